@@ -1,0 +1,220 @@
+/*
+ * maxhost.h - our own declarations of the host operations and records that
+ * the tonbank library uses.
+ *
+ * The host consists of two libraries imported by name: the kernel library
+ * MaxAPI (symbols, classes, objects, inlets, outlets, messages, clocks,
+ * critical regions, heap, console) and the audio library MaxAudio (signal
+ * objects, the signal chain, sample rate and vector size).  In this project
+ * both are provided by the substitute host in hostsim/.
+ *
+ * Record layouts are this project's own.  Values that are 64-bit on every
+ * platform (the atom's value word, integers in atoms) use fixed-width types,
+ * because `long` is 32 bits on Windows.
+ */
+#ifndef TONBANK_HOST_MAXHOST_H
+#define TONBANK_HOST_MAXHOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(MAXAPI_BUILD)
+#    define MAXAPI_EXPORT __declspec(dllexport)
+#  else
+#    define MAXAPI_EXPORT __declspec(dllimport)
+#  endif
+#  if defined(MAXAUDIO_BUILD)
+#    define MAXAUDIO_EXPORT __declspec(dllexport)
+#  else
+#    define MAXAUDIO_EXPORT __declspec(dllimport)
+#  endif
+#else
+#  define MAXAPI_EXPORT __attribute__((visibility("default")))
+#  define MAXAUDIO_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- basic types ------------------------------------------------------ */
+
+typedef int64_t t_atom_long;   /* integer value of an atom: 64 bits everywhere */
+typedef double t_atom_float;   /* float value of an atom */
+typedef long t_max_err;
+
+struct object;
+struct maxclass;
+
+/* Interned string.  s_thing is the object currently bound to the name. */
+typedef struct symbol {
+    const char *s_name;
+    struct object *s_thing;
+} t_symbol;
+
+/* Atom type codes (also used as argument type codes in registrations). */
+enum {
+    A_NOTHING = 0,
+    A_LONG = 1,
+    A_FLOAT = 2,
+    A_SYM = 3,
+    A_OBJ = 4,
+    A_DEFLONG = 5,
+    A_DEFFLOAT = 6,
+    A_DEFSYM = 7,
+    A_GIMME = 8,
+    A_CANT = 9
+};
+
+union word {
+    t_atom_long w_long;
+    t_atom_float w_float;
+    t_symbol *w_sym;
+    void *w_obj;
+};
+
+/* A typed value: a 16-bit type code followed by one 64-bit value word. */
+typedef struct atom {
+    int16_t a_type;
+    union word a_w;
+} t_atom;
+
+/* Generic method pointer; the host casts it to the signature its message
+ * requires. */
+typedef void *(*method)();
+/* "Any function" pointer type used for registrations. */
+typedef void (*hostfn)(void);
+
+/* A host class.  Only the name is public; the host keeps the rest. */
+typedef struct maxclass {
+    t_symbol *c_sym;     /* class name */
+    void *c_private;     /* host-owned */
+} t_class;
+
+/* Every host object starts with this header. */
+typedef struct object {
+    struct maxclass *o_class;
+    void *o_private;     /* host-owned */
+} t_object;
+
+/* Header of a signal object.  The library reads only z_disabled. */
+typedef struct pxobject {
+    t_object z_ob;
+    int32_t z_in;        /* number of signal inlets (z_dsp_setup) */
+    int32_t z_disabled;  /* nonzero: the perform routine must not process */
+    void *z_private;     /* host-owned */
+} t_pxobject;
+
+/* The host's sample buffer object, class name "buffer~".  The fields after
+ * the header are read directly by the library. */
+typedef struct buffer {
+    t_object b_obj;
+    int32_t b_valid;     /* nonzero while the buffer may be used */
+    int32_t b_pad;
+    float *b_samples;    /* interleaved: frame f, channel c at f*b_nchans+c */
+    int32_t b_frames;
+    int32_t b_nchans;
+} t_buffer;
+
+typedef void *t_critical;   /* a critical region; 0 names the global one */
+typedef struct clock t_clock;
+
+/* Signatures the host uses for the messages it sends with A_CANT. */
+typedef void (*t_perfroutine64)(t_object *x, t_object *dsp64, double **ins,
+                                long numins, double **outs, long numouts,
+                                long sampleframes, long flags, void *userparam);
+typedef void (*t_dsp64method)(t_object *x, t_object *dsp64, short *count,
+                              double samplerate, long maxvectorsize,
+                              long flags);
+typedef void (*t_assistmethod)(t_object *x, void *box, long kind, long index,
+                               char *text);
+typedef void (*t_loadbangmethod)(t_object *x);
+typedef void (*t_clickmethod)(t_object *x, void *patcherview, short modifiers);
+typedef void (*t_gimmemethod)(t_object *x, t_symbol *s, short argc,
+                              t_atom *argv);
+typedef void (*t_bangmethod)(t_object *x);
+typedef void (*t_intmethod)(t_object *x, t_atom_long value);
+typedef void (*t_floatmethod)(t_object *x, double value);
+typedef void *(*t_newmethod)(t_symbol *name, short argc, t_atom *argv);
+typedef void (*t_freemethod)(t_object *x);
+typedef void (*t_clockmethod)(void *owner);
+
+/* Size of the text buffer the host hands to "assist". */
+#define HOST_ASSIST_MAX 512
+
+/* assist kinds */
+enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
+
+/* ---- kernel: MaxAPI --------------------------------------------------- */
+
+/* classes and objects */
+MAXAPI_EXPORT void setup(t_class **ident, t_newmethod makefun,
+                         t_freemethod freefun, long size, method menufun,
+                         short type, ...);
+MAXAPI_EXPORT void alias(const char *name);
+MAXAPI_EXPORT void addmess(method f, const char *name, short type, ...);
+MAXAPI_EXPORT void addbang(method f);
+MAXAPI_EXPORT void addint(method f);
+MAXAPI_EXPORT void addfloat(method f);
+MAXAPI_EXPORT void addinx(method f, short n);
+MAXAPI_EXPORT void addftx(method f, short n);
+MAXAPI_EXPORT void *newobject(t_class *c);
+MAXAPI_EXPORT void freeobject(t_object *x);
+
+/* inlets, proxies, outlets */
+MAXAPI_EXPORT void *intin(void *x, short n);
+MAXAPI_EXPORT void *floatin(void *x, short n);
+MAXAPI_EXPORT void *proxy_new(void *x, long id, int32_t *stuffloc);
+MAXAPI_EXPORT long proxy_getinlet(t_object *x);
+MAXAPI_EXPORT void *outlet_new(void *x, const char *type);
+MAXAPI_EXPORT void *outlet_bang(void *o);
+MAXAPI_EXPORT void *outlet_float(void *o, double f);
+MAXAPI_EXPORT void *outlet_anything(void *o, t_symbol *s, short argc,
+                                    t_atom *argv);
+MAXAPI_EXPORT short lockout_set(short s);
+
+/* symbols and messages */
+MAXAPI_EXPORT t_symbol *gensym(const char *s);
+MAXAPI_EXPORT void *typedmess(t_object *x, t_symbol *s, short argc,
+                              t_atom *argv);
+MAXAPI_EXPORT t_max_err object_method_typed(void *x, t_symbol *s, long ac,
+                                            t_atom *av, t_atom *rv);
+
+/* console: the text is printed verbatim as one line */
+MAXAPI_EXPORT void object_post(t_object *x, const char *fmt, ...);
+MAXAPI_EXPORT void object_error(t_object *x, const char *fmt, ...);
+
+/* critical regions (re-entrant for the holding thread) */
+MAXAPI_EXPORT void critical_new(t_critical *x);
+MAXAPI_EXPORT void critical_free(t_critical x);
+MAXAPI_EXPORT void critical_enter(t_critical x);
+MAXAPI_EXPORT void critical_exit(t_critical x);
+
+/* clocks: ticks run on the main thread; clock_delay may be called from
+ * any thread, including the audio thread, without blocking */
+MAXAPI_EXPORT t_clock *clock_new(void *owner, t_clockmethod fn);
+MAXAPI_EXPORT void clock_delay(t_clock *c, long ms);
+MAXAPI_EXPORT void clock_unset(t_clock *c);
+MAXAPI_EXPORT void clock_free(t_clock *c);
+MAXAPI_EXPORT long gettime(void);
+
+/* host heap */
+MAXAPI_EXPORT void *sysmem_newptr(size_t size);
+MAXAPI_EXPORT void sysmem_freeptr(void *p);
+
+/* ---- audio: MaxAudio -------------------------------------------------- */
+
+MAXAUDIO_EXPORT void z_add_signalmethod(void);
+MAXAUDIO_EXPORT void z_dsp_setup(t_pxobject *x, short nsignals);
+MAXAUDIO_EXPORT void z_dsp_free(t_pxobject *x);
+MAXAUDIO_EXPORT void dsp_add64(t_object *chain, t_object *x,
+                               t_perfroutine64 f, long flags, void *userparam);
+MAXAUDIO_EXPORT float sys_getsr(void);
+MAXAUDIO_EXPORT int sys_getblksize(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,195 @@
+/*
+ * hostsim.h - the control side of the substitute host.
+ *
+ * The library only sees the operations of host/maxhost.h.  The headless
+ * runner and the tests drive the substitute host through this interface:
+ * they create object boxes and buffers, send messages to inlets, observe
+ * what objects send and post, build and run the signal chain and run the
+ * clocks.  Everything here is called on the host's main thread unless said
+ * otherwise.
+ */
+#ifndef TONBANK_HOSTSIM_HOSTSIM_H
+#define TONBANK_HOSTSIM_HOSTSIM_H
+
+#include "maxhost.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+/* ---- state ------------------------------------------------------------ */
+
+/* Back to a known state: every object box and buffer destroyed, bindings
+ * removed, signal chain stopped, console and outlet records cleared, clocks
+ * cancelled, scheduler time 0, sample rate 44100 and vector size 64.
+ * Classes registered by a loaded library stay, as do interned symbols. */
+MAXAPI_EXPORT void reset();
+
+/* ---- console ---------------------------------------------------------- */
+
+struct ConsoleLine {
+    bool error;        /* posted through object_error */
+    std::string text;  /* exactly as posted */
+};
+/* Every line posted since the last reset()/clear_console(). */
+MAXAPI_EXPORT const std::vector<ConsoleLine> &console();
+MAXAPI_EXPORT void clear_console();
+/* Called for every console line as it is posted (any thread). */
+MAXAPI_EXPORT void set_console_sink(std::function<void(const ConsoleLine &)> fn);
+
+/* ---- outlet records --------------------------------------------------- */
+
+struct OutletMessage {
+    t_object *source;          /* object whose outlet sent */
+    int outlet;                /* outlet index, 0 = leftmost */
+    std::string selector;      /* "bang", "float", "int", "list", any */
+    std::vector<t_atom> atoms; /* copies */
+};
+/* Every control message sent from an outlet of an object box since the last
+ * reset()/clear_outlets(), in order. */
+MAXAPI_EXPORT const std::vector<OutletMessage> &outlets();
+MAXAPI_EXPORT void clear_outlets();
+/* Called synchronously for every outlet message, before it is delivered to
+ * connected inlets. */
+MAXAPI_EXPORT void set_outlet_sink(std::function<void(const OutletMessage &)> fn);
+
+/* ---- object boxes ----------------------------------------------------- */
+
+/* Creates an object as the host does for an object box holding
+ * "CLASS ARGS...": finds the class registered (or aliased) under the name and
+ * calls its creation routine with gensym(name), argc, argv.  Returns null
+ * when the name is unknown or creation fails. */
+MAXAPI_EXPORT t_object *new_object(const std::string &classname,
+                                   const std::vector<t_atom> &args);
+/* Destroys an object box: disconnects it, calls the class's free routine,
+ * releases the record. */
+MAXAPI_EXPORT void free_object(t_object *x);
+/* Objects alive, in creation order. */
+MAXAPI_EXPORT std::vector<t_object *> objects();
+
+/* Number of inlets (object's own inlet, typed inlets, proxies and signal
+ * inlets, whichever is largest index + 1) and outlets of an object. */
+MAXAPI_EXPORT int inlet_count(t_object *x);
+MAXAPI_EXPORT int outlet_count(t_object *x);
+/* True when outlet n was created as a "signal" outlet. */
+MAXAPI_EXPORT bool outlet_is_signal(t_object *x, int n);
+/* Index of outlet n among the signal outlets (leftmost signal outlet 0), -1
+ * for a control outlet. */
+MAXAPI_EXPORT int signal_outlet_index(t_object *x, int n);
+/* Number of signal inlets (z_dsp_setup). */
+MAXAPI_EXPORT int signal_inlet_count(t_object *x);
+
+/* Delivers a message to inlet n of x as the host does: inlet 0 goes to the
+ * object's own methods; a typed inlet (intin/floatin) to its addinx/addftx
+ * method, converting the number; a proxy or a signal inlet stores its number
+ * in the proxy field and then calls the object's method for the selector.
+ * Selectors "bang", "int", "float" with their values go to the bang, int and
+ * float methods; anything else to the method registered for it, or
+ * "anything" / "list". */
+MAXAPI_EXPORT void send(t_object *x, int inlet, t_symbol *selector,
+                        const std::vector<t_atom> &atoms);
+/* Convenience: the message a message box sends for these atoms: one int
+ * atom -> int, one float -> float, several starting with a number -> list,
+ * the single symbol "bang" -> bang, otherwise first symbol is the selector. */
+MAXAPI_EXPORT void send_box(t_object *x, int inlet,
+                            const std::vector<t_atom> &atoms);
+/* Asks the object for its assistance text (message "assist"); returns the
+ * text, empty when it wrote nothing. */
+MAXAPI_EXPORT std::string assist(t_object *x, bool outlet, int index);
+/* Sends "loadbang" to every object box, in creation order. */
+MAXAPI_EXPORT void loadbang();
+
+/* Control connections: a message from outlet n of a is delivered to inlet m
+ * of b.  Signal connections: see the signal chain. */
+MAXAPI_EXPORT void connect(t_object *a, int outlet, t_object *b, int inlet);
+MAXAPI_EXPORT void disconnect(t_object *a, int outlet, t_object *b, int inlet);
+
+/* ---- buffers and bindings -------------------------------------------- */
+
+/* Creates a buffer~ bound to name (replacing whatever is bound: a previous
+ * buffer~ is destroyed and its sample memory released); all samples 0,
+ * valid flag 1, dirty count 0. */
+MAXAPI_EXPORT t_buffer *buffer_create(const std::string &name, int frames,
+                                      int channels);
+/* New sample memory of the new size; old memory released at once; content
+ * kept where it fits (frame by frame, channel by channel), the rest 0. */
+MAXAPI_EXPORT t_buffer *buffer_resize(const std::string &name, int frames,
+                                      int channels);
+/* The buffer~ bound to name, or null. */
+MAXAPI_EXPORT t_buffer *buffer_find(const std::string &name);
+MAXAPI_EXPORT void buffer_set_valid(const std::string &name, bool valid);
+/* Number of "dirty" messages the buffer received. */
+MAXAPI_EXPORT long buffer_dirty_count(const std::string &name);
+/* Binds a plain object of a class named classname to name, in place of
+ * whatever is bound (a buffer~ is destroyed). */
+MAXAPI_EXPORT t_object *bind_plain(const std::string &name,
+                                   const std::string &classname);
+/* Destroys what is bound to name; nothing is bound afterwards. */
+MAXAPI_EXPORT void unbind(const std::string &name);
+
+/* ---- host heap -------------------------------------------------------- */
+
+/* Blocks obtained with sysmem_newptr and not yet released. */
+MAXAPI_EXPORT long sysmem_live();
+
+/* ---- clocks and time ------------------------------------------------- */
+
+/* Runs, on the calling (main) thread, every clock whose time has come,
+ * including those triggered with clock_delay from other threads.  Returns
+ * the number of ticks run. */
+MAXAPI_EXPORT int run_clocks();
+/* Scheduler time in milliseconds (what gettime() reports). */
+MAXAPI_EXPORT double now_ms();
+MAXAPI_EXPORT void advance_time(double ms);
+
+/* Thread that counts as the main thread (the one that called reset() or
+ * first used the host). */
+MAXAPI_EXPORT bool on_main_thread();
+
+/* ---- signal chain: MaxAudio ------------------------------------------ */
+
+/* Sample rate and vector size reported by sys_getsr/sys_getblksize and
+ * used by the next dsp_start. */
+MAXAUDIO_EXPORT void set_audio_params(double samplerate, int vectorsize);
+
+/* Signal connection: signal outlet n of a (outlet index as above) feeds
+ * signal inlet m of b; several connections to one inlet sum. */
+MAXAUDIO_EXPORT void connect_signal(t_object *a, int outlet, t_object *b,
+                                    int inlet);
+MAXAUDIO_EXPORT void disconnect_signal(t_object *a, int outlet, t_object *b,
+                                       int inlet);
+
+/* Builds the chain: sends "dsp64" to every signal object (objects that feed
+ * others before the objects they feed, otherwise creation order) with the
+ * per-inlet connection counts, sample rate, vector size and flags 0. */
+MAXAUDIO_EXPORT void dsp_start();
+MAXAUDIO_EXPORT void dsp_stop();
+MAXAUDIO_EXPORT bool dsp_running();
+
+/* External feed of signal inlet m of x: the vector the caller fills before a
+ * run (vector size doubles).  It is added to what connections carry.  Valid
+ * while the chain is running; zeros unless written. */
+MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);
+/* What signal outlet n (outlet index as above) of x carried in the last
+ * vector; null when x has no such signal outlet or the chain is not
+ * running. */
+MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
+
+/* Runs one vector: every perform routine of the chain in chain order, on
+ * the host's audio thread (a thread other than the main thread); returns
+ * when the vector is done.  Then scheduler time advances by one vector's
+ * duration.  Does not run the clocks. */
+MAXAUDIO_EXPORT void run_vector();
+
+/* Sets or clears the disabled flag of x's signal header. */
+MAXAUDIO_EXPORT void set_disabled(t_object *x, bool disabled);
+
+/* True on the host's audio thread. */
+MAXAUDIO_EXPORT bool on_audio_thread();
+
+}  // namespace hostsim
+
+#endif
