@@ -584,6 +584,8 @@ public:
     int CntInSig() const { return insigs; }
     int CntOutSig() const { return outsigs; }
     void *GetOut(int ix) const { return outlets[ix]; }
+    // outlet ix, or null when the object has no such outlet
+    void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? outcnt : 0; }
 
     // output: queued while a signal handler runs, else at once (any thread)
@@ -647,7 +649,7 @@ public:
     // virtual callbacks (slot order fixed)
     virtual bool CbDsp();
     virtual void CbSignal();
-    virtual void m_dsp(int n, double *const *in, double *const *out) {}
+    virtual void m_dsp(int, double *const *, double *const *) {}
     virtual void m_signal(int n, double *const *in, double *const *out);
 
     // host entries
@@ -659,7 +661,7 @@ public:
                           long numins, double **outs, long numouts,
                           long sampleframes, long flags, void *param);
 
-    static void Setup(obrix_class *c) {}
+    static void Setup(obrix_class *) {}
     static void __setup__(obrix_class *c);
 
 protected:
