@@ -42,6 +42,15 @@
 #define OBRIX_PRINTF(f, a)
 #endif
 
+// Handlers are stored as one untyped function pointer type and always
+// called through their exact type; this converts between the two by way of
+// the generic function pointer type (no warning about the cast itself).
+template <typename To, typename From>
+inline To obrix_fncast(From f)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+}
+
 // The host records carry plain C names; the framework speaks of them as
 // these.
 typedef struct symbol symbol;
@@ -434,6 +443,9 @@ public:
         int argc;
         int *args;
         methfun fun;
+        // The handler of a list method is a methfun_V (non-const atoms),
+        // not a methfun_CV: it is called through that exact type.
+        bool mutargs;
     };
     class AttrItem : public Item {
     public:
