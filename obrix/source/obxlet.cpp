@@ -396,12 +396,11 @@ const t_floatin_fn kFloatIn[9] = {host_px_ft<1>, host_px_ft<2>, host_px_ft<3>,
                                   host_px_ft<7>, host_px_ft<8>, host_px_ft<9>};
 
 // Host registrations take any function as `method`; the host calls it with
-// the signature its message requires.  The detour through void(*)() keeps
-// the conversion explicit.
+// the signature its message requires.
 template <class F>
 method to_method(F f)
 {
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+    return obrix_fncast<method>(f);
 }
 
 }  // namespace
