@@ -85,7 +85,8 @@ void tbcapture::setup(obrix_class *c)
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
       doloop(false), mixmode(mix_none), recpos(0),
-      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1), badargs(false)
+      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1), initpos(0),
+      hasinitpos(false), badargs(false)
 {
     int64_t chans = 1;
     int i = 0;
@@ -167,15 +168,22 @@ void tbcapture::m_stop()
     Update(upd_play | upd_transport, true);
 }
 
+int32_t tbcapture::toframe(float pos) const
+{
+    // No conversion without a unit factor: the range start.
+    if (pos == 0 || s2u == 0) return 0;
+    const float frames = pos / s2u;
+    return frameof(static_cast<double>(frames) + 0.5);
+}
+
 void tbcapture::m_pos(float pos)
 {
-    if (pos == 0 || s2u == 0)
-        // No conversion without a unit factor: the range start.
-        recpos = 0;
-    else {
-        const float frames = pos / s2u;
-        recpos = frameof(static_cast<double>(frames) + 0.5);
-    }
+    if (Initing()) {
+        // a creation argument: the unit factor is known at the first update
+        initpos = pos;
+        hasinitpos = true;
+    } else
+        recpos = toframe(pos);
     Update(upd_pos, true);
 }
 
@@ -276,6 +284,11 @@ void tbcapture::DoReset()
 void tbcapture::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);
+
+    if (hasinitpos) {
+        recpos = toframe(initpos);
+        hasinitpos = false;
+    }
 
     if (flags & (upd_pos | upd_range)) {
         // the range end itself is a valid position (nothing left to record)
