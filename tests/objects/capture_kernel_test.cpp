@@ -153,19 +153,19 @@ TEST_F(CaptureTest, MixModesComputeInDoubleAndRoundOnce)
         float old;
         float want;
     };
-    const float b3 = 0.2f;
+    const float b3 = 0.2f, b4 = 0.6f;
     const Case cases[] = {
         {"mixmode 0", 0.1, 0, 0.5f, (float)0.1},
         {"mixmode 1", 1, 0.25, 0.5f, 0.625f},
         {"mixmode 1", 0.1, 1.0 / 3, b3, (float)(0.1 * (1.0 / 3) + (double)b3 * (1 - 1.0 / 3))},
         {"mixmode 1", 1, 1.5, 0.5f, 1.25f},   // control used outside 0..1
         {"mixmode 2", 0.5, 0, 0.25f, 0.75f},
-        {"mixmode 2", 0.1, 0, b3, (float)(0.1 + (double)b3)},
+        {"mixmode 2", 0.7, 0, b4, (float)(0.7 + (double)b4)},
         {"mixmode 1; sigmode 1", 1, 0.25, 0.5f, 0.625f},
         {"mixmode 2; sigmode 1", 0.5, 0, 0.25f, 0.75f},
     };
     // the double-rounded results differ from what float arithmetic gives
-    ASSERT_NE((float)(0.1 + (double)b3), 0.1f + b3);
+    ASSERT_NE((float)(0.7 + (double)b4), 0.7f + b4);
     ASSERT_NE(cases[2].want, 0.1f * (1.0f / 3) + b3 * (1 - 1.0f / 3));
 
     for (const Case &c : cases) {

@@ -32,14 +32,13 @@ TEST_F(CaptureTest, TwoChannelsGiveFiveInletsAndFourOutlets)
     EXPECT_EQ(hostsim::outlet_count(x), 5);   // and the attribute outlet
     EXPECT_TRUE(hostsim::outlet_is_signal(x, 0));
     EXPECT_FALSE(hostsim::outlet_is_signal(x, 1));
-    EXPECT_EQ(assists(x, false, 5),
+    EXPECT_EQ(assists(x, true, 5),
               (std::vector<std::string>{"Current position of recording",
                                         "Starting point (rounded to frame)",
                                         "Ending point (rounded to frame)",
                                         "Bang on loop end/rollover",
                                         "Attributes"}));
-    EXPECT_EQ(assists(x, false, 0).size(), 0u);
-    EXPECT_EQ(assists(x, true, 5),
+        EXPECT_EQ(assists(x, false, 5),
               (std::vector<std::string>{"Messages/audio channel 1",
                                         "Audio channel 2",
                                         "On/Off/Fade/Mix signal (0..1)",
@@ -88,7 +87,7 @@ TEST_F(CaptureTest, ChannelCountArguments)
     }
     hostsim::reset();
     t_object *x = make("0 buf");
-    EXPECT_EQ(hostsim::assist(x, true, 0), "On/Off/Fade/Mix signal (0..1)");
+    EXPECT_EQ(hostsim::assist(x, false, 0), "On/Off/Fade/Mix signal (0..1)");
 }
 
 TEST_F(CaptureTest, ImpossibleChannelCountsFailCreationWithAReport)
@@ -293,15 +292,20 @@ TEST_F(CaptureTest, NumbersOnRangeInletsSetTheRange)
 
 TEST_F(CaptureTest, UnmatchedMessagesAreDroppedSilently)
 {
-    t_object *x = frames_recorder("2 b");
+    // nine channels: the range inlets 10 and 11 are proxies, which carry
+    // any message (the typed inlets below 10 take numbers only)
+    t_object *x = frames_recorder("9 b");
     msg(x, "whatever 1 2");
     msg(x, "1.5");         // a number on the first inlet
     msg(x, "3", 1);        // on an audio inlet
-    msg(x, "min 1", 3);    // a selector on a range inlet
-    msg(x, "1 2", 4);      // a list on a range inlet
+    msg(x, "3", 9);        // on the control signal inlet
+    msg(x, "min 1", 10);   // a selector on a range inlet
+    msg(x, "1 2", 11);     // a list on a range inlet
+    msg(x, "bang", 10);
     msg(x, "enable 0");    // listed in the help, handled by the host
     EXPECT_EQ(console_texts(), std::vector<std::string>{});
     EXPECT_EQ(outlet_texts(x), std::vector<std::string>{});
+    EXPECT_FALSE(obj(x)->Recording());
 }
 
 TEST_F(CaptureTest, ResetRestoresWholeBufferAndPosition)
