@@ -596,6 +596,8 @@ public:
     int CntInSig() const { return insigs; }
     int CntOutSig() const { return outsigs; }
     void *GetOut(int ix) const { return outlets[ix]; }
+    // outlet ix, or null when the object has no such outlet
+    void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? outcnt : 0; }
 
     // output: queued while a signal handler runs, else at once (any thread)
@@ -709,7 +711,7 @@ public:                                                                      \
     static obrix_obj_single *__init__(int argc, atom *argv) {                \
         void *mem = obrix_root_single::operator new(sizeof(NAME));          \
         try {                                                                \
-            return new (mem) NAME(argc, argv);                              \
+            return ::new (mem) NAME(argc, argv);                            \
         } catch (...) {                                                      \
             obrix_root_single::operator delete(mem);                        \
             throw;                                                           \
