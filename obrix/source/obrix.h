@@ -42,6 +42,15 @@
 #define OBRIX_PRINTF(f, a)
 #endif
 
+// Handlers are stored as one untyped function pointer type and always
+// called through their exact type; this converts between the two by way of
+// the generic function pointer type (no warning about the cast itself).
+template <typename To, typename From>
+inline To obrix_fncast(From f)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+}
+
 // The host records carry plain C names; the framework speaks of them as
 // these.
 typedef struct symbol symbol;
@@ -434,6 +443,9 @@ public:
         int argc;
         int *args;
         methfun fun;
+        // The handler of a list method is a methfun_V (non-const atoms),
+        // not a methfun_CV: it is called through that exact type.
+        bool mutargs;
     };
     class AttrItem : public Item {
     public:
@@ -584,6 +596,8 @@ public:
     int CntInSig() const { return insigs; }
     int CntOutSig() const { return outsigs; }
     void *GetOut(int ix) const { return outlets[ix]; }
+    // outlet ix, or null when the object has no such outlet
+    void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? outcnt : 0; }
 
     // output: queued while a signal handler runs, else at once (any thread)
@@ -647,7 +661,7 @@ public:
     // virtual callbacks (slot order fixed)
     virtual bool CbDsp();
     virtual void CbSignal();
-    virtual void m_dsp(int n, double *const *in, double *const *out) {}
+    virtual void m_dsp(int, double *const *, double *const *) {}
     virtual void m_signal(int n, double *const *in, double *const *out);
 
     // host entries
@@ -659,7 +673,7 @@ public:
                           long numins, double **outs, long numouts,
                           long sampleframes, long flags, void *param);
 
-    static void Setup(obrix_class *c) {}
+    static void Setup(obrix_class *) {}
     static void __setup__(obrix_class *c);
 
 protected:

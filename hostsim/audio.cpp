@@ -1,0 +1,497 @@
+/*
+ * audio.cpp - the substitute host's audio library MaxAudio: signal objects,
+ * the signal chain, the audio thread, sample rate and vector size.
+ *
+ * Deliberate differences from the real host:
+ * - every signal inlet and outlet has its own vector; input vectors are never
+ *   the same memory as output vectors;
+ * - output vectors are zeroed before an object's perform routine runs, so an
+ *   object that writes nothing (disabled) outputs silence;
+ * - run_vector is synchronous: the main thread hands one vector to the audio
+ *   thread and waits until it is done (the real host runs the audio thread
+ *   on its own clock);
+ * - the chain is compiled only by dsp_start; connections made while it runs
+ *   feed inlets from the next vector on, but the order and the counts sent
+ *   with "dsp64" change only at the next dsp_start, and objects created while
+ *   it runs take part from the next dsp_start;
+ * - a signal feedback loop is not refused: the objects of the loop run in
+ *   creation order and read what the others made in the previous vector.
+ */
+#include "internal.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace hostsim::internal;
+
+namespace {
+
+struct SigConn {
+    t_object *a;
+    int outlet;    /* outlet index, 0 = leftmost */
+    t_object *b;
+    int inlet;
+};
+
+/* Vectors of one object in the chain. */
+struct ObjSig {
+    t_object *x = nullptr;
+    int nin = 0, nout = 0;
+    std::vector<double> mem;          /* ins, outs, feeds */
+    std::vector<double *> ins, outs, feeds;
+    std::vector<std::vector<const double *>> sources;   /* per inlet */
+    uint64_t last_vector = 0;
+};
+
+struct Perf {
+    ObjSig *os;
+    t_perfroutine64 fn;
+    long flags;
+    void *user;
+};
+
+/* The chain handed to "dsp64" and to the perform routines. */
+struct Chain {
+    t_object hdr;
+    double sr = 44100.0;
+    int vs = 64;
+    std::vector<std::unique_ptr<ObjSig>> objs;
+    std::map<t_object *, ObjSig *> index;
+    std::vector<Perf> perfs;
+    uint64_t vectors = 0;
+};
+
+thread_local bool t_audio_thread = false;
+
+/* The persistent audio thread: waits for a vector, runs it, reports. */
+struct AudioThread {
+    std::mutex m;
+    std::condition_variable cv;
+    uint64_t requested = 0, done = 0;
+    Chain *chain = nullptr;
+    std::thread th;
+
+    void loop()
+    {
+        t_audio_thread = true;
+        std::unique_lock<std::mutex> lk(m);
+        for (;;) {
+            cv.wait(lk, [this] { return requested > done; });
+            Chain *c = chain;
+            lk.unlock();
+            process(c);
+            lk.lock();
+            ++done;
+            cv.notify_all();
+        }
+    }
+
+    void run(Chain *c)
+    {
+        std::unique_lock<std::mutex> lk(m);
+        chain = c;
+        ++requested;
+        cv.notify_all();
+        cv.wait(lk, [this] { return done == requested; });
+        chain = nullptr;
+    }
+
+    static void process(Chain *c);
+};
+
+struct Audio {
+    double sr = 44100.0;
+    int vs = 64;
+    std::vector<SigConn> conns;
+    Chain *running = nullptr;
+    Chain *building = nullptr;
+    AudioThread *thread = nullptr;
+};
+
+Audio &A()
+{
+    static Audio *a = new Audio;
+    return *a;
+}
+
+AudioThread &audio_thread()
+{
+    Audio &a = A();
+    if (!a.thread) {
+        /* Never joined nor destroyed: it lives as long as the process (a
+         * join at exit could deadlock on some platforms' loader lock). */
+        a.thread = new AudioThread;
+        a.thread->th = std::thread([t = a.thread] { t->loop(); });
+        a.thread->th.detach();
+    }
+    return *a.thread;
+}
+
+void AudioThread::process(Chain *c)
+{
+    if (!c) return;
+    uint64_t vec = ++c->vectors;
+    const size_t vs = size_t(c->vs);
+    for (const Perf &p : c->perfs) {
+        ObjSig *os = p.os;
+        if (os->last_vector != vec) {
+            os->last_vector = vec;
+            for (int m = 0; m < os->nin; ++m) {
+                double *in = os->ins[size_t(m)];
+                std::memcpy(in, os->feeds[size_t(m)], vs * sizeof(double));
+                for (const double *src : os->sources[size_t(m)])
+                    for (size_t i = 0; i < vs; ++i) in[i] += src[i];
+            }
+            for (int k = 0; k < os->nout; ++k)
+                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
+        }
+        p.fn(os->x, &c->hdr, os->nin ? os->ins.data() : nullptr, os->nin,
+             os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
+             p.flags, p.user);
+    }
+}
+
+int signal_outlets(ObjectInfo *info)
+{
+    int n = 0;
+    for (const Outlet *o : info->outlets) n += o->signal ? 1 : 0;
+    return n;
+}
+
+/* Where each inlet of each chained object takes its input from. */
+void rebuild_routes(Chain *c)
+{
+    if (!c) return;
+    for (auto &os : c->objs)
+        for (auto &v : os->sources) v.clear();
+    for (const SigConn &k : A().conns) {
+        auto ia = c->index.find(k.a), ib = c->index.find(k.b);
+        if (ia == c->index.end() || ib == c->index.end()) continue;
+        ObjSig *src = ia->second, *dst = ib->second;
+        int so = hostsim::signal_outlet_index(k.a, k.outlet);
+        if (so < 0 || so >= src->nout || k.inlet < 0 || k.inlet >= dst->nin)
+            continue;
+        dst->sources[size_t(k.inlet)].push_back(src->outs[size_t(so)]);
+    }
+}
+
+bool takes_part(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    return info && info->dsp_setup && !info->dsp_freed && info->ci &&
+           info->ci->find(gensym("dsp64"));
+}
+
+/* Sources before the objects they feed, otherwise creation order. */
+std::vector<t_object *> chain_order()
+{
+    std::vector<t_object *> objs;
+    for (t_object *x : hostsim::objects())
+        if (takes_part(x)) objs.push_back(x);
+    std::map<t_object *, int> pending;
+    for (t_object *x : objs) pending[x] = 0;
+    for (const SigConn &k : A().conns)
+        if (k.a != k.b && pending.count(k.a) && pending.count(k.b))
+            ++pending[k.b];
+    std::vector<t_object *> order;
+    std::vector<bool> placed(objs.size(), false);
+    while (order.size() < objs.size()) {
+        size_t pick = objs.size();
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (!placed[i] && pending[objs[i]] == 0) {
+                pick = i;
+                break;
+            }
+        if (pick == objs.size()) {
+            /* a feedback loop: take the oldest of what is left */
+            for (size_t i = 0; i < objs.size(); ++i)
+                if (!placed[i]) {
+                    pick = i;
+                    break;
+                }
+        }
+        placed[pick] = true;
+        t_object *x = objs[pick];
+        order.push_back(x);
+        for (const SigConn &k : A().conns)
+            if (k.a == x && k.b != x && pending.count(k.b) && pending[k.b] > 0)
+                --pending[k.b];
+    }
+    return order;
+}
+
+void stop_chain()
+{
+    Audio &a = A();
+    delete a.running;
+    a.running = nullptr;
+}
+
+void drop_from_chain(Chain *c, t_object *x)
+{
+    if (!c) return;
+    c->perfs.erase(std::remove_if(c->perfs.begin(), c->perfs.end(),
+                                  [x](const Perf &p) { return p.os->x == x; }),
+                   c->perfs.end());
+}
+
+void hook_reset()
+{
+    Audio &a = A();
+    stop_chain();
+    a.conns.clear();
+    a.sr = 44100.0;
+    a.vs = 64;
+}
+
+void hook_disconnect(t_object *x)
+{
+    Audio &a = A();
+    a.conns.erase(std::remove_if(a.conns.begin(), a.conns.end(),
+                                 [x](const SigConn &k) {
+                                     return k.a == x || k.b == x;
+                                 }),
+                  a.conns.end());
+    rebuild_routes(a.running);
+}
+
+/* After the free routine: the object leaves the chain for good (its vectors
+ * stay, silent, until the chain is rebuilt). */
+void hook_gone(t_object *x)
+{
+    Audio &a = A();
+    for (Chain *c : {a.running, a.building}) {
+        if (!c) continue;
+        drop_from_chain(c, x);
+        auto it = c->index.find(x);
+        if (it != c->index.end()) {
+            ObjSig *os = it->second;
+            for (double *v : os->outs)
+                std::memset(v, 0, size_t(c->vs) * sizeof(double));
+            os->x = nullptr;
+            c->index.erase(it);
+        }
+    }
+    rebuild_routes(a.running);
+}
+
+const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone};
+const bool hooks_set = (set_audio_hooks(&hooks), true);
+
+ObjSig *chained(t_object *x)
+{
+    Chain *c = A().running;
+    if (!c) return nullptr;
+    auto it = c->index.find(x);
+    return it == c->index.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+/* ===================================================================== */
+
+extern "C" {
+
+void z_add_signalmethod(void)
+{
+    if (ClassInfo *ci = current_class()) ci->dsp = true;
+}
+
+void z_dsp_setup(t_pxobject *x, short nsignals)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    if (info->size < sizeof(t_pxobject)) {
+        host_error("z_dsp_setup: record too small for a signal header");
+        return;
+    }
+    int n = nsignals < 0 ? 0 : nsignals;
+    x->z_in = n;
+    x->z_disabled = 0;
+    x->z_private = nullptr;
+    info->nsig_in = n;
+    info->dsp_setup = true;
+    info->dsp_freed = false;
+    /* Messages to signal inlets 1.. go through the host's own proxies, which
+     * store the inlet number in the record's inlet-number field: the one
+     * given to proxy_new or, when the record made no proxy, the 32-bit field
+     * right after the signal header. */
+    if (!info->proxyfield && info->size >= sizeof(t_pxobject) + sizeof(int32_t))
+        info->proxyfield = reinterpret_cast<int32_t *>(
+            reinterpret_cast<char *>(x) + sizeof(t_pxobject));
+}
+
+/* Main thread.  Safe while the chain is being built (from a "dsp64"
+ * handler) and between vectors. */
+void z_dsp_free(t_pxobject *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    info->dsp_freed = true;
+    Audio &a = A();
+    drop_from_chain(a.running, &x->z_ob);
+    drop_from_chain(a.building, &x->z_ob);
+}
+
+void dsp_add64(t_object *chain, t_object *x, t_perfroutine64 f, long flags,
+               void *userparam)
+{
+    Chain *c = A().building;
+    if (!c || chain != &c->hdr || !f) return;
+    auto it = c->index.find(x);
+    if (it == c->index.end()) return;
+    ObjectInfo *info = record_info(x);
+    if (!info || info->dsp_freed) return;
+    c->perfs.push_back(Perf{it->second, f, flags, userparam});
+}
+
+float sys_getsr(void) { return float(A().sr); }
+int sys_getblksize(void) { return A().vs; }
+
+}  // extern "C"
+
+/* ===================================================================== */
+
+namespace hostsim {
+
+void set_audio_params(double samplerate, int vectorsize)
+{
+    Audio &a = A();
+    if (samplerate > 0) a.sr = samplerate;
+    if (vectorsize > 0) a.vs = vectorsize;
+}
+
+void connect_signal(t_object *a, int outlet, t_object *b, int inlet)
+{
+    internal::control_call();
+    if (!record_info(a) || !record_info(b)) return;
+    if (signal_outlet_index(a, outlet) < 0) return;
+    if (inlet < 0 || inlet >= signal_inlet_count(b)) return;
+    Audio &au = A();
+    for (const SigConn &k : au.conns)
+        if (k.a == a && k.outlet == outlet && k.b == b && k.inlet == inlet)
+            return;
+    au.conns.push_back(SigConn{a, outlet, b, inlet});
+    rebuild_routes(au.running);
+}
+
+void disconnect_signal(t_object *a, int outlet, t_object *b, int inlet)
+{
+    internal::control_call();
+    Audio &au = A();
+    au.conns.erase(std::remove_if(au.conns.begin(), au.conns.end(),
+                                  [&](const SigConn &k) {
+                                      return k.a == a && k.outlet == outlet &&
+                                             k.b == b && k.inlet == inlet;
+                                  }),
+                   au.conns.end());
+    rebuild_routes(au.running);
+}
+
+void dsp_start()
+{
+    internal::control_call();
+    Audio &a = A();
+    stop_chain();
+    std::unique_ptr<Chain> c(new Chain);
+    c->hdr.o_class = nullptr;
+    c->hdr.o_private = nullptr;
+    c->sr = a.sr;
+    c->vs = a.vs;
+    std::vector<t_object *> order = chain_order();
+    const size_t vs = size_t(c->vs);
+    for (t_object *x : order) {
+        ObjectInfo *info = record_info(x);
+        std::unique_ptr<ObjSig> os(new ObjSig);
+        os->x = x;
+        os->nin = info->nsig_in;
+        os->nout = signal_outlets(info);
+        size_t nvec = size_t(os->nin) * 2 + size_t(os->nout);
+        os->mem.assign(nvec * vs, 0.0);
+        double *p = os->mem.data();
+        for (int i = 0; i < os->nin; ++i, p += vs) os->ins.push_back(p);
+        for (int i = 0; i < os->nout; ++i, p += vs) os->outs.push_back(p);
+        for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
+        os->sources.resize(size_t(os->nin));
+        c->index[x] = os.get();
+        c->objs.push_back(std::move(os));
+    }
+    rebuild_routes(c.get());
+    a.building = c.get();
+    for (t_object *x : order) {
+        /* an earlier "dsp64" may have destroyed or unhooked x */
+        if (!takes_part(x) || !c->index.count(x)) continue;
+        ObjectInfo *info = record_info(x);
+        int nout = signal_outlets(info);
+        /* counts: one per signal inlet (connections to it), then one per
+         * signal outlet (connections from it) */
+        std::vector<short> counts(size_t(info->nsig_in + nout) + 1, 0);
+        for (const SigConn &k : a.conns) {
+            if (k.b == x && k.inlet < info->nsig_in) ++counts[size_t(k.inlet)];
+            if (k.a == x) {
+                int so = signal_outlet_index(x, k.outlet);
+                if (so >= 0 && so < nout)
+                    ++counts[size_t(info->nsig_in + so)];
+            }
+        }
+        const MethodEntry *e = info->ci->find(gensym("dsp64"));
+        method_as<t_dsp64method>(e->fn)(x, &c->hdr, counts.data(),
+                                               c->sr, long(c->vs), 0);
+    }
+    a.building = nullptr;
+    a.running = c.release();
+}
+
+void dsp_stop()
+{
+    internal::control_call();
+    stop_chain();
+}
+
+bool dsp_running() { return A().running != nullptr; }
+
+double *signal_input(t_object *x, int inlet)
+{
+    ObjSig *os = chained(x);
+    if (!os || inlet < 0 || inlet >= os->nin) return nullptr;
+    return os->feeds[size_t(inlet)];
+}
+
+const double *signal_output(t_object *x, int outlet)
+{
+    ObjSig *os = chained(x);
+    if (!os) return nullptr;
+    int so = signal_outlet_index(x, outlet);
+    if (so < 0 || so >= os->nout) return nullptr;
+    return os->outs[size_t(so)];
+}
+
+void run_vector()
+{
+    internal::control_call();
+    Audio &a = A();
+    double sr = a.sr;
+    int vs = a.vs;
+    if (Chain *c = a.running) {
+        audio_thread().run(c);
+        sr = c->sr;
+        vs = c->vs;
+    }
+    advance_time(double(vs) * 1000.0 / sr);
+}
+
+void set_disabled(t_object *x, bool disabled)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info || !info->dsp_setup) return;
+    reinterpret_cast<t_pxobject *>(x)->z_disabled = disabled ? 1 : 0;
+}
+
+bool on_audio_thread() { return t_audio_thread; }
+
+}  // namespace hostsim

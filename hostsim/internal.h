@@ -1,0 +1,140 @@
+/*
+ * internal.h - what the two substitute-host libraries share between
+ * themselves.  MaxAPI owns classes, records, inlets and outlets; MaxAudio
+ * builds and runs the signal chain over them and reaches MaxAPI's records
+ * through the few functions declared here (exported from MaxAPI for MaxAudio
+ * only; nothing else uses them).
+ */
+#ifndef TONBANK_HOSTSIM_INTERNAL_H
+#define TONBANK_HOSTSIM_INTERNAL_H
+
+#include "hostsim.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+namespace internal {
+
+/* Host method pointers are stored as `method` and called through the type
+ * their message requires; the detour through `hostfn` keeps the compiler from
+ * warning about a cast between function types. */
+template <class F> inline F method_as(method m)
+{
+    return reinterpret_cast<F>(reinterpret_cast<hostfn>(m));
+}
+template <class F> inline method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<hostfn>(f));
+}
+
+/* One registered message of a class. */
+struct MethodEntry {
+    method fn = nullptr;
+    std::vector<short> args;   /* argument type list as registered */
+};
+
+struct ClassInfo {
+    t_class *cls = nullptr;
+    t_newmethod newfn = nullptr;
+    t_freemethod freefn = nullptr;
+    long size = 0;
+    bool dsp = false;          /* z_add_signalmethod was called */
+    bool host_own = false;     /* buffer~, plain classes: not creatable */
+    std::map<t_symbol *, MethodEntry> methods;
+
+    const MethodEntry *find(t_symbol *s) const
+    {
+        auto it = methods.find(s);
+        return it == methods.end() ? nullptr : &it->second;
+    }
+};
+
+struct ObjectInfo;
+
+/* A control connection target. */
+struct Conn {
+    t_object *target;
+    int inlet;
+};
+
+/* Every host-made inlet and outlet starts with an object header so that
+ * freeobject accepts it. */
+struct Outlet {
+    t_object hdr;
+    t_object *owner;
+    std::string type;          /* "" for an untyped outlet */
+    bool signal;
+    std::vector<Conn> conns;
+};
+
+enum InletKind { INLET_INT, INLET_FLOAT, INLET_PROXY };
+
+struct Inlet {
+    t_object hdr;
+    t_object *owner;
+    InletKind kind;
+    int num;
+    int32_t *stuffloc;         /* proxies: where the inlet number goes */
+};
+
+/* Host-side data of one record (o_private of the record). */
+struct ObjectInfo {
+    ClassInfo *ci = nullptr;
+    size_t size = 0;
+    uint64_t serial = 0;       /* creation order */
+    bool box = false;          /* created through hostsim::new_object */
+    std::vector<Outlet *> outlets;   /* in creation order */
+    std::vector<Inlet *> inlets;
+    int32_t *proxyfield = nullptr;   /* the record's inlet-number field */
+    int current_inlet = 0;
+    /* signal side */
+    bool dsp_setup = false;    /* z_dsp_setup called */
+    bool dsp_freed = false;    /* z_dsp_free called since */
+    int nsig_in = 0;
+    /* buffer~ */
+    bool is_buffer = false;
+    std::atomic<long> dirty{0};
+
+    int outlet_index(const Outlet *o) const
+    {
+        for (size_t i = 0; i < outlets.size(); ++i)
+            if (outlets[i] == o) return int(outlets.size() - 1 - i);
+        return -1;
+    }
+    /* Outlet by index, 0 = leftmost (the last created). */
+    Outlet *outlet_at(int n) const
+    {
+        if (n < 0 || size_t(n) >= outlets.size()) return nullptr;
+        return outlets[outlets.size() - 1 - size_t(n)];
+    }
+};
+
+/* The live record x, or null when x is no record of this host. */
+MAXAPI_EXPORT ObjectInfo *record_info(const void *x);
+
+/* Called by MaxAPI at the moments the signal side must know of. */
+struct AudioHooks {
+    void (*reset)();                     /* host reset: stop, forget */
+    void (*disconnect)(t_object *x);     /* x is about to be destroyed */
+    void (*gone)(t_object *x);           /* x's free routine has run */
+};
+MAXAPI_EXPORT void set_audio_hooks(const AudioHooks *hooks);
+
+/* The class of the latest setup (where registrations go), or null. */
+MAXAPI_EXPORT ClassInfo *current_class();
+
+/* Marks a control-interface call (see hostsim.cpp: it closes the current
+ * class registration and records the main thread). */
+MAXAPI_EXPORT void control_call();
+
+/* Posts a host diagnostic as an error console line. */
+MAXAPI_EXPORT void host_error(const std::string &text);
+
+}  // namespace internal
+}  // namespace hostsim
+
+#endif

@@ -1,0 +1,75 @@
+/*
+ * obmeth.h - the method and attribute registry: the per-inlet tables that
+ * file items under their message tag, and the per-object records of
+ * attribute values given at creation.
+ *
+ * The class tables are filled once on the main thread while a class is set
+ * up and are only read afterwards (dispatch and attribute access, main
+ * thread, object locked).
+ *
+ * Handler signatures.  A method item stores its handler as the untyped
+ * `methfun`; it is always called through the exact type its type codes
+ * name, never through another function type:
+ *   no codes                  bool(*)(obrix_base_single*)
+ *   codes 1, 2, 4 (up to 5)   bool(*)(obrix_base_single*, float&|int&|
+ *                                     const symbol*&, ...) in code order
+ *   the single code 6         methfun_CV (methfun_V when registered as one)
+ *   the single code 7         methfun_A
+ * An attribute accessor has the type of its value code: 1 methfun_f,
+ * 2 methfun_i, 3 methfun_b, 4 obrix_methfun_S, 8 methfun_L.
+ */
+#ifndef OBRIX_SOURCE_OBMETH_H
+#define OBRIX_SOURCE_OBMETH_H
+
+#include "obrix.h"
+#include "obtable.h"
+
+// Tag -> first item of the chain filed under that tag on one inlet.
+class obrix_base_single::ItemSet
+    : public TablePtrMap<const symbol *, obrix_base_single::Item *, 8> {
+public:
+    ItemSet() {}
+    ~ItemSet() override { ItemSet::clear(); }
+    // Destroys every chain, then empties the table.
+    void clear() override;
+};
+
+// Per-object record of an attribute given as a creation argument.
+class obrix_base_single::AttrData : public obrix_root_single {
+public:
+    enum { attr_unchanged = 0, init_given = 2, init_stored = 4 };
+
+    AttrData() : flags(0) {}
+    void SetInit(bool given) {
+        if (given)
+            flags |= init_given;
+        else
+            flags &= ~init_given;
+    }
+    bool IsInit() const { return (flags & init_given) != 0; }
+    // Stores a copy of the atoms as the initial value.
+    void SetInitValue(int argc, const atom *argv) {
+        init(argc, argv);
+        flags |= init_stored;
+    }
+    bool IsInitValue() const { return (flags & init_stored) != 0; }
+    const AtomList &GetInitValue() const { return init; }
+
+    int flags;
+    AtomList init;
+};
+
+// Attribute name -> per-object record.
+class obrix_base_single::AttrDataCont
+    : public TablePtrMap<const symbol *, obrix_base_single::AttrData *, 8> {
+public:
+    AttrDataCont() {}
+    ~AttrDataCont() override { AttrDataCont::clear(); }
+    // Destroys every record, then empties the table.
+    void clear() override;
+};
+
+// Accessor type of a symbol attribute (value code 4).
+typedef bool (*obrix_methfun_S)(obrix_base_single *, const symbol *&);
+
+#endif

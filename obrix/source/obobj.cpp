@@ -1,0 +1,458 @@
+// Object identity, locks, creation and destruction.
+//
+// Creation and destruction run on the main thread with the host's global
+// region held, one object at a time, so the creation state (m_holder ...)
+// is plain static data.
+//
+// The signal guard.  Messages reach an object on the main thread while its
+// signal routine runs on the audio thread, and both read and change the same
+// settings, ranges, update masks and kernel pointers.  Rather than making
+// every shared value atomic (which still lets a routine see a half-applied
+// update), each object has one guard that serialises the two sides:
+//
+//  - Lock() (every host entry into the object: messages, "dsp64", "assist",
+//    "loadbang", "dblclick") enters the object's critical region and then
+//    the guard; Unlock() leaves them in reverse order.
+//  - The perform routine enters only the guard around the signal handler.
+//
+// So an update never runs while the object's own signal routine runs, and
+// no shared value is ever seen torn.  The guard is a spin lock keyed by the
+// owning thread's id: the owner may enter it again (a handler that locks its
+// object while dispatch already holds it), and any other thread spins with a
+// pause instruction.  It makes no system call and allocates nothing, so the
+// audio thread waits at most for one message handler of that object to end
+// and never blocks in the kernel; the critical region is taken before the
+// guard on the main thread and never by the audio thread, so the two cannot
+// deadlock.  The nesting depth is only touched by the owner.
+#include "obrix.h"
+#include "obmeth.h"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#define OBRIX_CPU_RELAX() _mm_pause()
+#else
+#define OBRIX_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
+#endif
+
+obrix_hdr *obrix_obj_single::m_holder = nullptr;
+obrix_class *obrix_obj_single::m_holdclass = nullptr;
+const symbol *obrix_obj_single::m_holdname = nullptr;
+int obrix_obj_single::m_holdaargc = 0;
+atom *obrix_obj_single::m_holdaargv = nullptr;
+bool obrix_obj_single::initing = false;
+
+// ---- identity -------------------------------------------------------------
+
+obrix_obj_single::obrix_obj_single()
+    : hdr(m_holder), classrec(m_holdclass), lock(nullptr), canvas(nullptr),
+      namesym(m_holdname), guardowner(std::thread::id()), guarddepth(0)
+{
+    if (sym__shP) canvas = sym__shP->s_thing;
+    if (hdr) hdr->proxyinlet = 0;
+}
+
+obrix_obj_single::~obrix_obj_single()
+{
+    if (hdr) hdr->instance = nullptr;
+}
+
+bool obrix_obj_single::HasAttributes() const
+{
+    return classrec && HasAttributes(classrec);
+}
+
+bool obrix_obj_single::IsDSP() const
+{
+    return classrec && IsDSP(classrec);
+}
+
+bool obrix_obj_single::NeedDSP() const
+{
+    return classrec &&
+           (IsDSP(classrec) || (classrec->library && classrec->library->isdsp));
+}
+
+bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
+{
+    SetSymbol(dst, s);
+    return true;
+}
+
+// ---- locks ----------------------------------------------------------------
+
+void obrix_obj_single::GuardEnter()
+{
+    const std::thread::id me = std::this_thread::get_id();
+    // Only this thread can have stored its own id.
+    if (guardowner.load(std::memory_order_relaxed) == me) {
+        ++guarddepth;
+        return;
+    }
+    for (;;) {
+        std::thread::id expected;
+        if (guardowner.load(std::memory_order_relaxed) == expected &&
+            guardowner.compare_exchange_weak(expected, me,
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            break;
+        OBRIX_CPU_RELAX();
+    }
+    guarddepth = 1;
+}
+
+void obrix_obj_single::GuardExit()
+{
+    if (--guarddepth == 0)
+        guardowner.store(std::thread::id(), std::memory_order_release);
+}
+
+void obrix_obj_single::Lock()
+{
+    critical_enter(lock);
+    GuardEnter();
+}
+
+void obrix_obj_single::Unlock()
+{
+    GuardExit();
+    critical_exit(lock);
+}
+
+void obrix_obj_single::SysLock()
+{
+    critical_enter(nullptr);
+}
+
+void obrix_obj_single::SysUnlock()
+{
+    critical_exit(nullptr);
+}
+
+obrix_obj_single::Locker::Locker(obrix_hdr *h)
+    : obj(h ? h->instance : nullptr), global(obj == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::Locker(obrix_obj_single *o)
+    : obj(o), global(o == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::~Locker()
+{
+    if (global)
+        SysUnlock();
+    else
+        obj->Unlock();
+}
+
+// ---- creation -------------------------------------------------------------
+
+namespace {
+
+// Float to a 64-bit integer, truncated toward zero and saturated; NaN gives 0.
+t_atom_long TruncToLong(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return (t_atom_long)v;
+}
+
+enum ArgFailure { arg_ok, arg_notenough, arg_toomany, arg_nomatch };
+
+// Tests and converts the creation arguments of a class that declares a fixed
+// list of types.
+ArgFailure ConvertArgs(const obrix_class *cls, int argc, const atom *argv,
+                       atom *out)
+{
+    if (argc > cls->argcount) return arg_toomany;
+    for (int i = 0; i < cls->argcount; ++i) {
+        const int tp = cls->argtypes[i];
+        const bool have = i < argc;
+        atom &d = out[i];
+        switch (tp) {
+        case A_SYM:
+        case A_DEFSYM:
+            if (have) {
+                if (argv[i].a_type != A_SYM) return arg_nomatch;
+                d = argv[i];
+            } else if (tp == A_DEFSYM) {
+                obrix_single::SetSymbol(d, obrix_single::sym__);
+            } else {
+                return arg_notenough;
+            }
+            break;
+        case A_FLOAT:
+        case A_DEFFLOAT:
+            if (have) {
+                if (argv[i].a_type == A_LONG) {
+                    d.a_type = A_FLOAT;
+                    d.a_w.w_float = (t_atom_float)argv[i].a_w.w_long;
+                } else if (argv[i].a_type == A_FLOAT) {
+                    d = argv[i];
+                } else {
+                    return arg_nomatch;
+                }
+            } else if (tp == A_DEFFLOAT) {
+                d.a_type = A_FLOAT;
+                d.a_w.w_float = 0;
+            } else {
+                return arg_notenough;
+            }
+            break;
+        case A_LONG:
+        case A_DEFLONG:
+            if (have) {
+                if (argv[i].a_type == A_LONG) {
+                    d = argv[i];
+                } else if (argv[i].a_type == A_FLOAT) {
+                    d.a_type = A_LONG;
+                    d.a_w.w_long = TruncToLong(argv[i].a_w.w_float);
+                } else {
+                    return arg_nomatch;
+                }
+            } else if (tp == A_DEFLONG) {
+                d.a_type = A_LONG;
+                d.a_w.w_long = 0;
+            } else {
+                return arg_notenough;
+            }
+            break;
+        default:
+            // Other codes take the argument as it comes.
+            if (!have) return arg_notenough;
+            d = argv[i];
+            break;
+        }
+    }
+    return arg_ok;
+}
+
+}  // namespace
+
+void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
+{
+    Locker lock((obrix_obj_single *)nullptr);
+    const char *name = s ? s->s_name : "";
+
+    obrix_class *cls = FindName(s);
+    if (!cls) return nullptr;
+    if (argc < 0 || !argv) argc = 0;
+
+    int n = argc;
+    if (HasAttributes(cls)) n = obrix_base_single::CheckAttrib(argc, argv);
+
+    // Typed creation arguments.
+    atom typed[256];
+    int cargc = n;
+    atom *cargv = argv;
+    if (cls->argcount >= 0) {
+        switch (ConvertArgs(cls, n, argv, typed)) {
+        case arg_ok:
+            break;
+        case arg_notenough:
+            error("%s: %s creation arguments", name, "Not enough");
+            return nullptr;
+        case arg_toomany:
+            error("%s: %s creation arguments", name, "Too many");
+            return nullptr;
+        case arg_nomatch:
+            error("%s: Creation arguments do not match", name);
+            return nullptr;
+        }
+        cargc = cls->argcount;
+        cargv = typed;
+    }
+
+    // A library whose set-up failed has no host class to make records of.
+    if (!getClass(cls)) return nullptr;
+
+    initing = true;
+    obrix_hdr *rec = nullptr;
+    bool ok = false;
+    try {
+        rec = static_cast<obrix_hdr *>(newobject(getClass(cls)));
+        if (rec) {
+            m_holder = rec;
+            m_holdclass = cls;
+            m_holdname = s;
+            rec->instance = cls->createfn(cargc, cargv);
+            m_holder = nullptr;
+            m_holdclass = nullptr;
+            m_holdname = nullptr;
+
+            ok = rec->instance != nullptr;
+            if (ok) {
+                if (HasAttributes(cls)) {
+                    m_holdaargc = argc - n;
+                    m_holdaargv = argv + n;
+                } else {
+                    m_holdaargc = 0;
+                    m_holdaargv = nullptr;
+                }
+                ok = rec->instance->Init();
+                initing = false;
+                if (ok) ok = rec->instance->Finalize();
+                m_holdaargc = 0;
+                m_holdaargv = nullptr;
+            }
+        }
+    } catch (const std::exception &e) {
+        error("%s - Exception while creating object: %s", name, e.what());
+        ok = false;
+    } catch (char *str) {
+        error("%s - Exception while creating object: %s", name, str);
+        ok = false;
+    } catch (...) {
+        error("%s - Unknown exception while creating object", name);
+        ok = false;
+    }
+    initing = false;
+    // Whatever escaped, the creation state must not outlive this call.
+    m_holder = nullptr;
+    m_holdclass = nullptr;
+    m_holdname = nullptr;
+    m_holdaargc = 0;
+    m_holdaargv = nullptr;
+
+    if (!rec) return nullptr;
+    if (ok) {
+        critical_new(&rec->instance->lock);
+        return rec;
+    }
+    cls->freefn(rec);
+    // The host never sees this record: hand it back rather than leak it.
+    // (Its free routine finds no instance and does nothing more.)
+    freeobject(reinterpret_cast<t_object *>(rec));
+    return nullptr;
+}
+
+void obrix_obj_single::obj_free(obrix_hdr *h)
+{
+    if (!h) return;
+    Locker lock((obrix_obj_single *)nullptr);
+
+    obrix_obj_single *o = h->instance;
+    if (!o) return;
+    obrix_class *cls = FindName(o->thisNameSym());
+    if (!cls) return;
+    const char *name = o->thisName();
+
+    try {
+        o->Exit();
+        critical_free(o->lock);
+        o->lock = nullptr;
+        cls->freefn(h);
+    } catch (const std::exception &e) {
+        error("%s - Exception while destroying object: %s", name, e.what());
+    } catch (char *str) {
+        error("%s - Exception while destroying object: %s", name, str);
+    } catch (...) {
+        error("%s - Unknown exception while destroying object", name);
+    }
+}
+
+// ---- obrix_base_single: the framework's part of every object --------------
+
+obrix_base_single::obrix_base_single()
+    : incnt(0), outcnt(0), insigs(0), outsigs(0), indesc(nullptr),
+      outdesc(nullptr), inlets(nullptr), outlets(nullptr), attrtbl(nullptr),
+      attrdata(nullptr)
+{
+    if (obrix_obj_single::HasAttributes()) {
+        attrtbl = new ItemCont;
+        attrdata = new AttrDataCont;
+    }
+}
+
+obrix_base_single::~obrix_base_single()
+{
+    // Exit has released all of this for a live object; an object whose
+    // creation failed (Exit is not called then) releases it here.
+    delete attrtbl;
+    delete attrdata;
+    delete[] outlets;
+    if (inlets) {
+        for (int i = 1; i < incnt; ++i)
+            if (inlets[i - 1]) freeobject(inlets[i - 1]);
+        delete[] inlets;
+    }
+    if (indesc) {
+        for (int i = 0; i < incnt; ++i) delete[] indesc[i];
+        delete[] indesc;
+    }
+    if (outdesc) {
+        for (int i = 0; i < outcnt; ++i) delete[] outdesc[i];
+        delete[] outdesc;
+    }
+}
+
+bool obrix_base_single::Init()
+{
+    bool ok = obrix_obj_single::Init();
+    if (ok) {
+        ok = InitInlets();
+        if (ok) ok = InitOutlets();
+    }
+    if (!ok) return false;
+
+    if (NeedDSP()) z_dsp_setup(&thisHdr()->header, (short)CntInSig());
+
+    if (obrix_obj_single::HasAttributes() && m_holdaargc && m_holdaargv)
+        return InitAttrib(m_holdaargc, m_holdaargv);
+    return ok;
+}
+
+void obrix_base_single::Exit()
+{
+    if (NeedDSP()) {
+        z_dsp_free(&thisHdr()->header);
+        // A signal routine of this object that is still running on the audio
+        // thread ends before anything is torn down.
+        GuardEnter();
+        GuardExit();
+    }
+
+    QFlush(this);
+
+    delete attrtbl;
+    attrtbl = nullptr;
+    delete attrdata;
+    attrdata = nullptr;
+
+    delete[] outlets;
+    outlets = nullptr;
+
+    if (inlets) {
+        for (int i = 1; i < incnt; ++i)
+            if (inlets[i - 1]) freeobject(inlets[i - 1]);
+        delete[] inlets;
+        inlets = nullptr;
+    }
+
+    if (indesc) {
+        for (int i = 0; i < incnt; ++i) delete[] indesc[i];
+        delete[] indesc;
+        indesc = nullptr;
+    }
+    if (outdesc) {
+        for (int i = 0; i < outcnt; ++i) delete[] outdesc[i];
+        delete[] outdesc;
+        outdesc = nullptr;
+    }
+
+    obrix_obj_single::Exit();
+}

@@ -1,0 +1,3 @@
+#include "hostsim.h"
+#include <gtest/gtest.h>
+TEST(Smoke, SymbolsAreInterned) { EXPECT_EQ(gensym("a"), gensym("a")); }
