@@ -13,7 +13,7 @@ using looper::Looper;
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double qnan = std::numeric_limits<double>::quiet_NaN();
 
 class LooperEngine : public tbtest::HostTest {
 protected:
@@ -162,7 +162,7 @@ TEST_F(LooperEngine, NoBufferGivesSilence)
 
 TEST_F(LooperEngine, NonFiniteSpeedsLeaveADefinedPosition)
 {
-    const double bad[] = {nan, inf, -inf, 1e300, -1e300, 1e30};
+    const double bad[] = {qnan, inf, -inf, 1e300, -1e300, 1e30};
     for (int loop : {0, 1, 2}) {
         for (double b : bad) {
             SCOPED_TRACE("loop " + std::to_string(loop) + " speed " +

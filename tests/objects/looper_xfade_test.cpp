@@ -19,7 +19,7 @@ float ramp(int k, int c) { return (float)(1 + k) * (c ? -1.f : 1.f); }
 
 }  // namespace
 
-TEST(LooperFadeTables, RiseFromZeroToOneAndBalance)
+TEST_F(LooperXfade, FadeTablesRiseFromZeroToOneAndBalance)
 {
     const float *tabs[3] = {tblooper::fade_lin, tblooper::fade_qsine,
                             tblooper::fade_hsine};
