@@ -8,6 +8,7 @@
 
 class tbvoice : public tonbank {
 public:
+    // Stored without a range check: a fixed 32-bit type holds any value.
     enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
 
     // A play or silence wrapper: (n, input vectors, output vectors).

@@ -18,8 +18,8 @@ class tonbank : public obrix_dsp_single {
 public:
     typedef double t_sample;
 
-    // Fixed 32-bit underlying types: the modes accept any integer, and
-    // values outside the named ones are reported or treated as a default.
+    // The modes are stored without a range check: fixed 32-bit types hold
+    // any value a message gives.
     enum tb_unit : int32_t {
         xsu_sample = 0, xsu_buffer = 1, xsu_ms = 2, xsu_s = 3
     };
