@@ -1,4 +1,389 @@
 // Playback kernel definitions (included by tbvoice.h).
+//
+// Every kernel reads n fractional frame positions from posv[0] and writes
+// ochans output vectors: output c carries buffer channel c for c below
+// min(bchans, ochans), the rest are zero.  Only frames of [rstart, rend) are
+// read (frame rstart itself for an empty range).  posv[0] may be outv[0]:
+// the position of sample i is read before sample i of any output is
+// written.  The kernels keep no state and may run on any thread.
+//
+// Positions are mapped in one of two ways near and outside the range:
+// wrapping (the reading wraps around the range; the caller's position is
+// left alone) or clamping (positions before the range read its first frame,
+// positions after it its last frame).  Positions well inside the range take
+// a fast path without any mapping.  Positions whose integer part does not
+// fit in 32 bits read the nearest range end (the last frame for large
+// positive positions, the first frame for large negative ones), and NaN
+// reads the first frame, so no position leads to undefined behaviour.
+//
+// Two arithmetic paths exist, chosen by the number of channels played:
+// with one channel played the interpolation steps run partly in double
+// precision (see below), with two or more in single precision.  Every member
+// of a family gives the same samples as the general member <-1, -1> for the
+// same counts; the fixed members only let the compiler unroll the channel
+// loops.
 #ifndef TONBANK_OBJECTS_TBPLAY_H
 #define TONBANK_OBJECTS_TBPLAY_H
+
+#include <cstdint>
+
+namespace tbplay_detail {
+
+typedef tbvoice::Element Element;
+typedef tbvoice::t_sample t_sample;
+
+// Compile-time count if given, else the run-time one.
+template <int N>
+inline int count(int rt)
+{
+    return N > 0 ? N : rt;
+}
+
+// Number of channels played, known at compile time when both counts are.
+template <int B, int O>
+struct played {
+    enum { value = (B > 0 && O > 0) ? (B < O ? B : O) : -1 };
+};
+
+inline float smp(const Element *s, int64_t ix)
+{
+    return float(s[ix]);
+}
+
+// A position split into the frame k and the fraction f of the
+// interpolating kernels.  x is the position rounded to single precision;
+// outside the 32-bit range (and for NaN) the position becomes the nearest
+// range end with fraction 0.
+inline void split(float x, int rstart, int rlast, int64_t &k, float &f)
+{
+    if (x >= -2147483648.0f && x < 2147483648.0f) {
+        int32_t ki = int32_t(x);
+        k = ki;
+        f = x - float(ki);
+    } else if (x >= 2147483648.0f) {
+        k = rlast;
+        f = 0;
+    } else {   // large negative, -inf or NaN
+        k = rstart;
+        f = 0;
+    }
+}
+
+// Frame index q mapped into [rstart, rstart + rlen) by wrapping (W) or
+// clamping.
+template <bool W>
+inline int64_t mapframe(int64_t q, int rstart, int rlast, int rlen)
+{
+    if (W) {
+        int64_t r = (q - rstart) % rlen;
+        if (r < 0) r += rlen;
+        return rstart + r;
+    }
+    return q < rstart ? rstart : (q > rlast ? rlast : q);
+}
+
+// The 4-point interpolation of one channel, many-channel form: single
+// precision throughout.
+inline float interp4_sp(float a, float b, float c, float d, float f)
+{
+    const float cmb = c - b;
+    const float t = cmb * (3.0f * f - 1.0f) + ((a - d) * f + (b - a));
+    return b + f * (cmb - t * (f - 1.0f) * 0.5f);
+}
+
+// One-channel form: (a - d) * f, c - b and b - a are computed in double
+// precision and rounded to single precision, b is added in double
+// precision at the end.
+inline double interp4_dp(float a, float b, float c, float d, float f)
+{
+    const double da = a, db = b, dc = c, dd = d, df = f;
+    const float amdf = float((da - dd) * df);
+    const float cmb = float(dc - db);
+    const float bma = float(db - da);
+    const float t = cmb * (3.0f * f - 1.0f) + (amdf + bma);
+    return db + double(f * (cmb - t * (f - 1.0f) * 0.5f));
+}
+
+inline float interp2_sp(float a, float b, float f)
+{
+    return a + f * (b - a);
+}
+
+inline double interp2_dp(float a, float b, float f)
+{
+    const double da = a, db = b;
+    return da + double(f) * (db - da);
+}
+
+inline void zerofill(t_sample *const *outv, int from, int to, int n)
+{
+    for (int c = from; c < to; ++c) obrix_single::ZeroSamples(outv[c], n);
+}
+
+// ---- no interpolation ------------------------------------------------------
+
+template <int B, int O>
+void play1(const Element *samples, int rstart, int rend, int n, int bchans,
+           int ochans, t_sample *const *posv, t_sample *const *outv)
+{
+    const int bc = count<B>(bchans);
+    const int oc = count<O>(ochans);
+    const int np = played<B, O>::value > 0 ? int(played<B, O>::value)
+                                           : (bc < oc ? bc : oc);
+    if (n <= 0) return;
+    if (np <= 0) {
+        zerofill(outv, 0, oc, n);
+        return;
+    }
+    const t_sample *p = posv[0];
+    if (rend <= rstart) {
+        // empty range: hold frame rstart
+        const Element *fr = samples + int64_t(rstart) * bc;
+        for (int c = 0; c < np; ++c)
+            obrix_single::SetSamples(outv[c], n, t_sample(float(fr[c])));
+    } else {
+        const double lo = rstart, hi = rend;
+        const int rlast = rend - 1;
+        if (np == 1) {
+            t_sample *o = outv[0];
+            for (int i = 0; i < n; ++i) {
+                const double x = p[i];
+                int64_t k;
+                if (x >= lo && x < hi)
+                    k = int32_t(x);
+                else
+                    k = x >= hi ? rlast : rstart;   // NaN: range start
+                o[i] = smp(samples, k * bc);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double x = p[i];
+                int64_t k;
+                if (x >= lo && x < hi)
+                    k = int32_t(x);
+                else
+                    k = x >= hi ? rlast : rstart;
+                const Element *fr = samples + k * bc;
+                for (int c = 0; c < np; ++c) outv[c][i] = float(fr[c]);
+            }
+        }
+    }
+    zerofill(outv, np, oc, n);
+}
+
+// ---- linear ----------------------------------------------------------------
+
+template <int B, int O, bool W>
+void play2(const Element *samples, int rstart, int rend, int n, int bchans,
+           int ochans, t_sample *const *posv, t_sample *const *outv)
+{
+    const int bc = count<B>(bchans);
+    const int oc = count<O>(ochans);
+    const int np = played<B, O>::value > 0 ? int(played<B, O>::value)
+                                           : (bc < oc ? bc : oc);
+    if (n <= 0) return;
+    if (np <= 0) {
+        zerofill(outv, 0, oc, n);
+        return;
+    }
+    const t_sample *p = posv[0];
+    const int rlen = rend - rstart, rlast = rend - 1;
+    // fast region: frames k and k + 1 inside the range
+    const double lo = rstart, hi = double(rend) - 1;
+
+    if (np == 1) {
+        t_sample *o = outv[0];
+        for (int i = 0; i < n; ++i) {
+            const float x = float(p[i]);
+            const double xd = x;
+            if (xd >= lo && xd < hi) {
+                const int32_t k = int32_t(x);
+                const float f = x - float(k);
+                const Element *s = samples + int64_t(k) * bc;
+                o[i] = interp2_dp(float(s[0]), float(s[bc]), f);
+            } else {
+                int64_t k;
+                float f;
+                split(x, rstart, rlast, k, f);
+                const int64_t ka = mapframe<W>(k, rstart, rlast, rlen);
+                const int64_t kb = mapframe<W>(k + 1, rstart, rlast, rlen);
+                o[i] = interp2_dp(smp(samples, ka * bc), smp(samples, kb * bc),
+                                  f);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float x = float(p[i]);
+            const double xd = x;
+            const Element *sa, *sb;
+            float f;
+            if (xd >= lo && xd < hi) {
+                const int32_t k = int32_t(x);
+                f = x - float(k);
+                sa = samples + int64_t(k) * bc;
+                sb = sa + bc;
+            } else {
+                int64_t k;
+                split(x, rstart, rlast, k, f);
+                sa = samples + mapframe<W>(k, rstart, rlast, rlen) * bc;
+                sb = samples + mapframe<W>(k + 1, rstart, rlast, rlen) * bc;
+            }
+            for (int c = 0; c < np; ++c)
+                outv[c][i] = interp2_sp(float(sa[c]), float(sb[c]), f);
+        }
+    }
+    zerofill(outv, np, oc, n);
+}
+
+// ---- 4-point ---------------------------------------------------------------
+
+template <int B, int O, bool W>
+void play4(const Element *samples, int rstart, int rend, int n, int bchans,
+           int ochans, t_sample *const *posv, t_sample *const *outv)
+{
+    const int bc = count<B>(bchans);
+    const int oc = count<O>(ochans);
+    const int np = played<B, O>::value > 0 ? int(played<B, O>::value)
+                                           : (bc < oc ? bc : oc);
+    if (n <= 0) return;
+    if (np <= 0) {
+        zerofill(outv, 0, oc, n);
+        return;
+    }
+    const t_sample *p = posv[0];
+    const int rlen = rend - rstart, rlast = rend - 1;
+    // fast region: frames k - 1 to k + 2 inside the range
+    const double lo = double(rstart) + 1, hi = double(rend) - 2;
+
+    if (np == 1) {
+        t_sample *o = outv[0];
+        for (int i = 0; i < n; ++i) {
+            const float x = float(p[i]);
+            const double xd = x;
+            if (xd >= lo && xd < hi) {
+                const int32_t k = int32_t(x);
+                const float f = x - float(k);
+                const Element *s = samples + int64_t(k) * bc;
+                o[i] = interp4_dp(float(s[-bc]), float(s[0]), float(s[bc]),
+                                  float(s[2 * bc]), f);
+            } else {
+                int64_t k;
+                float f;
+                split(x, rstart, rlast, k, f);
+                int64_t ia, ib, ic, id;
+                if (W) {
+                    // rlen >= 4: each neighbour needs at most one turn
+                    ib = mapframe<true>(k, rstart, rlast, rlen) - rstart;
+                    ia = ib - 1 < 0 ? ib - 1 + rlen : ib - 1;
+                    ic = ib + 1 >= rlen ? ib + 1 - rlen : ib + 1;
+                    id = ib + 2 >= rlen ? ib + 2 - rlen : ib + 2;
+                    ia += rstart, ib += rstart, ic += rstart, id += rstart;
+                } else {
+                    ia = mapframe<false>(k - 1, rstart, rlast, rlen);
+                    ib = mapframe<false>(k, rstart, rlast, rlen);
+                    ic = mapframe<false>(k + 1, rstart, rlast, rlen);
+                    id = mapframe<false>(k + 2, rstart, rlast, rlen);
+                }
+                o[i] = interp4_dp(smp(samples, ia * bc), smp(samples, ib * bc),
+                                  smp(samples, ic * bc), smp(samples, id * bc),
+                                  f);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float x = float(p[i]);
+            const double xd = x;
+            const Element *sa, *sb, *sc, *sd;
+            float f;
+            if (xd >= lo && xd < hi) {
+                const int32_t k = int32_t(x);
+                f = x - float(k);
+                sb = samples + int64_t(k) * bc;
+                sa = sb - bc;
+                sc = sb + bc;
+                sd = sc + bc;
+            } else {
+                int64_t k;
+                split(x, rstart, rlast, k, f);
+                int64_t ia, ib, ic, id;
+                if (W) {
+                    ib = mapframe<true>(k, rstart, rlast, rlen) - rstart;
+                    ia = ib - 1 < 0 ? ib - 1 + rlen : ib - 1;
+                    ic = ib + 1 >= rlen ? ib + 1 - rlen : ib + 1;
+                    id = ib + 2 >= rlen ? ib + 2 - rlen : ib + 2;
+                    ia += rstart, ib += rstart, ic += rstart, id += rstart;
+                } else {
+                    ia = mapframe<false>(k - 1, rstart, rlast, rlen);
+                    ib = mapframe<false>(k, rstart, rlast, rlen);
+                    ic = mapframe<false>(k + 1, rstart, rlast, rlen);
+                    id = mapframe<false>(k + 2, rstart, rlast, rlen);
+                }
+                sa = samples + ia * bc;
+                sb = samples + ib * bc;
+                sc = samples + ic * bc;
+                sd = samples + id * bc;
+            }
+            for (int c = 0; c < np; ++c)
+                outv[c][i] = interp4_sp(float(sa[c]), float(sb[c]),
+                                        float(sc[c]), float(sd[c]), f);
+        }
+    }
+    zerofill(outv, np, oc, n);
+}
+
+}  // namespace tbplay_detail
+
+template <int B, int O>
+void tbvoice::st_play0(const Element *, int, int, int n, int, int ochans,
+                       t_sample *const *, t_sample *const *outv, bool)
+{
+    if (n <= 0) return;
+    for (int c = 0; c < ochans; ++c) ZeroSamples(outv[c], n);
+}
+
+template <int B, int O>
+void tbvoice::st_play1(const Element *samples, int rstart, int rend, int n,
+                       int bchans, int ochans, t_sample *const *posv,
+                       t_sample *const *outv, bool)
+{
+    tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans, posv,
+                               outv);
+}
+
+template <int B, int O>
+void tbvoice::st_play2(const Element *samples, int rstart, int rend, int n,
+                       int bchans, int ochans, t_sample *const *posv,
+                       t_sample *const *outv, bool wrap)
+{
+    if (rend - rstart <= 1)
+        tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans,
+                                   posv, outv);
+    else if (wrap)
+        tbplay_detail::play2<B, O, true>(samples, rstart, rend, n, bchans,
+                                         ochans, posv, outv);
+    else
+        tbplay_detail::play2<B, O, false>(samples, rstart, rend, n, bchans,
+                                          ochans, posv, outv);
+}
+
+template <int B, int O>
+void tbvoice::st_play4(const Element *samples, int rstart, int rend, int n,
+                       int bchans, int ochans, t_sample *const *posv,
+                       t_sample *const *outv, bool wrap)
+{
+    const int rlen = rend - rstart;
+    if (rlen <= 1)
+        tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans,
+                                   posv, outv);
+    else if (rlen <= 3)
+        st_play2<B, O>(samples, rstart, rend, n, bchans, ochans, posv, outv,
+                       wrap);
+    else if (wrap)
+        tbplay_detail::play4<B, O, true>(samples, rstart, rend, n, bchans,
+                                         ochans, posv, outv);
+    else
+        tbplay_detail::play4<B, O, false>(samples, rstart, rend, n, bchans,
+                                          ochans, posv, outv);
+}
+
 #endif

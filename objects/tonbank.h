@@ -54,6 +54,9 @@ public:
         updmask |= flags;
         if (refr) Refresh();
     }
+    // Runs DoUpdate once with the pending flags (none while an object is
+    // being constructed).  The mask is taken before DoUpdate runs, so flags
+    // raised during the update are kept for the next refresh.
     void Refresh();
     // 0 no usable buffer, 1 changed and usable, -1 unchanged
     int ChkBuffer(bool refresh = false);
@@ -105,6 +108,21 @@ protected:
     float sclfact;        // output factor
     float s2u;            // units per frame
     unsigned int updmask;
+
+private:
+    // registration trampolines
+    OBRIX_CB_0(tonbank, m_help)
+    OBRIX_CB_LIST(tonbank, m_set)
+    OBRIX_CB_0(tonbank, m_print)
+    OBRIX_CB_0(tonbank, m_refresh)
+    OBRIX_CB_0(tonbank, m_reset)
+    OBRIX_GET_LIST(tonbank, mg_buffer)
+    OBRIX_SET_LIST(tonbank, ms_buffer)
+    OBRIX_GETVAR(tonbank, unitmode, int)
+    OBRIX_SET(tonbank, m_units, int, tb_unit)
+    OBRIX_GETVAR(tonbank, sclmode, int)
+    OBRIX_SET(tonbank, m_sclmode, int, tb_sclmd)
+    OBRIX_GETVAR(tonbank, s2u, float)
 };
 
 #endif

@@ -334,6 +334,9 @@ void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
         return rec;
     }
     cls->freefn(rec);
+    // The host never sees this record: hand it back rather than leak it.
+    // (Its free routine finds no instance and does nothing more.)
+    freeobject(reinterpret_cast<t_object *>(rec));
     return nullptr;
 }
 

@@ -711,7 +711,7 @@ public:                                                                      \
     static obrix_obj_single *__init__(int argc, atom *argv) {                \
         void *mem = obrix_root_single::operator new(sizeof(NAME));          \
         try {                                                                \
-            return new (mem) NAME(argc, argv);                              \
+            return ::new (mem) NAME(argc, argv);                            \
         } catch (...) {                                                      \
             obrix_root_single::operator delete(mem);                        \
             throw;                                                           \

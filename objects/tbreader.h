@@ -1,0 +1,36 @@
+// tbreader~: plays the channels of a buffer at positions given sample by
+// sample by its signal inlet (in the current units), with no, linear or
+// 4-point interpolation, clamped to or wrapped around the range.
+#ifndef TONBANK_OBJECTS_TBREADER_H
+#define TONBANK_OBJECTS_TBREADER_H
+
+#include "tbvoice.h"
+
+class tbreader : public tbvoice {
+    OBRIX_CLASS(tbreader, tbvoice)
+
+public:
+    // Creation arguments [channels] [buffer] (main thread).
+    tbreader(int argc, const atom *argv);
+    ~tbreader() override;
+
+    // audio thread
+    void CbSignal() override;
+
+    // messages (main thread)
+    void m_help() override;
+    void m_print() override;
+    void m_loop(tb_loop mode);
+
+    static void setup(obrix_class *c);
+
+    // Most signal outlets one object makes; larger channel counts are
+    // limited to it.
+    enum { max_outs = 64 };
+
+private:
+    OBRIX_GETVAR(tbreader, loopmode, int)
+    OBRIX_SET(tbreader, m_loop, int, tb_loop)
+};
+
+#endif

@@ -1,0 +1,73 @@
+# Runs one end-to-end script and compares what tonbank-run prints with the
+# expected transcript beside it.
+#   cmake -DRUNNER=tonbank-run -DSCRIPT=dir/NAME.tb -DWORKDIR=dir -P run_script.cmake
+#
+# - standard output must equal dir/NAME.out byte for byte;
+# - the exit status must be 0, or what the script's first line names as
+#   "# expect-exit: N"; for a script that expects a non-zero status,
+#   standard error must equal dir/NAME.err if that file exists;
+# - the script runs in WORKDIR/NAME (made empty first), so the files it
+#   writes do not meet those of other scripts running at the same time.
+#   Error texts name the script by its file name, NAME.tb.
+foreach(v RUNNER SCRIPT WORKDIR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "run_script.cmake needs -D${v}=...")
+  endif()
+endforeach()
+
+get_filename_component(dir "${SCRIPT}" DIRECTORY)
+get_filename_component(name "${SCRIPT}" NAME_WE)
+set(rundir "${WORKDIR}/${name}")
+file(REMOVE_RECURSE "${rundir}")
+file(MAKE_DIRECTORY "${rundir}")
+
+set(expect_exit 0)
+file(STRINGS "${SCRIPT}" first_line LIMIT_COUNT 1)
+if(first_line MATCHES "^#[ \t]+expect-exit:[ \t]*([0-9]+)")
+  set(expect_exit "${CMAKE_MATCH_1}")
+endif()
+
+execute_process(COMMAND "${RUNNER}" "${SCRIPT}"
+                WORKING_DIRECTORY "${rundir}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REPLACE "${SCRIPT}" "${name}.tb" err "${err}")
+
+set(failed "")
+function(compare what expected_file actual)
+  file(READ "${expected_file}" expected)
+  if(NOT actual STREQUAL expected)
+    file(WRITE "${rundir}/${name}.actual.${what}" "${actual}")
+    message("${name}: ${what} differs from ${expected_file}:")
+    find_program(DIFF diff)
+    if(DIFF)
+      execute_process(COMMAND "${DIFF}" -u "${expected_file}"
+                              "${rundir}/${name}.actual.${what}")
+    else()
+      message("--- expected\n${expected}\n--- actual\n${actual}")
+    endif()
+    set(failed "${failed} ${what}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+if(NOT EXISTS "${dir}/${name}.out")
+  file(WRITE "${rundir}/${name}.actual.out" "${out}")
+  message("${name}: no ${dir}/${name}.out; the transcript is in ${rundir}/${name}.actual.out")
+  set(failed "${failed} out")
+else()
+  compare(out "${dir}/${name}.out" "${out}")
+endif()
+
+if(NOT "${rc}" STREQUAL "${expect_exit}")
+  message("${name}: exit status ${rc}, expected ${expect_exit}")
+  set(failed "${failed} status")
+endif()
+if(NOT expect_exit EQUAL 0 AND EXISTS "${dir}/${name}.err")
+  compare(err "${dir}/${name}.err" "${err}")
+endif()
+
+if(failed)
+  if(err)
+    message("standard error:\n${err}")
+  endif()
+  message(FATAL_ERROR "${name}: mismatch in:${failed}")
+endif()

@@ -1,0 +1,80 @@
+// A test library of small classes that exercise the object runtime: the
+// lifecycle, inlets and outlets, the signal hookup and the deferred queue.
+// It is registered through the real registry (lib_init/obj_add) once per
+// process, beside the tonbank library.
+#ifndef TONBANK_TESTS_FRAMEWORK_RT_LIB_H
+#define TONBANK_TESTS_FRAMEWORK_RT_LIB_H
+
+#include "obrix.h"
+#include "tbtest.h"
+
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// Registers the library "rt_test_lib" (once).
+void load();
+// Console lines posted while it was registered.
+std::vector<std::string> &load_console();
+
+// Fixture: tonbank loaded, the test library loaded, host reset.
+class RtTest : public tbtest::HostTest {
+protected:
+    void SetUp() override;
+};
+
+// The framework object behind a host record.
+template <class T = obrix_base_single>
+T *obj(t_object *x)
+{
+    return static_cast<T *>(reinterpret_cast<obrix_hdr *>(x)->instance);
+}
+
+// What the probe classes saw.
+struct Log {
+    // lifecycle
+    bool ctor_initing = false, init_initing = false, fin_initing = true;
+    int ctor_argc = -1;
+    std::vector<t_atom> ctor_argv;
+    int init_aargc = -1;
+    const atom *init_aargv = nullptr;
+    std::vector<std::string> events;
+    int live = 0;   // thrower instances alive
+    // dispatch seen by the layout class: "inlet selector value"
+    std::vector<std::string> calls;
+    // signal
+    int signals = 0;
+    bool signal_indsp = false;
+    bool message_indsp = true;
+    float sr = 0;
+    int bs = 0;
+};
+Log &log();
+void clear_log();
+
+// Probe class (name "rt_probe~"): a signal class with attributes "min"
+// (float) and "loop" (int), inlets [signal "in", float "f1"], outlets
+// [signal "out", float "fl", anything "any"].  Messages:
+//   now F      ToOutFloat(1, F) from the message handler
+//   sigfloat F the next signal vector sends F with ToOutFloat(1, F)
+//   signine    the next signal vector sends "nine 1 ... 9" on outlet 2
+class probe : public obrix_dsp_single {
+    OBRIX_CLASS(probe, obrix_dsp_single)
+public:
+    probe(int argc, const atom *argv);
+    bool Init() override;
+    bool Finalize() override;
+    void CbSignal() override;
+
+    float min = 0;
+    int loop = 0;
+    float sigval = 0;
+    bool sigfloat = false, signine = false;
+
+    static void setup(obrix_class *c);
+};
+
+}  // namespace rt
+
+#endif

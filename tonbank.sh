@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 machine to a running tonbank:
+#   ./tonbank.sh demo [ARGS ...]  installs what is missing, builds, and runs
+#                                 tonbank-run (its bundled demo unless ARGS
+#                                 name scripts or options)
+#   ./tonbank.sh test             installs what is missing, builds, and runs
+#                                 the test suite
+#   ./tonbank.sh build            installs what is missing and builds
+# Set TONBANK_PRESET=asan or tsan to use a sanitizer build.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+preset="${TONBANK_PRESET:-default}"
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
+          libbenchmark-dev libsndfile1-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "tonbank.sh: installing ${missing[*]}" >&2
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null; then
+            sudo=(sudo)
+        else
+            echo "tonbank.sh: run as root (or install: ${missing[*]})" >&2
+            exit 1
+        fi
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+build() {
+    install_missing
+    cmake --preset "$preset" -S "$here" >/dev/null
+    cmake --build --preset "$preset"
+}
+
+bindir() {
+    case "$preset" in
+        default) echo "$here/build/bin" ;;
+        *) echo "$here/build-$preset/bin" ;;
+    esac
+}
+
+cmd="${1:-demo}"
+[ $# -gt 0 ] && shift
+case "$cmd" in
+    demo)
+        build >&2
+        exec "$(bindir)/tonbank-run" "$@"
+        ;;
+    test)
+        build
+        cd "$here"
+        exec ctest --preset "$preset" "$@"
+        ;;
+    build)
+        build
+        ;;
+    *)
+        echo "usage: ./tonbank.sh demo [ARGS ...] | test [CTEST ARGS ...] | build" >&2
+        exit 2
+        ;;
+esac

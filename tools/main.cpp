@@ -1,0 +1,191 @@
+// tonbank-run: the headless host.  Starts the substitute host, loads the
+// tonbank library module as the host does and runs scenario scripts (or the
+// bundled demo) on the host's main thread.
+#include "demo.h"
+#include "hostsim.h"
+#include "module.h"
+#include "numfmt.h"
+#include "session.h"
+#include "soundfile.h"
+#include "words.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#ifndef TONBANK_VERSION
+#define TONBANK_VERSION "unknown"
+#endif
+
+namespace {
+
+const char *usage_line = "usage: tonbank-run [--sr HZ] [--vs N] [--module FILE] [SCRIPT ...]";
+
+void print_help()
+{
+    std::string text;
+    text += usage_line;
+    text +=
+        "\n\n"
+        "Runs tonbank scenario scripts in a headless host: loads the tonbank\n"
+        "library module, then carries out each SCRIPT in turn, all in one host\n"
+        "('-' reads standard input).  With no SCRIPT it plays the bundled demo.\n"
+        "Everything the objects print or send goes to standard output.\n"
+        "\n"
+        "Options:\n"
+        "  --sr HZ                     sample rate (default 44100)\n"
+        "  --vs N                      signal vector size (default 64)\n"
+        "  --module FILE               library module to load (default: the one\n"
+        "                              beside tonbank-run)\n"
+        "  -h, --help                  print this help and exit\n"
+        "  --version                   print the version and exit\n"
+        "\n"
+        "Script lines: a command and its words; \"...\" is one word; a line\n"
+        "starting with '# ' is a comment.  ID[:N] is inlet or outlet N\n"
+        "(default 0) of the object created as ID.\n"
+        "\n"
+        "Commands:\n";
+    text += tbrun::command_help();
+    text +=
+        "\n"
+        "Exit status:\n"
+        "  0  every script ran to its end\n"
+        "  2  a line could not be carried out (malformed line; unknown command,\n"
+        "     object, inlet, outlet or buffer; a file that cannot be read or\n"
+        "     written), a bad option, or no loadable module; the run stops and\n"
+        "     standard error says: tonbank-run: SCRIPT:LINE: reason\n"
+        "\n"
+        "The script language in full: docs/scripts.md.\n";
+    if (!tbrun::have_soundfile_support())
+        text += "\nThis build has no sound-file support: load, save, tap and\n"
+                "sig ... file stop the run with status 2.\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int usage_error(const std::string &reason)
+{
+    std::fprintf(stderr, "tonbank-run: %s\n%s\n", reason.c_str(), usage_line);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+#if defined(_WIN32)
+    // The transcript is the same bytes on every platform: '\n' line ends.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    double samplerate = 44100;
+    int vectorsize = 64;
+    std::string module;
+    std::vector<std::string> scripts;
+
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (options && a.size() > 1 && a[0] == '-') {
+            if (a == "--") {
+                options = false;
+                continue;
+            }
+            if (a == "-h" || a == "--help") {
+                print_help();
+                return 0;
+            }
+            if (a == "--version") {
+                std::printf("tonbank-run %s\n", TONBANK_VERSION);
+                return 0;
+            }
+            std::string name = a, value;
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+            }
+            if (name != "--sr" && name != "--vs" && name != "--module")
+                return usage_error("unknown option " + a);
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc) return usage_error(name + " needs a value");
+                value = argv[++i];
+            }
+            if (name == "--module") {
+                module = value;
+            } else {
+                // Read the value as a script line would.
+                tbrun::Word w;
+                w.text = value;
+                double v = 0;
+                if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
+                    return usage_error(name + " " + value + " is out of range");
+                if (name == "--sr") {
+                    samplerate = v;
+                } else {
+                    int64_t n = 0;
+                    if (tbrun::classify_number(value) != tbrun::NumberKind::integer ||
+                        !tbrun::parse_integer(value, n) || n < 1 || n > 65536)
+                        return usage_error("--vs needs a whole number from 1 to 65536");
+                    vectorsize = static_cast<int>(n);
+                }
+            }
+            continue;
+        }
+        scripts.push_back(a);
+    }
+    if (module.empty()) module = tbrun::default_module_path();
+
+    hostsim::reset();
+    hostsim::set_audio_params(samplerate, vectorsize);
+    tbrun::Session session(samplerate, vectorsize);
+    session.install_sinks();
+
+    std::string reason;
+    if (!tbrun::load_module(module, reason)) {
+        std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
+        return 2;
+    }
+
+    bool ok = true;
+    if (scripts.empty()) {
+        std::istringstream demo(tbrun::demo_script);
+        ok = session.run_script(demo, "<demo>");
+    }
+    for (const std::string &s : scripts) {
+        if (!ok) break;
+        if (s == "-") {
+            ok = session.run_script(std::cin, "<stdin>");
+            continue;
+        }
+        std::ifstream in(s, std::ios::binary);
+        if (!in) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tonbank-run: %s: cannot read script: %s\n",
+                         s.c_str(), std::strerror(errno));
+            ok = false;
+            break;
+        }
+        ok = session.run_script(in, s);
+    }
+
+    if (!session.finish(reason)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
+        ok = false;
+    }
+    hostsim::set_outlet_sink(nullptr);
+    hostsim::set_console_sink(nullptr);
+    hostsim::reset();
+    std::fflush(stdout);
+    return ok ? 0 : 2;
+}

@@ -1,0 +1,135 @@
+// The interpreter of tonbank-run's scenario scripts: one Session is one host
+// with its object boxes, buffers, signal sources, taps and signal chain.
+// Main thread only (the host's main thread); the signal chain runs on the
+// host's audio thread inside run_vector.
+#ifndef TONBANK_TOOLS_SESSION_H
+#define TONBANK_TOOLS_SESSION_H
+
+#include "hostsim.h"
+#include "soundfile.h"
+#include "sources.h"
+#include "words.h"
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace tbrun {
+
+// A line that cannot be carried out; what() is the reason.  The run stops.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Standard output of the run: one line at a time, written at once (console
+// lines may come from any thread).
+void print_line(const std::string &text);
+
+// One line per command for --help.
+std::string command_help();
+
+class Session {
+public:
+    Session(double samplerate, int vectorsize);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Routes the host's console lines and outlet messages to the transcript.
+    void install_sinks();
+
+    // Executes the lines of a script; on a failing line prints
+    // "tonbank-run: NAME:LINE: reason" on standard error and returns false.
+    bool run_script(std::istream &in, const std::string &name);
+
+    // Executes one line (without the comment/blank check); throws
+    // ScriptError.
+    void execute(const std::vector<Word> &words);
+
+    // End of the run: closes the taps, stops the chain, destroys the objects
+    // and buffers.  False with a reason when a tap file cannot be finished.
+    bool finish(std::string &reason);
+
+    struct Command;
+    static const std::vector<Command> &commands();
+
+private:
+
+    struct Ref {
+        std::string id;
+        t_object *object = nullptr;
+        int index = 0;
+    };
+    using Port = std::pair<t_object *, int>;
+    using Link = std::tuple<t_object *, int, t_object *, int>;
+
+    struct Tap {
+        std::string file;
+        std::unique_ptr<SoundWriter> writer;
+    };
+
+    Ref object_ref(const Word &w) const;
+    t_buffer *find_buffer(const Word &w) const;
+    void forget(t_object *x);
+    void rebuild_chain_if_needed();
+    void start_chain();
+    void run_vectors(int64_t count);
+    double current_samplerate() const;
+    int current_vectorsize() const;
+
+    // command handlers
+    void c_sr(const std::vector<Word> &);
+    void c_vs(const std::vector<Word> &);
+    void c_buffer(const std::vector<Word> &);
+    void c_load(const std::vector<Word> &);
+    void c_save(const std::vector<Word> &);
+    void c_resize(const std::vector<Word> &);
+    void c_valid(const std::vector<Word> &);
+    void c_poke(const std::vector<Word> &);
+    void c_peek(const std::vector<Word> &);
+    void c_info(const std::vector<Word> &);
+    void c_bind(const std::vector<Word> &);
+    void c_unbind(const std::vector<Word> &);
+    void c_new(const std::vector<Word> &);
+    void c_free(const std::vector<Word> &);
+    void c_send(const std::vector<Word> &);
+    void c_sig(const std::vector<Word> &);
+    void c_connect(const std::vector<Word> &);
+    void c_disconnect(const std::vector<Word> &);
+    void c_dsp(const std::vector<Word> &);
+    void c_run(const std::vector<Word> &);
+    void c_tap(const std::vector<Word> &);
+    void c_dump(const std::vector<Word> &);
+    void c_enable(const std::vector<Word> &);
+    void c_assist(const std::vector<Word> &);
+    void c_loadbang(const std::vector<Word> &);
+    void c_tick(const std::vector<Word> &);
+    void c_echo(const std::vector<Word> &);
+
+    // settings for the next `dsp on`, and those of the running chain
+    double samplerate_;
+    int vectorsize_;
+    double chain_samplerate_;
+    int chain_vectorsize_;
+    bool chain_running_ = false;
+    bool chain_dirty_ = false;  // objects or signal connections changed
+
+    std::map<std::string, t_object *> objects_;  // by ID
+    std::map<t_object *, std::string> ids_;
+    std::map<Port, SignalSource> sources_;        // signal inlet -> source
+    std::map<Port, Tap> taps_;                    // signal outlet -> file
+    std::set<Link> links_;                        // control connections
+    std::set<Link> signal_links_;
+};
+
+}  // namespace tbrun
+
+#endif

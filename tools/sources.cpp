@@ -1,0 +1,77 @@
+#include "sources.h"
+
+#include <cmath>
+
+namespace tbrun {
+
+namespace {
+
+const double half_pi = 1.57079632679489661923;
+
+// Taylor series on [0, pi/2) folded from the inside out:
+// sin t = t (1 - t^2/(2*3) (1 - t^2/(4*5) (1 - ...))), up to t^23; the
+// first omitted term is below 1e-20.
+double sin_poly(double t)
+{
+    double t2 = t * t;
+    double s = 1.0;
+    for (int k = 23; k >= 3; k -= 2) s = 1.0 - s * t2 / (k * (k - 1));
+    return t * s;
+}
+
+// cos t = 1 - t^2/(1*2) (1 - t^2/(3*4) (1 - ...)), up to t^24.
+double cos_poly(double t)
+{
+    double t2 = t * t;
+    double c = 1.0;
+    for (int k = 24; k >= 2; k -= 2) c = 1.0 - c * t2 / (k * (k - 1));
+    return c;
+}
+
+}  // namespace
+
+double sine_of_cycles(double cycles)
+{
+    if (!std::isfinite(cycles)) return std::nan("");
+    double f = cycles - std::floor(cycles);  // [0, 1), exact
+    double x = f * 4.0;                      // exact
+    double q = std::floor(x);
+    double t = (x - q) * half_pi;  // [0, pi/2)
+    switch (static_cast<int>(q)) {
+    case 0: return sin_poly(t);
+    case 1: return cos_poly(t);
+    case 2: return 0.0 - sin_poly(t);  // +0 rather than -0 at half a cycle
+    default: return 0.0 - cos_poly(t);
+    }
+}
+
+void SignalSource::fill(double *out, int n, double samplerate)
+{
+    for (int i = 0; i < n; ++i, ++position) {
+        switch (kind) {
+        case constant:
+            out[i] = a;
+            break;
+        case sequence:
+            out[i] = values.empty() ? 0.0
+                     : position < static_cast<int64_t>(values.size())
+                         ? values[static_cast<size_t>(position)]
+                         : values.back();
+            break;
+        case ramp:
+            out[i] = a + static_cast<double>(position) * b;
+            break;
+        case sine:
+            out[i] = b * sine_of_cycles(a * static_cast<double>(position) /
+                                        samplerate);
+            break;
+        case samples:
+            out[i] = position < static_cast<int64_t>(values.size())
+                         ? values[static_cast<size_t>(position)]
+                         : 0.0;
+            break;
+        }
+    }
+}
+
+}  // namespace tbrun

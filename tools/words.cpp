@@ -1,0 +1,125 @@
+#include "words.h"
+
+#include "numfmt.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tbrun {
+
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+           c == '\f';
+}
+
+}  // namespace
+
+bool is_comment_or_blank(const std::string &line)
+{
+    size_t i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i == line.size()) return true;
+    if (line[i] != '#') return false;
+    return i + 1 == line.size() || is_blank(line[i + 1]);
+}
+
+bool split_words(const std::string &line, std::vector<Word> &words,
+                 std::string &reason)
+{
+    words.clear();
+    size_t i = 0, n = line.size();
+    for (;;) {
+        while (i < n && is_blank(line[i])) ++i;
+        if (i == n) return true;
+        Word w;
+        if (line[i] == '"') {
+            w.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < n && (line[i] == '"' || line[i] == '\\'))
+                    c = line[i++];
+                w.text += c;
+            }
+            if (!closed) {
+                reason = "unterminated quote";
+                return false;
+            }
+            if (i < n && !is_blank(line[i])) {
+                reason = "missing blank after closing quote";
+                return false;
+            }
+        } else {
+            while (i < n && !is_blank(line[i])) w.text += line[i++];
+        }
+        words.push_back(std::move(w));
+    }
+}
+
+t_atom word_atom(const Word &w)
+{
+    t_atom a;
+    if (!w.quoted) {
+        NumberKind k = classify_number(w.text);
+        if (k == NumberKind::integer) {
+            int64_t v = 0;
+            if (parse_integer(w.text, v)) {
+                a.a_type = A_LONG;
+                a.a_w.w_long = v;
+                return a;
+            }
+            k = NumberKind::real;
+        }
+        if (k == NumberKind::real) {
+            a.a_type = A_FLOAT;
+            a.a_w.w_float = parse_real(w.text);
+            return a;
+        }
+    }
+    a.a_type = A_SYM;
+    a.a_w.w_sym = gensym(w.text.c_str());
+    return a;
+}
+
+std::vector<t_atom> word_atoms(const std::vector<Word> &words, size_t from)
+{
+    std::vector<t_atom> out;
+    for (size_t i = from; i < words.size(); ++i) out.push_back(word_atom(words[i]));
+    return out;
+}
+
+bool word_value(const Word &w, double &value)
+{
+    if (w.quoted) return false;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (w.text == "nan") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (w.text == "inf" || w.text == "+inf") {
+        value = inf;
+        return true;
+    }
+    if (w.text == "-inf") {
+        value = -inf;
+        return true;
+    }
+    NumberKind k = classify_number(w.text);
+    if (k == NumberKind::none) return false;
+    int64_t iv = 0;
+    if (k == NumberKind::integer && parse_integer(w.text, iv))
+        value = static_cast<double>(iv);
+    else
+        value = parse_real(w.text);
+    return true;
+}
+
+}  // namespace tbrun

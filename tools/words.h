@@ -1,0 +1,40 @@
+// Splitting a script line into words and reading words as atoms, the way a
+// Max message box reads its text.  Any thread.
+#ifndef TONBANK_TOOLS_WORDS_H
+#define TONBANK_TOOLS_WORDS_H
+
+#include "maxhost.h"
+
+#include <string>
+#include <vector>
+
+namespace tbrun {
+
+struct Word {
+    std::string text;
+    bool quoted = false;  // written as "...": always a symbol
+};
+
+// True for a line to skip: blank, or '#' as first non-blank character
+// followed by a blank or the end of the line.
+bool is_comment_or_blank(const std::string &line);
+
+// Splits at white space; "..." is one word that may hold blanks (inside
+// it, a backslash before " or before a backslash stands for that
+// character).  Returns false with a reason for an unterminated quote or a
+// quote glued to other characters.
+bool split_words(const std::string &line, std::vector<Word> &words,
+                 std::string &reason);
+
+// int atom for a whole decimal integer, float atom for a decimal number with
+// a point or an exponent (or an integer too long for 64 bits), symbol atom
+// otherwise.
+t_atom word_atom(const Word &w);
+std::vector<t_atom> word_atoms(const std::vector<Word> &words, size_t from);
+
+// A number word, where nan, inf and -inf (also +inf) count as numbers too.
+bool word_value(const Word &w, double &value);
+
+}  // namespace tbrun
+
+#endif
