@@ -305,6 +305,22 @@ TEST_F(Messages, AliasesBeforeSetupNameTheNextClass)
     EXPECT_EQ(plog.back(), "shared lib-a~");
 }
 
+t_class *second_lib_class = nullptr;
+TEST_F(Messages, ClassNamedAtSetupTakesNoLaterAliases)
+{
+    if (!second_lib_class) {
+        alias("lib-first~");
+        setup(&second_lib_class, shared_new, nullptr, sizeof(t_object), nullptr,
+              A_GIMME, 0);
+        t_class *first = second_lib_class;
+        alias("lib-second~");   // a second library naming its objects
+        setup(&second_lib_class, shared_new, nullptr, sizeof(t_object), nullptr,
+              A_GIMME, 0);
+        EXPECT_STREQ(first->c_sym->s_name, "lib-first~");
+    }
+    EXPECT_STREQ(second_lib_class->c_sym->s_name, "lib-second~");
+}
+
 t_class *failing_class = nullptr;
 TEST_F(Messages, FailedCreationLeavesNoObject)
 {
