@@ -1,4 +1,385 @@
-// Placeholder until the class lands.
+// tblooper~: class set-up, creation, messages, updates, signal routine,
+// help and settings texts.  The position engines, the fade tables and the
+// zone computation are in tblooper_engines.cpp.
+#include "tblooper.h"
+
 #include "tonbank_library.h"
 
-void tblooper_tilde_setup() {}
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const char *const sclmode_names[4] = {"units", "units in loop", "buffer",
+                                      "loop"};
+const char *const loop_names[3] = {"once", "looping", "bidir"};
+const char *const interp_names[3] = {"off", "4-point", "linear"};
+
+}  // namespace
+
+void tblooper_tilde_setup()
+{
+    obrix_obj_single::obj_add(true, true, false, true, "tblooper",
+                              "tblooper~", tblooper::__setup__,
+                              tblooper::__init__, tblooper::__free__,
+                              A_GIMME, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Class set-up (main thread, at load).
+
+void tblooper::setup(obrix_class *c)
+{
+    DefineHelp(c, "tblooper~");
+
+    AddMethod(c, 0, "all", obrix_c_m_all);
+    AddMethod(c, 1, obrix_c_m_min);
+    AddMethod(c, 2, obrix_c_m_max);
+    AddAttrib(c, MakeSymbol("min"), obrix_g_mg_min, obrix_s_m_min);
+    AddAttrib(c, MakeSymbol("max"), obrix_g_mg_max, obrix_s_m_max);
+    AddAttrib(c, MakeSymbol("pos"), obrix_g_mg_pos, obrix_s_m_pos);
+    AddMethod(c, 0, MakeSymbol("posmod"), obrix_c_m_posmod);
+    AddAttrib(c, MakeSymbol("loop"), obrix_g_loopmode, obrix_s_m_loop);
+    AddAttrib(c, MakeSymbol("xfade"), obrix_g_xfade, obrix_s_ms_xfade);
+    AddAttrib(c, MakeSymbol("xzone"), obrix_g_mg_xzone, obrix_s_ms_xzone);
+    AddAttrib(c, MakeSymbol("xshape"), obrix_g_xshape, obrix_s_ms_xshape);
+
+    FillFadeTables();
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction (main thread).
+
+tblooper::tblooper(int argc, const atom *argv)
+    : playpos(0),
+      playdir(1),
+      zonereq(0),
+      zonelen(0),
+      zonemin(0),
+      zonemax(0),
+      xfade(0),
+      xshape(0),
+      zonesig(nullptr),
+      zonepos(nullptr),
+      zonegain(nullptr),
+      fadetab(fade_lin),
+      zoneblk(0),
+      posptr(&tblooper::s_pos_off),
+      fadeptr(&tbvoice::st_play2<1, 1>),
+      zoneout(nullptr),
+      vecblk(Blocksize()),
+      insignal(false)
+{
+    int i = 0;
+    if (argc > 0 && CanbeInt(argv[0])) {
+        nouts = GetAInt(argv[0]);
+        i = 1;
+    }
+    if (argc > i && IsSymbol(argv[i])) {
+        smpbuf.Set(GetSymbol(argv[i]), true);
+        if (i == 0 && argc == 2 && CanbeInt(argv[1])) {
+            nouts = GetAInt(argv[1]);
+            post("%s: old style command line detected - please change to "
+                 "'%s [channels] [buffer]'",
+                 thisName(), thisName());
+        }
+        ++i;
+    }
+
+    // Checked before anything is declared or allocated, so a failed
+    // creation leaves nothing behind.
+    if (nouts < 0 || nouts > max_channels) {
+        char msg[96];
+        snprintf(msg, sizeof msg,
+                 "channel count %i invalid (must be 0 to %i)", nouts,
+                 (int)max_channels);
+        throw std::invalid_argument(msg);
+    }
+
+    AddInSignal("Signal of playing speed");
+    AddInFloat("Starting point");
+    AddInFloat("Ending point");
+    for (int c = 1; c <= nouts; ++c) {
+        char txt[48];
+        snprintf(txt, sizeof txt, "Audio signal channel %i", c);
+        AddOutSignal(txt);
+    }
+    AddOutSignal("Position currently played");
+    AddOutFloat("Starting point (rounded to frame)");
+    AddOutFloat("Ending point (rounded to frame)");
+    AddOutBang("Bang on loop end/rollover");
+
+    zonesig = new t_sample *[nouts];
+    for (int c = 0; c < nouts; ++c) zonesig[c] = nullptr;
+    try {
+        zoneout = new t_sample *[nouts + 1];
+    } catch (...) {
+        delete[] zonesig;
+        throw;
+    }
+
+    ms_xshape(xshape);
+}
+
+tblooper::~tblooper()
+{
+    FreeZone();
+    delete[] zonesig;
+    delete[] zoneout;
+}
+
+void tblooper::FreeZone()
+{
+    if (zonesig) {
+        for (int c = 0; c < nouts; ++c) {
+            if (zonesig[c]) FreeAligned(zonesig[c]);
+            zonesig[c] = nullptr;
+        }
+    }
+    if (zonepos) FreeAligned(zonepos);
+    if (zonegain) FreeAligned(zonegain);
+    zonepos = zonegain = nullptr;
+    zoneblk = 0;
+}
+
+void tblooper::PrepZone()
+{
+    if (insignal) return;   // the audio thread never allocates
+    const int b = vecblk;
+    if (b <= 0 || b == zoneblk) return;
+
+    FreeZone();
+    const size_t bytes = sizeof(t_sample) * (size_t)b;
+    bool ok = true;
+    try {
+        for (int c = 0; c < nouts && ok; ++c) {
+            zonesig[c] = (t_sample *)NewAligned(bytes, 128);
+            ok = zonesig[c] != nullptr;
+        }
+        if (ok) ok = (zonepos = (t_sample *)NewAligned(bytes, 128)) != nullptr;
+        if (ok) ok = (zonegain = (t_sample *)NewAligned(bytes, 128)) != nullptr;
+    } catch (...) {
+        ok = false;
+    }
+    if (ok)
+        zoneblk = b;
+    else
+        FreeZone();   // the crossfading engine then loops without a zone
+}
+
+// ---------------------------------------------------------------------------
+// Position setting.
+
+void tblooper::setpos(double x)
+{
+    if (x < zonemin)
+        playpos = zonemin;
+    else if (x > zonemax)
+        playpos = zonemax;
+    else if (x == x)
+        playpos = x;
+    else
+        playpos = zonemin;   // NaN
+}
+
+void tblooper::setposmod(double x)
+{
+    const int64_t len = (int64_t)zonemax - zonemin;
+    if (len <= 0 || !std::isfinite(x)) {
+        playpos = zonemin;
+        return;
+    }
+    const double r = std::fmod(x, (double)len);
+    playpos = x >= 0 ? r + zonemin : r + zonemax;
+}
+
+void tblooper::m_pos(float value)
+{
+    const double frames = s2u != 0 ? (double)(value / s2u) : 0;
+    setpos(frames);
+    Update(upd_pos, true);
+}
+
+void tblooper::m_posmod(float value)
+{
+    // A zero unit factor has no frames per unit: frame 0, as for "pos".
+    const double frames =
+        (value != 0 && s2u != 0) ? (double)(value / s2u) : 0;
+    setposmod(frames);
+}
+
+void tblooper::m_loop(tb_loop mode)
+{
+    loopmode = mode;
+    playdir = 1;
+    Update(upd_play, true);
+}
+
+// ---------------------------------------------------------------------------
+// Crossfade attributes.
+
+void tblooper::ms_xzone(float value)
+{
+    ChkBuffer(true);
+    // Negative, NaN, or no unit factor: no zone.
+    if (!(value >= 0) || s2u == 0)
+        zonereq = 0;
+    else
+        zonereq = value / s2u;
+    Update(upd_xzone, true);
+}
+
+void tblooper::ms_xfade(int mode)
+{
+    xfade = (mode >= 0 && mode <= 3) ? mode : 0;
+    Update(upd_xzone, true);
+}
+
+void tblooper::ms_xshape(int shape)
+{
+    if (shape < 0 || shape > 2) {
+        post("%s - shape parameter invalid, set to linear", thisName());
+        shape = 0;
+    }
+    xshape = shape;
+    fadetab = shape == 1 ? fade_qsine : shape == 2 ? fade_hsine : fade_lin;
+}
+
+// ---------------------------------------------------------------------------
+// Updates.
+
+void tblooper::DoReset()
+{
+    tbvoice::DoReset();
+    playpos = 0;
+    playdir = 1;
+}
+
+void tblooper::DoUpdate(unsigned int flags)
+{
+    tbvoice::DoUpdate(flags);
+
+    if (flags & upd_range) {
+        ToOutFloat(nouts + 1, s2u * rngmin);
+        ToOutFloat(nouts + 2, s2u * rngmax);
+    }
+
+    if (flags & (upd_range | upd_xzone)) {
+        if (do_xzone()) flags |= upd_play;
+    }
+
+    if (flags & (upd_pos | upd_range)) setpos(playpos);
+
+    if (flags & upd_play) {
+        if (!playing)
+            posptr = &tblooper::s_pos_off;
+        else {
+            switch ((int)loopmode) {
+            case xsl_once:
+                posptr = &tblooper::s_pos_once;
+                break;
+            case xsl_loop:
+                if (zonelen > 0) {
+                    PrepZone();
+                    posptr = &tblooper::s_pos_loopzn;
+                    // The gains are looked up in a one-channel table with
+                    // one output vector whatever the channel count.
+                    fadeptr = &tbvoice::st_play2<1, 1>;
+                } else
+                    posptr = &tblooper::s_pos_loop;
+                break;
+            case xsl_bidir:
+                posptr = &tblooper::s_pos_bidir;
+                break;
+            default:
+                break;   // unknown mode: keep the running engine
+            }
+        }
+    }
+
+    // A zone that may become effective inside the signal routine (a buffer
+    // appearing there) finds its vectors ready.
+    if (zonereq > 0) PrepZone();
+}
+
+bool tblooper::CbDsp()
+{
+    vecblk = Blocksize();   // the maximum vector size of this "dsp64"
+    return tonbank::CbDsp();
+}
+
+// ---------------------------------------------------------------------------
+// Signal routine (audio thread).
+
+void tblooper::CbSignal()
+{
+    const int n = Blocksize();
+    t_sample *const *in = InSig();
+    t_sample *const *out = OutSig();
+    insignal = true;
+    if (!ChkBuffer(true)) {
+        zerofun(n, in, out);
+        ZeroSamples(out[nouts], n);
+    } else {
+        const int32_t tok = Lock();
+        posfun(n, in, out);
+        Unlock(tok);
+        Refresh();
+    }
+    insignal = false;
+}
+
+// ---------------------------------------------------------------------------
+// Texts (main thread).
+
+void tblooper::m_help()
+{
+    post("%s - part of tonbank objects, version 0.3.2", thisName());
+    post("Arguments: %s [channels=1] [buffer]", thisName());
+    post("Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position");
+    post("Outlets: 1:Audio signal, 2:Position signal, 3:Min position "
+         "(rounded), 4:Max position (rounded)");
+    post("Methods:");
+    post("\thelp: shows this help");
+    post("\tset [name] / @buffer [name]: set buffer or reinit");
+    post("\tenable 0/1: turn dsp calculation off/on");
+    post("\treset: reset min/max playing points and playing offset");
+    post("\tprint: print current settings");
+    post("\t@loop 0/1/2: sets looping to off/forward/bidirectional");
+    post("\t@interp 0/1/2: set interpolation to off/4-point/linear");
+    post("\t@min {unit}: set minimum playing point");
+    post("\t@max {unit}: set maximum playing point");
+    post("\tall: select entire buffer length");
+    post("\tpos {unit}: set playing position (obeying the current scale "
+         "mode)");
+    post("\tposmod {unit}: set playing position (modulo into min/max range)");
+    post("\tbang/start: start playing");
+    post("\tstop: stop playing");
+    post("\trefresh: checks buffer and refreshes outlets");
+    post("\t@units 0/1/2/3: set units to frames/buffer size/ms/s");
+    post("\t@sclmode 0/1/2/3: set range of position to units/units in "
+         "loop/buffer/loop");
+    post("\t@xzone {unit}: length of loop crossfade zone");
+    post("\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep "
+         "fade/inside loop)");
+    post("\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half "
+         "sine)");
+    post("%s", "");
+}
+
+void tblooper::m_print()
+{
+    const int sm = (int)sclmode, lm = (int)loopmode, im = (int)interp;
+    const float len = s2u * smpbuf.Frames();
+    post("%s - current settings:", thisName());
+    post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
+         (double)len, smpbuf.Channels());
+    post("out channels = %i, frames/unit = %.3f, scale mode = %s", nouts,
+         (double)(1.f / s2u), sm >= 0 && sm < 4 ? sclmode_names[sm] : "unknown");
+    post("loop = %s, interpolation = %s",
+         lm >= 0 && lm < 3 ? loop_names[lm] : "unknown",
+         interp_names[im >= 0 && im < 3 ? im : 0]);
+    post("loop crossfade zone = %.3f", (double)(s2u * zonelen));
+    post("%s", "");
+}

@@ -8,7 +8,8 @@
 
 class tbvoice : public tonbank {
 public:
-    enum tb_loop { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
+    // Stored without a range check: a fixed 32-bit type holds any value.
+    enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
 
     // A play or silence wrapper: (n, input vectors, output vectors).
     typedef void (tbvoice::*playfn)(int n, t_sample *const *invecs,

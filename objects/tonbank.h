@@ -18,11 +18,15 @@ class tonbank : public obrix_dsp_single {
 public:
     typedef double t_sample;
 
-    enum tb_unit { xsu_sample = 0, xsu_buffer = 1, xsu_ms = 2, xsu_s = 3 };
-    enum tb_sclmd {
+    // The modes are stored without a range check: fixed 32-bit types hold
+    // any value a message gives.
+    enum tb_unit : int32_t {
+        xsu_sample = 0, xsu_buffer = 1, xsu_ms = 2, xsu_s = 3
+    };
+    enum tb_sclmd : int32_t {
         xss_unitsinbuf = 0, xss_unitsinloop = 1, xss_buffer = 2, xss_loop = 3
     };
-    enum tb_intp { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
+    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
 
     enum {
         upd_units = 0x01,

@@ -1,0 +1,153 @@
+// tblooper: the looping player tblooper~.
+//
+// Plays the channels of a buffer at a speed given sample by sample by its
+// first signal inlet, inside the range [rngmin, rngmax), once, looping or
+// back and forth, with an optional crossfade zone at the loop seam.  Outputs
+// the audio channels, the play position as a signal, the range ends as
+// numbers and a bang whenever the position wraps, reflects or reaches an
+// end.
+//
+// Threads: messages and attribute accessors run on the main thread with the
+// object locked (critical region and signal guard); CbSignal, the position
+// engines and the updates applied at the end of each vector run on the audio
+// thread under the signal guard, so the two never overlap (obrix.h).  The
+// zone vectors are allocated only on the main thread, never while the signal
+// routine runs.
+#ifndef TONBANK_OBJECTS_TBLOOPER_H
+#define TONBANK_OBJECTS_TBLOOPER_H
+
+#include "tbvoice.h"
+
+class tblooper : public tbvoice {
+    OBRIX_CLASS(tblooper, tbvoice)
+
+public:
+    // A position engine: (n, input vectors, output vectors).
+    typedef void (tblooper::*posfn)(int n, t_sample *const *in,
+                                    t_sample *const *out);
+    // A table reader: the signature of the play kernels.
+    typedef void (*tabfn)(const Element *samples, int rstart, int rend, int n,
+                          int bchans, int ochans, t_sample *const *posv,
+                          t_sample *const *outv, bool wrap);
+
+    // Largest channel count: the audio outlets plus the position, two
+    // range and the bang outlet must fit the 255 outlets an object can have.
+    enum { max_channels = 251 };
+
+    // Creation arguments: [channels] [buffer] (or the old order).  Throws
+    // std::invalid_argument for a channel count outside 0 .. max_channels,
+    // which fails the creation with a report (main thread).
+    tblooper(int argc, const atom *argv);
+    ~tblooper() override;
+
+    // framework and base overrides
+    bool CbDsp() override;      // main thread, at "dsp64"
+    void CbSignal() override;   // audio thread, once per vector
+    void DoReset() override;
+    void DoUpdate(unsigned int flags) override;
+    void m_help() override;
+    void m_print() override;
+
+    // ---- messages and attributes (main thread) ----
+    void m_pos(float value);      // position in units, clamped
+    void m_posmod(float value);   // position in units, wrapped
+    void mg_pos(float &v) const { v = (float)(s2u * playpos); }
+    void m_loop(tb_loop mode);
+    void ms_xzone(float value);   // zone length in units
+    void mg_xzone(float &v) const { v = s2u * zonereq; }
+    void ms_xfade(int mode);      // 0 keep loop .. 3 inside loop
+    void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
+
+    // ---- position (any thread, object guarded) ----
+    // Clamps frames into [zonemin, zonemax] and stores it; a NaN becomes
+    // zonemin.
+    void setpos(double x);
+    // Wraps frames into the zone range and stores it; a non-finite value
+    // or an empty zone range gives zonemin.
+    void setposmod(double x);
+
+    // ---- zone computation (any thread, object guarded) ----
+    // Derives zonelen, zonemin and zonemax from the range, the buffer
+    // length and the fade mode; false (and nothing changed) without a
+    // buffer with frames or with a zero unit factor.
+    bool do_xzone();
+
+    // ---- position engines (audio thread) ----
+    void posfun(int n, t_sample *const *in, t_sample *const *out) {
+        (this->*posptr)(n, in, out);
+    }
+    void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
+    void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
+    void s_pos_loop(int n, t_sample *const *in, t_sample *const *out);
+    void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
+    void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
+
+    // The fade tables, 513 entries rising from 0 to 1; filled once by the
+    // class set-up, read-only afterwards.
+    static float fade_lin[513], fade_qsine[513], fade_hsine[513];
+    static void FillFadeTables();
+
+    static void setup(obrix_class *c);
+
+    // read access for tests and the settings printout
+    double PlayPos() const { return playpos; }
+    float PlayDir() const { return playdir; }
+    float ZoneLen() const { return zonelen; }
+    int ZoneMin() const { return zonemin; }
+    int ZoneMax() const { return zonemax; }
+    int ZoneBlock() const { return zoneblk; }
+    posfn Engine() const { return posptr; }
+    const float *FadeTable() const { return fadetab; }
+
+protected:
+    // (Re)allocates the zone vectors for the vector size of the last
+    // "dsp64" when it differs from the one they have; main thread only (a
+    // call from inside the signal routine does nothing).
+    void PrepZone();
+    void FreeZone();
+    // One stretch of at most zoneblk samples of the crossfading engine.
+    void zonechunk(int n, const t_sample *spd, t_sample *const *out,
+                   double &o, bool &bang);
+
+    double playpos;      // frames
+    float playdir;       // +1 or -1 (back and forth)
+    float zonereq;       // requested zone length, frames
+    float zonelen;       // effective zone length, frames
+    int32_t zonemin;     // zone range, frames
+    int32_t zonemax;
+    int xfade;
+    int xshape;
+    t_sample **zonesig;  // nouts vectors of zoneblk samples
+    t_sample *zonepos;   // zoneblk samples
+    t_sample *zonegain;  // zoneblk samples
+    const float *fadetab;
+    int zoneblk;         // samples per zone vector, 0 = none allocated
+    posfn posptr;
+    tabfn fadeptr;
+
+private:
+    t_sample **zoneout;  // nouts + 1 output pointers for a stretch
+    int vecblk;          // vector size of the last "dsp64"
+    bool insignal;       // true while CbSignal runs
+
+    OBRIX_CB_0(tblooper, m_all)
+    OBRIX_CB_F(tblooper, m_min)
+    OBRIX_CB_F(tblooper, m_max)
+    OBRIX_GET(tblooper, mg_min, float)
+    OBRIX_SET(tblooper, m_min, float, float)
+    OBRIX_GET(tblooper, mg_max, float)
+    OBRIX_SET(tblooper, m_max, float, float)
+    OBRIX_GET(tblooper, mg_pos, float)
+    OBRIX_SET(tblooper, m_pos, float, float)
+    OBRIX_CB_F(tblooper, m_posmod)
+    OBRIX_GETVAR(tblooper, loopmode, int)
+    OBRIX_SET(tblooper, m_loop, int, tb_loop)
+    OBRIX_GETVAR(tblooper, xfade, int)
+    OBRIX_SET(tblooper, ms_xfade, int, int)
+    OBRIX_GET(tblooper, mg_xzone, float)
+    OBRIX_SET(tblooper, ms_xzone, float, float)
+    OBRIX_GETVAR(tblooper, xshape, int)
+    OBRIX_SET(tblooper, ms_xshape, int, int)
+};
+
+#endif

@@ -1,0 +1,193 @@
+// The position engines of tblooper~ without crossfade: positions, bangs,
+// direction, the end of once mode, scaling of the position outlet, and
+// non-finite speeds.  Range 0..100 of a 100-frame buffer whose frame k holds
+// k, units in frames, no interpolation (so each audio sample names the frame
+// read), vectors of 4 samples.
+#include "looper_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+using looper::Looper;
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double qnan = std::numeric_limits<double>::quiet_NaN();
+
+class LooperEngine : public tbtest::HostTest {
+protected:
+    Looper lp;
+    void start(int loop, double pos, const char *extra = "")
+    {
+        looper::make_buffer("lb", 100, 1, [](int k, int) { return (float)k; });
+        ASSERT_TRUE(lp.create("1 lb @units 0 @interp 0", 1));
+        lp.sends(extra);
+        lp.dsp(4);
+        lp.send("loop " + std::to_string(loop));
+        lp.send("pos " + std::to_string(pos));
+        lp.send("start");
+        hostsim::clear_outlets();
+    }
+};
+
+// The frame the kernel without interpolation reads for a position.
+double frame_read(double p)
+{
+    const double k = std::trunc(p);
+    return k < 0 ? 0 : k > 99 ? 99 : k;
+}
+
+}  // namespace
+
+TEST_F(LooperEngine, ExamplesGivePositionsBangsAndDirection)
+{
+    struct Case {
+        const char *name;
+        int loop;
+        double start;
+        double speed;
+        std::vector<double> first;
+        int bangs1;
+        std::vector<double> second;
+        int bangs2;
+        float dir;
+        bool playing;   // after the first vector
+    } cases[] = {
+        {"loop forward", 1, 98, 1, {98, 99, 0, 1}, 1, {2, 3, 4, 5}, 0, 1, true},
+        {"loop backward", 1, 1, -1, {1, 0, 99, 98}, 1, {97, 96, 95, 94}, 0, 1, true},
+        {"loop folds big steps", 1, 0, 250, {0, 50, 0, 50}, 1, {0, 50, 0, 50}, 1, 1, true},
+        {"loop half speed", 1, 99.5, 0.5, {99.5, 0, 0.5, 1}, 1, {1.5, 2, 2.5, 3}, 0, 1, true},
+        {"loop holds", 1, 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
+        {"loop at end wraps once", 1, 100, 0, {0, 0, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, true},
+        {"bidir forward", 2, 98, 1, {98, 99, 100, 99}, 1, {98, 97, 96, 95}, 0, -1, true},
+        {"bidir backward", 2, 1, -1, {1, 0, 1, 2}, 1, {3, 4, 5, 6}, 0, -1, true},
+        {"bidir big steps", 2, 0, 250, {0, 50, 0, 50}, 1, {0, 50, 100, 50}, 1, -1, true},
+        {"bidir at end reflects", 2, 100, 0, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 1, 1, true},
+        {"once forward", 0, 98, 1, {98, 99, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
+        {"once backward", 0, 3, -2, {3, 1, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, false},
+        {"once from end", 0, 100, 5, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
+        {"once holds", 0, 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostsim::reset();
+        lp = Looper();
+        start(c.loop, c.start);
+
+        lp.run({c.speed});
+        EXPECT_EQ(lp.pos(), c.first);
+        std::vector<double> want;
+        for (double p : c.first) want.push_back(frame_read(p));
+        EXPECT_EQ(lp.audio(), want);
+        EXPECT_EQ(lp.bangs(), c.bangs1);
+        EXPECT_EQ(lp.obj()->PlayDir(), c.dir);
+        EXPECT_EQ(lp.obj()->Engine() != &tblooper::s_pos_off, c.playing);
+
+        hostsim::clear_outlets();
+        lp.run({c.speed});
+        EXPECT_EQ(lp.pos(), c.second);
+        want.clear();
+        for (double p : c.second) want.push_back(c.playing ? frame_read(p) : 0);
+        EXPECT_EQ(lp.audio(), want);
+        EXPECT_EQ(lp.bangs(), c.bangs2);
+    }
+}
+
+TEST_F(LooperEngine, SpeedChangesWithinAVector)
+{
+    start(1, 10);
+    lp.run({1, 2, -4, 0.25});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{10, 11, 13, 9}));
+    lp.run({0});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{9.25, 9.25, 9.25, 9.25}));
+}
+
+TEST_F(LooperEngine, EmptyRangeHoldsPositionWithoutBang)
+{
+    start(1, 50, "min 50; max 50");
+    for (int loop : {0, 1, 2}) {
+        SCOPED_TRACE(loop);
+        lp.send("loop " + std::to_string(loop));
+        lp.send("start");
+        hostsim::clear_outlets();
+        lp.run({3});
+        EXPECT_EQ(lp.pos(), (std::vector<double>{50, 50, 50, 50}));
+        EXPECT_EQ(lp.audio(), (std::vector<double>{50, 50, 50, 50}));
+        EXPECT_EQ(lp.bangs(), 0);
+        EXPECT_EQ(lp.obj()->PlayPos(), 50);
+    }
+}
+
+TEST_F(LooperEngine, StoppedOutputsSilenceAndScaledPosition)
+{
+    start(1, 25, "sclmode 2");   // fraction of the buffer
+    lp.send("stop");
+    lp.run({1});
+    for (double p : lp.pos()) EXPECT_NEAR(p, 0.25, 1e-7);
+    EXPECT_EQ(lp.audio(), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(lp.obj()->PlayPos(), 25);   // stop keeps the position
+    lp.send("start");
+    lp.run({1});
+    const std::vector<double> p = lp.pos();
+    ASSERT_EQ(p.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], 0.25 + 0.01 * i, 1e-7);
+}
+
+TEST_F(LooperEngine, PositionOutletFollowsScaleMode)
+{
+    start(1, 18, "min 10; max 20; sclmode 3");   // fraction of the loop
+    lp.run({1});
+    const std::vector<double> p = lp.pos();
+    const std::vector<double> want = {0.8, 0.9, 0, 0.1};
+    ASSERT_EQ(p.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], want[i], 1e-6);
+    lp.send("sclmode 1");   // units from the range start
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{2, 3, 4, 5}));
+}
+
+TEST_F(LooperEngine, NoBufferGivesSilence)
+{
+    start(1, 10);
+    hostsim::unbind("lb");
+    lp.run({1});
+    EXPECT_EQ(lp.audio(), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(lp.pos(), (std::vector<double>{0, 0, 0, 0}));
+    // back with a new buffer of that name: plays on
+    looper::make_buffer("lb", 100, 1, [](int k, int) { return (float)k; });
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{10, 11, 12, 13}));
+}
+
+TEST_F(LooperEngine, NonFiniteSpeedsLeaveADefinedPosition)
+{
+    const double bad[] = {qnan, inf, -inf, 1e300, -1e300, 1e30};
+    for (int loop : {0, 1, 2}) {
+        for (double b : bad) {
+            SCOPED_TRACE("loop " + std::to_string(loop) + " speed " +
+                         std::to_string(b));
+            hostsim::reset();
+            lp = Looper();
+            start(loop, 50);
+            for (int v = 0; v < 3; ++v) {
+                lp.run({1, b, 1, b});
+                for (double p : lp.pos()) {
+                    EXPECT_TRUE(std::isfinite(p));
+                    EXPECT_GE(p, 0);
+                    EXPECT_LE(p, 100);
+                }
+                for (double a : lp.audio()) EXPECT_TRUE(std::isfinite(a));
+                EXPECT_TRUE(std::isfinite(lp.obj()->PlayPos()));
+            }
+            // finite speeds again: normal motion within one vector
+            lp.send("pos 20");
+            lp.send("start");
+            lp.run({1});
+            if (loop == 2)
+                EXPECT_EQ(std::fabs(lp.pos()[1] - lp.pos()[0]), 1);
+            else
+                EXPECT_EQ(lp.pos(), (std::vector<double>{20, 21, 22, 23}));
+        }
+    }
+}

@@ -1,0 +1,294 @@
+// tblooper~ as an object: creation arguments, ports and their texts, help
+// and settings texts, position and loop-mode messages, range reports.
+#include "looper_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+using looper::Looper;
+using tbtest::atoms;
+using tbtest::console_texts;
+
+namespace {
+
+class LooperObject : public tbtest::HostTest {};
+
+bool has_line(const std::string &text)
+{
+    for (const auto &l : console_texts())
+        if (l == text) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LooperObject, CreationArgumentsSetChannelsAndBuffer)
+{
+    struct Case {
+        const char *args;
+        int audio;             // audio outlets
+        const char *bufname;   // recorded name
+        bool oldstyle;
+    } cases[] = {
+        {"", 1, "", false},
+        {"2 lb", 2, "lb", false},
+        {"lb 2", 2, "lb", true},
+        {"lb 3 4", 1, "lb", false},
+        {"0", 0, "", false},
+        {"3.7 lb", 3, "lb", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        hostsim::clear_console();
+        Looper lp;
+        ASSERT_TRUE(lp.create(c.args, c.audio));
+        // audio outlets, position, two range outlets, bang, attributes
+        EXPECT_EQ(hostsim::outlet_count(lp.x), c.audio + 5);
+        for (int k = 0; k <= c.audio; ++k)
+            EXPECT_TRUE(hostsim::outlet_is_signal(lp.x, k));
+        EXPECT_FALSE(hostsim::outlet_is_signal(lp.x, c.audio + 1));
+        EXPECT_EQ(hostsim::signal_inlet_count(lp.x), 1);
+        EXPECT_EQ(hostsim::inlet_count(lp.x), 3);
+        EXPECT_EQ(has_line("tblooper~: old style command line detected - "
+                           "please change to 'tblooper~ [channels] [buffer]'"),
+                  c.oldstyle);
+        hostsim::clear_console();
+        lp.send("print");
+        ASSERT_GE(console_texts().size(), 2u);
+        EXPECT_EQ(console_texts()[1].substr(0, 12 + strlen(c.bufname)),
+                  std::string("bufname = '") + c.bufname + "'");
+    }
+}
+
+TEST_F(LooperObject, ChannelCountOutsideRangeFailsCreation)
+{
+    for (const char *args : {"-1 lb", "-100", "252"}) {
+        SCOPED_TRACE(args);
+        hostsim::clear_console();
+        EXPECT_EQ(hostsim::new_object("tblooper~", atoms(args)), nullptr);
+        bool reported = false;
+        for (const auto &l : hostsim::console())
+            reported |= l.error &&
+                        l.text.find("tblooper~ - Exception while creating "
+                                    "object: channel count") != std::string::npos;
+        EXPECT_TRUE(reported);
+    }
+    // the largest count that fits the outlets works
+    Looper lp;
+    ASSERT_TRUE(lp.create("251", 251));
+    EXPECT_EQ(hostsim::outlet_count(lp.x), 256);
+}
+
+TEST_F(LooperObject, AssistanceTexts)
+{
+    Looper lp;
+    ASSERT_TRUE(lp.create("2", 2));
+    EXPECT_EQ(hostsim::assist(lp.x, false, 0), "Signal of playing speed");
+    EXPECT_EQ(hostsim::assist(lp.x, false, 1), "Starting point");
+    EXPECT_EQ(hostsim::assist(lp.x, false, 2), "Ending point");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 0), "Audio signal channel 1");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 1), "Audio signal channel 2");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 2), "Position currently played");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 3), "Starting point (rounded to frame)");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 4), "Ending point (rounded to frame)");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 5), "Bang on loop end/rollover");
+    EXPECT_EQ(hostsim::assist(lp.x, true, 6), "Attributes");
+}
+
+TEST_F(LooperObject, HelpText)
+{
+    Looper lp;
+    ASSERT_TRUE(lp.create("", 1));
+    hostsim::clear_console();
+    lp.send("help");
+    const std::vector<std::string> want = {
+        "tblooper~ - part of tonbank objects, version 0.3.2",
+        "Arguments: tblooper~ [channels=1] [buffer]",
+        "Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position",
+        "Outlets: 1:Audio signal, 2:Position signal, 3:Min position (rounded), "
+        "4:Max position (rounded)",
+        "Methods:",
+        "\thelp: shows this help",
+        "\tset [name] / @buffer [name]: set buffer or reinit",
+        "\tenable 0/1: turn dsp calculation off/on",
+        "\treset: reset min/max playing points and playing offset",
+        "\tprint: print current settings",
+        "\t@loop 0/1/2: sets looping to off/forward/bidirectional",
+        "\t@interp 0/1/2: set interpolation to off/4-point/linear",
+        "\t@min {unit}: set minimum playing point",
+        "\t@max {unit}: set maximum playing point",
+        "\tall: select entire buffer length",
+        "\tpos {unit}: set playing position (obeying the current scale mode)",
+        "\tposmod {unit}: set playing position (modulo into min/max range)",
+        "\tbang/start: start playing",
+        "\tstop: stop playing",
+        "\trefresh: checks buffer and refreshes outlets",
+        "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
+        "\t@sclmode 0/1/2/3: set range of position to units/units in "
+        "loop/buffer/loop",
+        "\t@xzone {unit}: length of loop crossfade zone",
+        "\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep "
+        "fade/inside loop)",
+        "\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half sine)",
+        "",
+    };
+    EXPECT_EQ(console_texts(), want);
+}
+
+TEST_F(LooperObject, PrintShowsSettings)
+{
+    Looper lp;
+    ASSERT_TRUE(lp.create("", 1));
+    hostsim::clear_console();
+    lp.send("print");
+    EXPECT_EQ(console_texts(),
+              (std::vector<std::string>{
+                  "tblooper~ - current settings:",
+                  "bufname = '', length = 0.000, channels = 0",
+                  "out channels = 1, frames/unit = 44.100, scale mode = units",
+                  "loop = looping, interpolation = 4-point",
+                  "loop crossfade zone = 0.000",
+                  "",
+              }));
+
+    looper::make_buffer("lb", 1000, 2, [](int, int) { return 0.f; });
+    Looper l2;
+    ASSERT_TRUE(l2.create("2 lb @units 0 @loop 2 @interp 9 @sclmode 3", 2));
+    hostsim::clear_console();
+    l2.send("print");
+    EXPECT_EQ(console_texts(),
+              (std::vector<std::string>{
+                  "tblooper~ - current settings:",
+                  "bufname = 'lb', length = 1000.000, channels = 2",
+                  "out channels = 2, frames/unit = 1.000, scale mode = loop",
+                  "loop = bidir, interpolation = off",
+                  "loop crossfade zone = 0.000",
+                  "",
+              }));
+    hostsim::clear_console();
+    l2.send("loop 7");
+    l2.send("sclmode 9");
+    l2.send("print");
+    EXPECT_TRUE(has_line("loop = unknown, interpolation = off"));
+}
+
+TEST_F(LooperObject, RangeReportsStartThenEnd)
+{
+    looper::make_buffer("lb", 3000, 1, [](int, int) { return 0.f; });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
+    struct Step {
+        int inlet;   // -1: message on inlet 0
+        const char *msg;
+        double value;
+        std::vector<std::string> want;
+    } steps[] = {
+        {-1, "min 10.5", 0, {"2 float 11", "3 float 3000"}},
+        {-1, "max 2000", 0, {"2 float 11", "3 float 2000"}},
+        {1, "", 100.4, {"2 float 100", "3 float 2000"}},
+        {2, "", 50, {"2 float 100", "3 float 100"}},
+        {-1, "all", 0, {"2 float 0", "3 float 3000"}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.msg);
+        hostsim::clear_outlets();
+        if (s.inlet < 0)
+            lp.send(s.msg);
+        else
+            lp.send_in(s.inlet, s.value);
+        EXPECT_EQ(tbtest::outlet_texts(lp.x), s.want);
+    }
+}
+
+TEST_F(LooperObject, PosClampsAndPosmodWraps)
+{
+    looper::make_buffer("lb", 3000, 1, [](int, int) { return 0.f; });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
+    lp.sends("min 1000; max 2000");
+    struct Case {
+        const char *msg;
+        double want;
+    } cases[] = {
+        {"pos 1500.25", 1500.25}, {"pos 5000", 2000},  {"pos -3", 1000},
+        {"pos 2000", 2000},       {"posmod 2500", 1500}, {"posmod -250", 1750},
+        {"posmod -1000", 2000},   {"posmod 0", 1000},  {"posmod 1e30", 1000 + std::fmod(1e30f, 1000.0)},
+        {"pos nan", 1000},        {"posmod inf", 1000}, {"posmod -inf", 1000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.msg);
+        lp.send(c.msg);
+        EXPECT_EQ(lp.obj()->PlayPos(), c.want);
+        EXPECT_EQ(lp.get("pos"), (float)c.want);
+    }
+    // positions in units: milliseconds at 44100 Hz
+    lp.send("units 2");
+    lp.send("pos 30");
+    EXPECT_NEAR(lp.obj()->PlayPos(), 1323, 0.01);
+    lp.send("posmod 50");   // 2205 frames wrap to 1205
+    EXPECT_NEAR(lp.obj()->PlayPos(), 1205, 0.01);
+}
+
+TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
+{
+    // unit "buffer size" with no buffer: no unit factor
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 nothere @units 1", 1));
+    for (const char *m : {"posmod 0.5", "posmod -0.5", "pos 0.5"}) {
+        SCOPED_TRACE(m);
+        lp.send(m);
+        EXPECT_EQ(lp.obj()->PlayPos(), 0);
+    }
+
+    // empty range
+    looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+    Looper l2;
+    ASSERT_TRUE(l2.create("1 lb @units 0", 1));
+    l2.sends("min 40; max 40");
+    l2.send("posmod 77");
+    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+    l2.send("posmod -77");
+    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+}
+
+TEST_F(LooperObject, LoopModeSelectsEngineWhenPlaying)
+{
+    looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
+    hostsim::clear_outlets();
+    lp.send("loop 1");
+    EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
+    lp.send("start");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
+    lp.send("loop 0");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_once);
+    lp.send("loop 2");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
+    lp.send("loop 7");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
+    EXPECT_EQ(lp.get("loop"), 7);
+    lp.send("stop");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
+}
+
+TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
+{
+    looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0 @loop 2", 1));
+    lp.sends("min 10; max 20");
+    lp.dsp(4);
+    lp.send("pos 19");
+    lp.send("start");
+    lp.run({1});   // reflects at 20
+    EXPECT_EQ(lp.obj()->PlayDir(), -1);
+    hostsim::clear_outlets();
+    lp.send("reset");
+    EXPECT_EQ(tbtest::outlet_texts(lp.x),
+              (std::vector<std::string>{"2 float 0", "3 float 100"}));
+    EXPECT_EQ(lp.obj()->PlayPos(), 0);
+    EXPECT_EQ(lp.obj()->PlayDir(), 1);
+}
