@@ -69,10 +69,25 @@ double parse_real(const std::string &w)
     return negative ? -v : v;
 }
 
+float to_float(double value)
+{
+    const double flt_max = std::numeric_limits<float>::max();
+    if (std::isfinite(value) && std::fabs(value) > flt_max) {
+        // Round to nearest: from FLT_MAX plus half its last place on (a tie
+        // goes to the even neighbour, the infinity) the result overflows.
+        const double overflow = 0x1.ffffffp127;
+        double r = std::fabs(value) >= overflow
+                       ? std::numeric_limits<double>::infinity()
+                       : flt_max;
+        return static_cast<float>(std::copysign(r, value));
+    }
+    return static_cast<float>(value);
+}
+
 std::string format_float_atom(double value)
 {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(value));
+    auto r = std::to_chars(buf, buf + sizeof buf, to_float(value));
     std::string s(buf, r.ptr);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;

@@ -26,6 +26,10 @@ NumberKind classify_number(const std::string &word);
 bool parse_integer(const std::string &word, int64_t &value);
 double parse_real(const std::string &word);
 
+// The 32-bit float nearest to a double, as the hardware rounds: values beyond
+// the float range become +-inf (a plain conversion of those is undefined).
+float to_float(double value);
+
 // A float atom's text: the shortest form that reads back as the same 32-bit
 // float, with ".0" added when it has no point, exponent, inf or nan.
 std::string format_float_atom(double value);

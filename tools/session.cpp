@@ -479,7 +479,7 @@ void Session::c_poke(const std::vector<Word> &w)
     int64_t count = static_cast<int64_t>(w.size()) - 3;
     std::vector<float> values;
     for (size_t i = 3; i < w.size(); ++i)
-        values.push_back(static_cast<float>(number(w[i], "sample value", true)));
+        values.push_back(to_float(number(w[i], "sample value", true)));
     if (first + count > total)
         fail("poke past the end of buffer~ " + w[1].text + " (" +
              std::to_string(b->b_frames) + " frames, " +

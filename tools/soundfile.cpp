@@ -68,6 +68,17 @@ int format_for(const std::string &path)
     return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 }
 
+// libsndfile's message without its "System error : " prefix and final
+// point, to read like the other reasons.
+std::string sf_reason(SNDFILE *f)
+{
+    std::string r = sf_strerror(f);
+    const std::string prefix = "System error : ";
+    if (r.compare(0, prefix.size(), prefix) == 0) r.erase(0, prefix.size());
+    if (!r.empty() && r.back() == '.') r.pop_back();
+    return r;
+}
+
 // The reason a path cannot be opened at all, when the system knows one.
 bool system_reason(const std::string &path, const char *mode,
                    std::string &reason)
@@ -93,7 +104,7 @@ public:
     {
         if (!file_) return true;
         if (sf_writef_float(file_, s, frames) != frames) {
-            reason = sf_strerror(file_);
+            reason = sf_reason(file_);
             return false;
         }
         return true;
@@ -102,7 +113,7 @@ public:
     {
         if (!file_) return true;
         if (sf_writef_double(file_, s, frames) != frames) {
-            reason = sf_strerror(file_);
+            reason = sf_reason(file_);
             return false;
         }
         return true;
@@ -132,7 +143,7 @@ bool read_sound_file(const std::string &path, SoundData &out,
     std::memset(&info, 0, sizeof info);
     SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
     if (!f) {
-        if (!system_reason(path, "rb", reason)) reason = sf_strerror(nullptr);
+        if (!system_reason(path, "rb", reason)) reason = sf_reason(nullptr);
         return false;
     }
     if (info.channels < 1 || info.frames < 0 ||
@@ -149,7 +160,7 @@ bool read_sound_file(const std::string &path, SoundData &out,
                          ? 0
                          : sf_readf_float(f, out.samples.data(), info.frames);
     if (got != info.frames) {
-        reason = "read error: " + std::string(sf_strerror(f));
+        reason = "read error: " + sf_reason(f);
         sf_close(f);
         return false;
     }
@@ -175,7 +186,7 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
     }
     SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) {
-        reason = sf_strerror(nullptr);
+        reason = sf_reason(nullptr);
         return nullptr;
     }
     // Integer formats clip overs instead of wrapping them around.

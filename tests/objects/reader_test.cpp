@@ -1,0 +1,292 @@
+// tbreader~ in the substitute host: creation arguments, ports, texts,
+// playing, and buffers that change under it.
+#include "reader_support.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace rdtest;
+using tbtest::console_texts;
+
+namespace {
+
+class Reader : public tbtest::HostTest {};
+
+typedef std::vector<std::string> lines;
+
+// Sample value of frame f in the test buffers: distinct per frame and channel.
+float val(int f, int c)
+{
+    return float(f) + 0.25f * float(c + 1);
+}
+
+}  // namespace
+
+// ---- creation --------------------------------------------------------------
+
+TEST_F(Reader, CreationArgumentsGiveChannelsAndBuffer)
+{
+    struct Case {
+        const char *args;
+        int outlets;
+        const char *buffer;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"", 1, "", false},
+        {"2 drums", 2, "drums", false},
+        {"drums 2", 2, "drums", true},
+        {"drums 2.0", 2, "drums", true},
+        {"snd 2 3", 1, "snd", false},
+        {"3", 3, "", false},
+        {"0 snd", 0, "snd", false},
+        {"-2 snd", 0, "snd", false},
+        {"snd", 1, "snd", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        hostsim::reset();
+        t_object *x = make(c.args);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(hostsim::outlet_count(x) - 1, c.outlets);   // + attribute outlet
+        for (int o = 0; o < c.outlets; ++o) EXPECT_TRUE(hostsim::outlet_is_signal(x, o));
+        EXPECT_EQ(bufname(x), c.buffer);
+        const lines want =
+            c.warning ? lines{"tbreader~: old style command line detected - please "
+                              "change to 'tbreader~ [channels] [buffer]'"}
+                      : lines{};
+        EXPECT_EQ(console_texts(), want);
+    }
+}
+
+TEST_F(Reader, AssistanceTexts)
+{
+    t_object *x = make("3 snd");
+    EXPECT_EQ(hostsim::assist(x, false, 0), "Messages and Signal of playing position");
+    EXPECT_EQ(hostsim::assist(x, true, 0), "Audio signal channel 1");
+    EXPECT_EQ(hostsim::assist(x, true, 2), "Audio signal channel 3");
+}
+
+TEST_F(Reader, HelpText)
+{
+    t_object *x = make("");
+    hostsim::clear_console();
+    msg(x, "help");
+    const lines want = {
+        "tbreader~ - part of tonbank objects, version 0.3.2",
+        "Arguments: tbreader~ [channels=1] [buffer]",
+        "Inlets: 1:Messages/Position signal",
+        "Outlets: 1:Audio signal",
+        "Methods:",
+        "\thelp: shows this help",
+        "\tset name: set buffer",
+        "\tenable 0/1: turn dsp calculation off/on",
+        "\tprint: print current settings",
+        "\tbang/start: begin playing",
+        "\tstop: stop playing",
+        "\treset: checks buffer",
+        "\trefresh: checks buffer and refreshes outlets",
+        "\t@units 0/1/2/3: set units to samples/buffer size/ms/s",
+        "\t@interp 0/1/2: set interpolation to off/4-point/linear",
+        "\t@loop 0/1/2: sets looping (interpolation) to off/forward/bidirectional",
+        "",
+    };
+    EXPECT_EQ(console_texts(), want);
+}
+
+TEST_F(Reader, SettingsPrintout)
+{
+    t_object *x = make("");
+    hostsim::clear_console();
+    msg(x, "print");
+    EXPECT_EQ(console_texts(),
+              (lines{"tbreader~ - current settings:",
+                     "bufname = '', length = 0.000, channels = 0",
+                     "out channels = 1, samples/unit = 44.100, interpolation = 4-point",
+                     ""}));
+
+    hostsim::buffer_create("snd", 44100, 2);
+    t_object *y = make("2 snd @interp 2");
+    hostsim::clear_console();
+    msg(y, "print");
+    msg(y, "interp 7");
+    msg(y, "units 0");
+    msg(y, "print");
+    EXPECT_EQ(console_texts(),
+              (lines{"tbreader~ - current settings:",
+                     "bufname = 'snd', length = 1000.000, channels = 2",
+                     "out channels = 2, samples/unit = 44.100, interpolation = linear",
+                     "",
+                     "tbreader~ - current settings:",
+                     "bufname = 'snd', length = 44100.000, channels = 2",
+                     "out channels = 2, samples/unit = 1.000, interpolation = off",
+                     ""}));
+}
+
+// ---- playing ---------------------------------------------------------------
+
+TEST_F(Reader, SilentUntilStartedAndAfterStop)
+{
+    fill("snd", 100, 1, val);
+    t_object *x = make("1 snd @units 0");
+    EXPECT_TRUE(silent(vec(x, {10.0})));
+    msg(x, "bang");
+    EXPECT_EQ(at(x, 10.0), val(10, 0));
+    msg(x, "stop");
+    EXPECT_TRUE(silent(vec(x, {10.0})));
+    msg(x, "start");
+    EXPECT_EQ(at(x, 20.0), val(20, 0));
+}
+
+TEST_F(Reader, InterpolationModes)
+{
+    fill("snd", 100, 1, val);
+    t_object *x = make("1 snd @units 0");
+    msg(x, "start");
+    msg(x, "interp 2");
+    EXPECT_EQ(at(x, 10.5), 10.5 + 0.25);
+    msg(x, "interp 0");
+    EXPECT_EQ(at(x, 10.5), val(10, 0));
+    msg(x, "interp 5");   // unknown: no interpolation
+    EXPECT_EQ(at(x, 10.75), val(10, 0));
+    msg(x, "interp 1");
+    EXPECT_EQ(at(x, 10.5), 10.5 + 0.25);   // a line is its own cubic
+}
+
+// Milliseconds convert with a single-precision factor: half a second at
+// 44.1 kHz comes out a hair below frame 22050.
+TEST_F(Reader, MillisecondPositionsRoundLikeTheFactor)
+{
+    fill("snd", 44100, 1, [](int f, int) { return float(f); });
+    t_object *x = make("1 snd");
+    msg(x, "start");
+    msg(x, "interp 0");
+    EXPECT_EQ(at(x, 500.0), 22049.0);
+    msg(x, "interp 1");
+    EXPECT_EQ(at(x, 500.0), 22050.0);
+    msg(x, "units 3");
+    msg(x, "interp 2");
+    EXPECT_EQ(at(x, 0.5), 22050.0);
+}
+
+TEST_F(Reader, LoopModesClampOrWrap)
+{
+    fill("snd", 100, 1, val);
+    t_object *x = make("1 snd @units 0");
+    msg(x, "start");
+    EXPECT_EQ(at(x, 150.0), val(99, 0));
+    EXPECT_EQ(at(x, -20.0), val(0, 0));
+    msg(x, "loop 1");
+    EXPECT_EQ(at(x, 150.0), val(50, 0));
+    EXPECT_EQ(at(x, -20.0), val(80, 0));
+    msg(x, "loop 2");
+    EXPECT_EQ(at(x, 150.0), val(99, 0));
+}
+
+TEST_F(Reader, ChannelLayouts)
+{
+    fill("mono", 50, 1, val);
+    fill("quad", 50, 4, val);
+    t_object *m = make("2 mono @units 0 @interp 2");
+    t_object *q = make("3 quad @units 0");
+    msg(m, "start");
+    msg(q, "start");
+    auto mo = vec(m, {7.0});
+    EXPECT_EQ(mo[0][0], val(7, 0));
+    for (double s : mo[1]) EXPECT_EQ(s, 0.0);
+    auto qo = vec(q, {7.0});
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(qo[size_t(c)][0], val(7, c));
+}
+
+TEST_F(Reader, SetRebindsAndReportsMissingBuffers)
+{
+    fill("a", 50, 1, val);
+    fill("b", 50, 1, [](int f, int) { return -float(f); });
+    t_object *x = make("1 a @units 0");
+    msg(x, "start");
+    EXPECT_EQ(at(x, 3.0), val(3, 0));
+    hostsim::clear_console();
+    msg(x, "set b");
+    EXPECT_EQ(at(x, 3.0), -3.0);
+    msg(x, "set");     // re-checks silently
+    msg(x, "set 5");   // a number counts as no name
+    EXPECT_TRUE(console_texts().empty());
+    EXPECT_EQ(at(x, 3.0), -3.0);
+    msg(x, "set nope");
+    EXPECT_EQ(console_texts(), lines{"tbreader~ - can't find buffer nope"});
+    EXPECT_TRUE(silent(vec(x, {3.0})));
+    fill("nope", 10, 1, val);   // appears later: plays
+    EXPECT_EQ(at(x, 3.0), val(3, 0));
+}
+
+// ---- faults --------------------------------------------------------------
+
+// The host replaces, resizes, invalidates and destroys the buffer while the
+// object plays: it never reads what is gone, is silent while there is no
+// usable buffer and plays again when one returns.
+TEST_F(Reader, SurvivesBufferChangesWhilePlaying)
+{
+    fill("snd", 100, 2, val);
+    t_object *x = make("2 snd @units 0 @loop 1");
+    msg(x, "start");
+    EXPECT_EQ(at(x, 10.0, 1), val(10, 1));
+
+    hostsim::buffer_resize("snd", 20, 1);   // fewer frames and channels
+    auto v = vec(x, {10.0});
+    EXPECT_EQ(v[0][0], val(10, 0));
+    for (double s : v[1]) EXPECT_EQ(s, 0.0);
+    // the range end followed the buffer down: 50 wraps into 0..20
+    EXPECT_EQ(at(x, 50.0), val(10, 0));
+
+    hostsim::unbind("snd");
+    EXPECT_TRUE(silent(vec(x, {10.0})));
+    fill("snd", 30, 2, [](int f, int c) { return float(100 + f + c); });
+    EXPECT_EQ(at(x, 5.0, 1), 106.0);
+
+    hostsim::buffer_set_valid("snd", false);
+    EXPECT_TRUE(silent(vec(x, {5.0})));
+    hostsim::buffer_set_valid("snd", true);
+    EXPECT_EQ(at(x, 5.0), 105.0);
+
+    for (int frames : {0, 1, 3, 4, 64}) {
+        SCOPED_TRACE(frames);
+        hostsim::buffer_resize("snd", frames, 3);
+        auto r = vec(x, {2.5, -1.0, 1e9, 70.0});
+        if (frames == 0) {
+            EXPECT_TRUE(silent(r));
+        }
+        for (auto &o : r)
+            for (double s : o) EXPECT_TRUE(std::isfinite(s));
+    }
+
+    hostsim::bind_plain("snd", "coll");
+    EXPECT_TRUE(silent(vec(x, {5.0})));
+    fill("snd", 10, 1, val);
+    msg(x, "reset");
+    EXPECT_EQ(at(x, 5.0), val(5, 0));
+}
+
+TEST_F(Reader, ExtremePositionsGiveTheRangeEnds)
+{
+    fill("snd", 20, 1, val);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char *mode : {"interp 0", "interp 1", "interp 2"}) {
+        for (const char *loop : {"loop 0", "loop 1"}) {
+            SCOPED_TRACE(std::string(mode) + ", " + loop);
+            hostsim::reset();
+            fill("snd", 20, 1, val);
+            t_object *x = make("1 snd @units 0");
+            msg(x, mode);
+            msg(x, loop);
+            msg(x, "start");
+            for (double p : {inf, 1e30, 4294967296.0, 9.3e18})
+                EXPECT_EQ(at(x, p), val(19, 0)) << p;
+            for (double p : {-inf, -1e30, -4294967296.0, -9.3e18, nan})
+                EXPECT_EQ(at(x, p), val(0, 0)) << p;
+            EXPECT_EQ(at(x, 4.0), val(4, 0));   // finite again: plays at once
+        }
+    }
+}

@@ -1,0 +1,182 @@
+// The sampler base through a tbreader~: units, range rounding, scale modes,
+// reports, and the range following the buffer.
+#include "reader_support.h"
+
+#include <string>
+#include <vector>
+
+using namespace rdtest;
+using tbtest::console_texts;
+
+namespace {
+
+class Sampler : public tbtest::HostTest {};
+
+typedef std::vector<std::string> lines;
+
+float mgmin(t_object *x)
+{
+    float v = -1;
+    obj(x)->mg_min(v);
+    return v;
+}
+
+float mgmax(t_object *x)
+{
+    float v = -1;
+    obj(x)->mg_max(v);
+    return v;
+}
+
+float scale_of(t_object *x)
+{
+    return obj(x)->scale(1.0f) - obj(x)->scale(0.0f);
+}
+
+}  // namespace
+
+TEST_F(Sampler, RangeLimitsRoundToFramesInEachUnit)
+{
+    hostsim::buffer_create("snd", 88200, 1);
+    struct Case {
+        int units;
+        float value;
+        bool ismax;
+        int frame;
+    };
+    const Case cases[] = {
+        {0, 10.5f, false, 11},     {0, 10.49f, false, 10},
+        {0, -3.0f, false, 0},      {0, -0.4f, false, 0},
+        {0, 1e30f, false, 88200},  // start limited to the end
+        {2, 1000.0f, false, 44100}, {3, 0.5f, false, 22050},
+        {1, 0.25f, false, 22050},  {0, 100.4f, true, 100},
+        {0, 1e9f, true, 88200},    {1, 2.0f, true, 88200},
+        {2, 500.0f, true, 22050},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.units) + " " + std::to_string(c.value) +
+                     (c.ismax ? " max" : " min"));
+        t_object *x = make("1 snd");
+        tbreader *r = obj(x);
+        r->m_units(tonbank::tb_unit(c.units));
+        if (c.ismax)
+            r->m_max(c.value);
+        else
+            r->m_min(c.value);
+        r->m_units(tonbank::xsu_sample);
+        EXPECT_EQ(c.ismax ? mgmax(x) : mgmin(x), float(c.frame));
+        hostsim::free_object(x);
+    }
+}
+
+TEST_F(Sampler, RangeEndStaysAboveTheStartAndInsideTheBuffer)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd @units 0");
+    tbreader *r = obj(x);
+    r->m_min(300);
+    r->m_max(200);   // below the start: the start
+    EXPECT_EQ(mgmax(x), 300.0f);
+    r->m_max(5000);  // beyond the buffer: its end
+    EXPECT_EQ(mgmax(x), 1000.0f);
+    r->m_min(2000);  // beyond the end: the end
+    EXPECT_EQ(mgmin(x), 1000.0f);
+}
+
+TEST_F(Sampler, MillisecondsAndReportedLimits)
+{
+    hostsim::buffer_create("snd", 88200, 1);
+    t_object *x = make("1 snd");
+    obj(x)->m_min(1000.0f);
+    EXPECT_NEAR(mgmin(x), 1000.0f, 1e-3f);
+    obj(x)->m_units(tonbank::xsu_sample);
+    EXPECT_EQ(mgmin(x), 44100.0f);
+}
+
+TEST_F(Sampler, NoUsableBufferIgnoresLimits)
+{
+    t_object *x = make("1 none");
+    // before any buffer: the end stands for the whole buffer
+    EXPECT_EQ(mgmax(x), (1000.0f / 44100.0f) * 1073741824.0f);
+    obj(x)->m_units(tonbank::xsu_sample);
+    obj(x)->m_min(10.0f);
+    EXPECT_EQ(mgmin(x), 0.0f);
+    // units 1 without frames: factor 0, limits ignored
+    hostsim::buffer_create("none", 0, 1);
+    obj(x)->m_units(tonbank::xsu_buffer);
+    EXPECT_EQ(scale_of(x), 0.0f);
+    obj(x)->m_min(0.5f);
+    obj(x)->m_max(0.5f);
+    obj(x)->m_units(tonbank::xsu_sample);
+    EXPECT_EQ(mgmin(x), 0.0f);
+    EXPECT_EQ(mgmax(x), 1073741824.0f);
+}
+
+TEST_F(Sampler, ScaleModes)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd @units 0");
+    tbreader *r = obj(x);
+    r->m_min(200);
+    r->m_max(600);
+    struct Case {
+        int mode;
+        float at300;
+    };
+    const Case cases[] = {{0, 300.0f}, {1, 100.0f}, {2, 0.3f}, {3, 0.25f}};
+    for (const Case &c : cases) {
+        r->m_sclmode(tonbank::tb_sclmd(c.mode));
+        EXPECT_FLOAT_EQ(r->scale(300.0f), c.at300) << c.mode;
+    }
+    // an empty range scales everything to 0
+    r->m_max(200);
+    r->m_sclmode(tonbank::xss_loop);
+    EXPECT_EQ(r->scale(300.0f), 0.0f);
+    EXPECT_EQ(r->scale(200.0f), 0.0f);
+}
+
+TEST_F(Sampler, UnknownModesAreReportedAndKeepTheFactors)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd @units 0");
+    hostsim::clear_console();
+    msg(x, "units 7");
+    EXPECT_EQ(console_texts(), lines{"tbreader~ - Unknown unit mode"});
+    EXPECT_EQ(scale_of(x), 1.0f);
+    msg(x, "sclmode 9");
+    EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
+                                      "tbreader~ - Unknown unit mode",
+                                      "tbreader~ - Unknown scale mode"}));
+    EXPECT_EQ(scale_of(x), 1.0f);
+    hostsim::clear_console();
+    msg(x, "units 3");
+    msg(x, "sclmode 0");
+    EXPECT_EQ(console_texts(), lines{"tbreader~ - Unknown scale mode"});
+    EXPECT_FLOAT_EQ(scale_of(x), 1.0f / 44100.0f);
+}
+
+TEST_F(Sampler, RangeFollowsAShorterBufferAndGrowsOnlyOnReset)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd @units 0");
+    EXPECT_EQ(mgmax(x), 1000.0f);
+    hostsim::buffer_create("snd", 400, 1);
+    msg(x, "refresh");
+    EXPECT_EQ(mgmax(x), 400.0f);
+    hostsim::buffer_create("snd", 2000, 1);
+    msg(x, "refresh");
+    EXPECT_EQ(mgmax(x), 400.0f);
+    msg(x, "reset");
+    EXPECT_EQ(mgmax(x), 2000.0f);
+    EXPECT_EQ(mgmin(x), 0.0f);
+}
+
+TEST_F(Sampler, ScaleAttributeFollowsTheSampleRate)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd");
+    EXPECT_FLOAT_EQ(scale_of(x), 1000.0f / 44100.0f);
+    hostsim::set_audio_params(48000, 64);
+    hostsim::dsp_start();
+    EXPECT_FLOAT_EQ(scale_of(x), 1000.0f / 48000.0f);
+}
