@@ -25,7 +25,8 @@ namespace hostsim {
 /* Back to a known state: every object box and buffer destroyed, bindings
  * removed, signal chain stopped, console and outlet records cleared, clocks
  * cancelled, scheduler time 0, sample rate 44100 and vector size 64.
- * Classes registered by a loaded library stay, as do interned symbols. */
+ * Classes registered by a loaded library stay, as do interned symbols,
+ * clocks (cancelled, not freed) and the console and outlet sinks. */
 MAXAPI_EXPORT void reset();
 
 /* ---- console ---------------------------------------------------------- */
@@ -58,6 +59,12 @@ MAXAPI_EXPORT void set_outlet_sink(std::function<void(const OutletMessage &)> fn
 
 /* ---- object boxes ----------------------------------------------------- */
 
+/* Class names: an alias made right after a setup (before the next call of
+ * this interface) names that class; aliases made before a setup name the
+ * class of that setup, which then takes no later aliases (a library names
+ * its objects first, then sets up the class they share).  The class's
+ * c_sym is the first of its names. */
+
 /* Creates an object as the host does for an object box holding
  * "CLASS ARGS...": finds the class registered (or aliased) under the name and
  * calls its creation routine with gensym(name), argc, argv.  Returns null
@@ -86,6 +93,10 @@ MAXAPI_EXPORT int signal_inlet_count(t_object *x);
  * object's own methods; a typed inlet (intin/floatin) to its addinx/addftx
  * method, converting the number; a proxy or a signal inlet stores its number
  * in the proxy field and then calls the object's method for the selector.
+ * (The proxy field is the location given to proxy_new; for signal inlets of
+ * a record that made no proxy, the 32-bit field right after its t_pxobject
+ * header.  proxy_getinlet reports the inlet in every case, 0 for inlet 0.)
+ * A message nobody takes is reported as an error console line.
  * Selectors "bang", "int", "float" with their values go to the bang, int and
  * float methods; anything else to the method registered for it, or
  * "anything" / "list". */
@@ -164,14 +175,19 @@ MAXAUDIO_EXPORT void disconnect_signal(t_object *a, int outlet, t_object *b,
 
 /* Builds the chain: sends "dsp64" to every signal object (objects that feed
  * others before the objects they feed, otherwise creation order) with the
- * per-inlet connection counts, sample rate, vector size and flags 0. */
+ * per-inlet connection counts, sample rate, vector size and flags 0.
+ * The counts array holds one entry per signal inlet, then one per signal
+ * outlet (connections from it).  A running chain is rebuilt; connections
+ * changed while it runs take effect at the next vector, the order only at
+ * the next dsp_start. */
 MAXAUDIO_EXPORT void dsp_start();
 MAXAUDIO_EXPORT void dsp_stop();
 MAXAUDIO_EXPORT bool dsp_running();
 
 /* External feed of signal inlet m of x: the vector the caller fills before a
  * run (vector size doubles).  It is added to what connections carry.  Valid
- * while the chain is running; zeros unless written. */
+ * while the chain is running (until dsp_stop, the next dsp_start or reset);
+ * zeros unless written; null when x is not in the running chain. */
 MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);
 /* What signal outlet n (outlet index as above) of x carried in the last
  * vector; null when x has no such signal outlet or the chain is not
@@ -181,7 +197,7 @@ MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
 /* Runs one vector: every perform routine of the chain in chain order, on
  * the host's audio thread (a thread other than the main thread); returns
  * when the vector is done.  Then scheduler time advances by one vector's
- * duration.  Does not run the clocks. */
+ * duration (also when no chain runs).  Does not run the clocks. */
 MAXAUDIO_EXPORT void run_vector();
 
 /* Sets or clears the disabled flag of x's signal header. */

@@ -44,6 +44,7 @@ struct ClassInfo {
     long size = 0;
     bool dsp = false;          /* z_add_signalmethod was called */
     bool host_own = false;     /* buffer~, plain classes: not creatable */
+    bool took_pending = false; /* named by aliases made before its setup */
     std::map<t_symbol *, MethodEntry> methods;
 
     const MethodEntry *find(t_symbol *s) const

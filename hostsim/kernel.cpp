@@ -214,6 +214,18 @@ void add_method(ClassInfo *ci, const char *name, method f,
     ci->methods[sym(name)] = e;
 }
 
+/* Symbols of the audio-thread "dirty" path, made once (buffer_create makes
+ * them on the main thread before any buffer can receive "dirty"). */
+struct BufferSyms {
+    t_symbol *dirty;
+    t_symbol *buffer;
+};
+const BufferSyms &buffer_syms()
+{
+    static const BufferSyms syms{gensym("dirty"), gensym("buffer~")};
+    return syms;
+}
+
 /* buffer~ understands "dirty": the host counts it (it would redraw). */
 void buffer_dirty(t_object *x, t_symbol *, short, t_atom *)
 {
@@ -621,9 +633,11 @@ extern "C" {
 
 /* Classes.  The real host names a class after the file it loads; this host
  * names it after the first name given with alias.  An alias made while a
- * class is being registered (right after its setup) names that class; one
- * made before any such registration is open waits for the next setup, which
- * is how a library registers its object names before its shared class. */
+ * class is being registered (after its setup, before the next control call
+ * of hostsim.h) names that class, unless that class took names at its setup;
+ * otherwise the alias waits for the next setup.  That is how a library names
+ * its objects before it sets up the one class they share, and how a plain
+ * external names its class after setup. */
 void setup(t_class **ident, t_newmethod makefun, t_freemethod freefun,
            long size, method, short, ...)
 {
@@ -634,6 +648,7 @@ void setup(t_class **ident, t_newmethod makefun, t_freemethod freefun,
         h.names[s] = ci;
         if (ci->cls->c_sym->s_name[0] == 0) ci->cls->c_sym = s;
     }
+    ci->took_pending = !h.pending_aliases.empty();
     h.pending_aliases.clear();
     h.current = ci;
     h.registering = true;
@@ -645,7 +660,7 @@ void alias(const char *name)
     Host &h = H();
     if (!name || !*name) return;
     t_symbol *s = sym(name);
-    if (h.registering && h.current) {
+    if (h.registering && h.current && !h.current->took_pending) {
         h.names[s] = h.current;
         if (h.current->cls->c_sym->s_name[0] == 0) h.current->cls->c_sym = s;
     } else {
@@ -802,10 +817,13 @@ t_max_err object_method_typed(void *x, t_symbol *s, long ac, t_atom *av,
     }
     if (!x || !s) return -1;
     t_object *ob = static_cast<t_object *>(x);
-    ClassInfo *bc = H().buffer_class;
-    if (bc && ob->o_class == bc->cls && s == sym("dirty")) {
-        buffer_dirty(ob, s, 0, nullptr);
-        return 0;
+    const BufferSyms &bs = buffer_syms();
+    if (s == bs.dirty && ob->o_class && ob->o_class->c_sym == bs.buffer) {
+        auto *oi = static_cast<ObjectInfo *>(ob->o_private);
+        if (oi && oi->is_buffer) {
+            buffer_dirty(ob, s, 0, nullptr);
+            return 0;
+        }
     }
     ObjectInfo *info = record_info(x);
     if (!info || !info->ci) return -1;
@@ -1163,6 +1181,7 @@ t_buffer *buffer_create(const std::string &name, int frames, int channels)
     if (!sample_count(frames, channels, n)) return nullptr;
     float *mem = new_samples(n);
     if (!mem) return nullptr;
+    buffer_syms();
     t_symbol *s = gensym(name.c_str());
     destroy_binding(s);
     t_object *x = new_record(buffer_class());

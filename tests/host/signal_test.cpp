@@ -1,0 +1,239 @@
+// The signal chain: "dsp64", perform routines on the audio thread, summed
+// connections, signal inlets, the disabled flag and leaving the chain.
+#include "hosttest.h"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+using namespace hosttest;
+
+namespace {
+
+// A signal object: `ins` signal inlets, `outs` signal outlets; outlet k
+// carries (its value + the sum of every input) * (k + 1).
+struct Sig {
+    t_pxobject z;
+    int32_t field;      // inlet number stored by the host's signal inlets
+    double value;
+    long id;
+    bool add_perform;
+    bool free_in_dsp;
+};
+
+t_class *sig_class = nullptr;
+std::vector<std::string> slog;           // what happened, in order
+std::vector<std::thread::id> perform_threads;
+bool perform_on_audio = true;
+std::vector<int> disabled_seen;
+
+void *sig_new(t_symbol *, short argc, t_atom *argv)
+{
+    // args: id, signal inlets, signal outlets, value
+    Sig *x = static_cast<Sig *>(newobject(sig_class));
+    x->id = argc > 0 ? long(argv[0].a_w.w_long) : 0;
+    int ins = argc > 1 ? int(argv[1].a_w.w_long) : 1;
+    int outs = argc > 2 ? int(argv[2].a_w.w_long) : 1;
+    x->value = argc > 3 ? double(argv[3].a_w.w_long) : 0.0;
+    x->add_perform = true;
+    z_dsp_setup(&x->z, short(ins));
+    for (int k = 0; k < outs; ++k) outlet_new(x, "signal");
+    return x;
+}
+
+void sig_free(Sig *x) { z_dsp_free(&x->z); }
+
+void sig_perform(t_object *ob, t_object *, double **ins, long numins,
+                 double **outs, long numouts, long frames, long, void *user)
+{
+    Sig *x = static_cast<Sig *>(user);
+    slog.push_back("perform " + std::to_string(x->id));
+    perform_threads.push_back(std::this_thread::get_id());
+    perform_on_audio = perform_on_audio && hostsim::on_audio_thread() &&
+                       !hostsim::on_main_thread() && ob == &x->z.z_ob;
+    disabled_seen.push_back(x->z.z_disabled);
+    for (long k = 0; k < numouts; ++k)
+        for (long n = 0; n < frames; ++n) {
+            double v = x->value;
+            for (long m = 0; m < numins; ++m) v += ins[m][n];
+            outs[k][n] = v * double(k + 1);
+        }
+}
+
+void sig_dsp64(Sig *x, t_object *chain, short *count, double sr, long maxvs,
+               long flags)
+{
+    std::string counts;
+    for (int k = 0; k < x->z.z_in + hostsim::outlet_count(&x->z.z_ob); ++k)
+        counts += std::to_string(count[k]);
+    slog.push_back("dsp64 " + std::to_string(x->id) + " " + counts + " " +
+                   std::to_string(int(sr)) + " " + std::to_string(maxvs) +
+                   " " + std::to_string(flags));
+    if (x->free_in_dsp) z_dsp_free(&x->z);
+    if (x->add_perform)
+        dsp_add64(chain, &x->z.z_ob, sig_perform, 0, x);
+}
+
+void sig_float(Sig *x, double v)
+{
+    slog.push_back("float " + std::to_string(int(v)) + " in" +
+                   std::to_string(proxy_getinlet(&x->z.z_ob)) + " f" +
+                   std::to_string(x->field));
+}
+
+t_object *sig(long id, int ins, int outs, long value = 0)
+{
+    register_once(sig_class, "sig~", sig_new,
+                  reinterpret_cast<t_freemethod>(&sig_free), sizeof(Sig), [] {
+                      addmess(m(&sig_dsp64), "dsp64", A_CANT, 0);
+                      addfloat(m(&sig_float));
+                      z_add_signalmethod();
+                  });
+    return hostsim::new_object("sig~", {i(id), i(ins), i(outs), i(value)});
+}
+
+class Signal : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        slog.clear();
+        perform_threads.clear();
+        perform_on_audio = true;
+        disabled_seen.clear();
+    }
+};
+
+TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
+{
+    t_object *sum = sig(1, 1, 2);       // created first, fed by both sources
+    t_object *a = sig(2, 0, 1, 10);
+    t_object *b = sig(3, 0, 1, 100);
+    hostsim::connect_signal(a, 0, sum, 0);
+    hostsim::connect_signal(b, 0, sum, 0);
+    hostsim::set_audio_params(48000, 8);
+    hostsim::dsp_start();
+    ASSERT_TRUE(hostsim::dsp_running());
+    EXPECT_EQ(slog, (std::vector<std::string>{"dsp64 2 1 48000 8 0",
+                                              "dsp64 3 1 48000 8 0",
+                                              "dsp64 1 200 48000 8 0"}));
+    double *feed = hostsim::signal_input(sum, 0);
+    ASSERT_NE(feed, nullptr);
+    for (int n = 0; n < 8; ++n) feed[n] = n;
+    slog.clear();
+    hostsim::run_vector();
+    EXPECT_EQ(slog, (std::vector<std::string>{"perform 2", "perform 3", "perform 1"}));
+    const double *o0 = hostsim::signal_output(sum, 0);
+    const double *o1 = hostsim::signal_output(sum, 1);
+    ASSERT_NE(o0, nullptr);
+    ASSERT_NE(o1, nullptr);
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(o0[n], 110.0 + n);
+        EXPECT_EQ(o1[n], 2 * (110.0 + n));
+    }
+    EXPECT_EQ(hostsim::signal_output(sum, 2), nullptr);
+}
+
+TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThread)
+{
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    for (int k = 0; k < 3; ++k) hostsim::run_vector();
+    ASSERT_EQ(perform_threads.size(), 3u);
+    EXPECT_TRUE(perform_on_audio);
+    EXPECT_NE(perform_threads[0], std::this_thread::get_id());
+    EXPECT_EQ(std::set<std::thread::id>(perform_threads.begin(), perform_threads.end()).size(), 1u);
+    EXPECT_FALSE(hostsim::on_audio_thread());
+}
+
+TEST_F(Signal, VectorsAdvanceSchedulerTime)
+{
+    hostsim::set_audio_params(1000, 50);
+    EXPECT_EQ(sys_getsr(), 1000.0f);
+    EXPECT_EQ(sys_getblksize(), 50);
+    hostsim::run_vector();   // no chain: time still passes
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::now_ms(), 100.0);
+    EXPECT_EQ(gettime(), 100);
+    hostsim::reset();
+    EXPECT_EQ(sys_getsr(), 44100.0f);
+    EXPECT_EQ(sys_getblksize(), 64);
+    EXPECT_FALSE(hostsim::dsp_running());
+}
+
+TEST_F(Signal, MessagesToSignalInletsCarryTheInletNumber)
+{
+    t_object *x = sig(1, 3, 1);
+    EXPECT_EQ(hostsim::signal_inlet_count(x), 3);
+    EXPECT_EQ(hostsim::inlet_count(x), 3);
+    hostsim::send(x, 2, gensym("float"), {f(7)});
+    hostsim::send(x, 0, gensym("float"), {f(8)});
+    hostsim::send(x, 1, gensym("int"), {i(9)});
+    EXPECT_EQ(slog, (std::vector<std::string>{"float 7 in2 f2", "float 8 in0 f0",
+                                              "float 9 in1 f1"}));
+}
+
+TEST_F(Signal, DisabledFlagReachesThePerformRoutine)
+{
+    t_object *x = sig(1, 1, 1);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    hostsim::set_disabled(x, true);
+    hostsim::run_vector();
+    hostsim::set_disabled(x, false);
+    hostsim::run_vector();
+    EXPECT_EQ(disabled_seen, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)
+{
+    t_object *a = sig(1, 0, 1, 5);
+    t_object *b = sig(2, 1, 1);
+    hostsim::connect_signal(a, 0, b, 0);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::signal_output(b, 0)[0], 5.0);
+    hostsim::free_object(a);
+    slog.clear();
+    hostsim::run_vector();
+    EXPECT_EQ(slog, std::vector<std::string>{"perform 2"});
+    EXPECT_EQ(hostsim::signal_output(b, 0)[0], 0.0);
+    EXPECT_EQ(hostsim::signal_output(a, 0), nullptr);
+}
+
+TEST_F(Signal, LeavingTheChainWhileItIsBuiltIsSafe)
+{
+    t_object *a = sig(1, 1, 1);
+    reinterpret_cast<Sig *>(a)->free_in_dsp = true;
+    sig(2, 1, 1);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_EQ(slog.back(), "perform 2");
+    EXPECT_EQ(std::count(slog.begin(), slog.end(), "perform 1"), 0);
+}
+
+TEST_F(Signal, ObjectAddingNoPerformRoutineOutputsSilence)
+{
+    t_object *a = sig(1, 0, 1, 5);
+    reinterpret_cast<Sig *>(a)->add_perform = false;
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    ASSERT_NE(hostsim::signal_output(a, 0), nullptr);
+    EXPECT_EQ(hostsim::signal_output(a, 0)[0], 0.0);
+}
+
+TEST_F(Signal, StopReleasesTheChain)
+{
+    t_object *a = sig(1, 1, 1);
+    hostsim::dsp_start();
+    hostsim::dsp_stop();
+    EXPECT_FALSE(hostsim::dsp_running());
+    EXPECT_EQ(hostsim::signal_input(a, 0), nullptr);
+    slog.clear();
+    hostsim::run_vector();
+    EXPECT_TRUE(slog.empty());
+}
+
+}  // namespace
