@@ -35,7 +35,7 @@ inline float level(int c)
 // What the one sample the host allocates for a buffer of no frames holds:
 // an object that reads it shows it in its output, one that writes it
 // changes it.
-const float kNoFrameSentinel = 1000.0f;
+const float kNoFrameSentinel = -777.125f;
 
 // Sample (f, c) = level(c); the sentinel in a buffer without frames.
 inline t_buffer *fill_levels(t_buffer *b)
