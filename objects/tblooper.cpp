@@ -57,7 +57,7 @@ tblooper::tblooper(int argc, const atom *argv)
       zonereq(0),
       zonelen(0),
       zonemin(0),
-      zonemax(0),
+      zonemax(rngmax),   // no bound until the first zone computation
       xfade(0),
       xshape(0),
       zonesig(nullptr),

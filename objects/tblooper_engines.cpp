@@ -173,13 +173,15 @@ bool tblooper::do_xzone()
     const int F = smpbuf.Frames();
     if (F <= 0) return false;
 
-    const int mn = rngmin, mx = rngmax;
+    // The extended ends are formed in 64 bits: with a buffer near the
+    // largest frame count they may pass it before they are cut back.
+    const int64_t mn = rngmin, mx = rngmax;
     float z = zonereq;
-    int zmin = zonemin, zmax = zonemax;
+    int64_t zmin = zonemin, zmax = zonemax;
 
     switch (xfade) {
     case 3: {   // inside loop
-        const int half = (mx - mn) / 2;
+        const int64_t half = (mx - mn) / 2;
         if (z > (float)half) z = (float)half;
         zmin = mn;
         zmax = mx;
@@ -191,8 +193,7 @@ bool tblooper::do_xzone()
         const int h = round_half(z / 2);
         zmin = mn - h;
         zmax = mx + h;
-        const int w =
-            (int)std::ceil((2 * z - (float)(zmax - zmin)) / 2);
+        const int w = (int)std::ceil((2 * z - (float)(zmax - zmin)) / 2);
         if (w > 0) {
             zmin -= w;
             zmax += w;
@@ -205,7 +206,7 @@ bool tblooper::do_xzone()
         break;
     }
     case 1: {   // keep loop length
-        const int L = mx - mn;
+        const int64_t L = mx - mn;
         if (z > (float)L) z = (float)L;
         if (z > (float)(F - L)) z = (float)(F - L);
         const int h = round_half(z / 2);
@@ -225,12 +226,12 @@ bool tblooper::do_xzone()
         break;
     }
     case 0: {   // keep loop
-        const int L = mx - mn;
+        const int64_t L = mx - mn;
         if (z > (float)L) z = (float)L;
         const int h = round_half(z / 2);
         zmin = mn - h;
         zmax = mx + h;
-        const int w = std::max(zmax - F, -zmin);
+        const int64_t w = std::max(zmax - F, -zmin);
         if (w > 0) {
             zmin += w;
             zmax -= w;
@@ -242,8 +243,8 @@ bool tblooper::do_xzone()
         break;
     }
 
-    zonemin = zmin;
-    zonemax = zmax;
+    zonemin = (int32_t)zmin;
+    zonemax = (int32_t)zmax;
     zonelen = z;
     return true;
 }

@@ -193,16 +193,21 @@ bool obrix_base_single::CbMethodHandler(int inlet, const symbol *s, int argc,
                     else if (IsSymbol(argv[0]))
                         ret = FindMeth(inlet, sym_symbol, 1, argv);
                 } else if (s == sym_float) {
-                    // a float as an int, then as a list
-                    atom at;
-                    SetInt(at, GetAInt(argv[0]));
-                    ret = FindMeth(inlet, sym_int, 1, &at);
+                    // a float as an int, then as a list (an atom that is
+                    // no number is not read as one)
+                    if (CanbeInt(argv[0])) {
+                        atom at;
+                        SetInt(at, GetAInt(argv[0]));
+                        ret = FindMeth(inlet, sym_int, 1, &at);
+                    }
                     if (!ret) ret = FindMeth(inlet, sym_list, 1, argv);
                 } else if (s == sym_int) {
                     // an int as a float, then as a list
-                    atom at;
-                    SetFloat(at, GetAFloat(argv[0]));
-                    ret = FindMeth(inlet, sym_float, 1, &at);
+                    if (CanbeFloat(argv[0])) {
+                        atom at;
+                        SetFloat(at, GetAFloat(argv[0]));
+                        ret = FindMeth(inlet, sym_float, 1, &at);
+                    }
                     if (!ret) ret = FindMeth(inlet, sym_list, 1, argv);
                 } else if (s == sym_symbol) {
                     ret = FindMeth(inlet, sym_list, 1, argv);

@@ -63,6 +63,9 @@ class attrtest : public obrix_base_single {
         AddAttrib(c, MakeSymbol("buffer"), &obrix_g_mg_buffer, &obrix_s_ms_buffer);
         AddAttrib(c, MakeSymbol("scale"), &obrix_g_scale, nullptr);
         AddAttrib(c, MakeSymbol(longname.c_str()), &obrix_g_loop, &obrix_s_ms_loop);
+        // an unassigned value type code
+        AddAttrib(c, MakeSymbol("bad"), 5, obrix_fncast<methfun>(&m_plain),
+                  obrix_fncast<methfun>(&m_plain));
         AddMethod(c, 1, MakeSymbol("second"), &m_second);
         AddMethod(c, 2, "third", &m_plain);
     }
@@ -184,7 +187,8 @@ TEST_F(Attributes, GetAttributesListsEveryNameOnceInRegistrationOrder)
     for (const atom &a : out[0].atoms)
         names.push_back(a.a_type == A_SYM ? a.a_w.w_sym->s_name : "?");
     EXPECT_EQ(names, (std::vector<std::string>{"min", "loop", "flag", "label",
-                                               "buffer", "scale", longname}));
+                                               "buffer", "scale", longname,
+                                               "bad"}));
 }
 
 TEST_F(Attributes, GetMethodsListsTheInletsMethodTagsWithoutAccessors)
@@ -213,6 +217,21 @@ TEST_F(Attributes, GetMethodsWithASymbolIsDeclinedAndEndsUnhandled)
                   "error: Argument type illegal",
                   "attrtest: message unhandled - inlet:0 args:1 symbol:getmethods",
                   "attrtest: message unhandled - inlet:0 args:2 symbol:getmethods"}));
+}
+
+TEST_F(Attributes, UnknownValueTypeIsAnInternalError)
+{
+    t_object *x = make("attrtest");
+    send(x, 0, "bad", "1");
+    send(x, 0, "getbad");
+    EXPECT_TRUE(outlet_texts(x).empty());
+    EXPECT_EQ(tbtest::console_texts(),
+              (std::vector<std::string>{
+                  "error: obrix: Internal error in file obrix/source/obattr, line "
+                  "293 - please report",
+                  "error: obrix: Internal error in file obrix/source/obattr, line "
+                  "343 - please report",
+                  "attrtest: message unhandled - inlet:0 args:0 symbol:getbad"}));
 }
 
 }  // namespace

@@ -154,6 +154,26 @@ TEST_F(Dispatch, UnmatchedMessagesEndInTheUnhandledReport)
     }
 }
 
+TEST_F(Dispatch, NumberSelectorWithANonNumberIsNotReadAsANumber)
+{
+    // the host never sends this, but a direct caller may
+    B *o = B::thisObject(reinterpret_cast<obrix_hdr *>(x));
+    const atom word = tbtest::s("x");
+    // inlet 0 has an int method, inlet 1 a float method
+    const std::pair<const symbol *, int> cases[] = {{B::sym_float, 0},
+                                                    {B::sym_int, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first->s_name);
+        hostsim::clear_console();
+        EXPECT_FALSE(o->CbMethodHandler(c.second, c.first, 1, &word));
+        EXPECT_EQ(calls(), std::vector<std::string>{});
+        EXPECT_EQ(tbtest::console_texts(),
+                  std::vector<std::string>{
+                      "disptest: message unhandled - inlet:" +
+                      std::to_string(c.second) + " args:1 symbol:" + c.first->s_name});
+    }
+}
+
 TEST_F(Dispatch, DecliningInletMethodLeavesTheMessageToMethodsForEveryInlet)
 {
     send(x, 0, "pick", "6");

@@ -204,7 +204,6 @@ class thrower : public obrix_base_single {
 public:
     thrower(int argc, const atom *argv)
     {
-        ++log().live;
         mode = argc && IsSymbol(argv[0]) ? GetString(argv[0]) : "";
         if (mode == "std") throw std::runtime_error("ctor broke");
         if (mode == "str") {
@@ -212,6 +211,7 @@ public:
             throw text;
         }
         if (mode == "int") throw 5;
+        ++log().live;   // counted once constructed (the destructor then runs)
     }
     ~thrower() override { --log().live; }
     bool Init() override
@@ -283,6 +283,64 @@ public:
     static void setup(obrix_class *) {}
 };
 
+}  // namespace
+
+hammer::hammer(int, const atom *) : table(1, 0.0)
+{
+    AddInSignal("in");
+    AddOutSignal("out");
+}
+
+void hammer::CbSignal()
+{
+    ++vectors;
+    const int n = Blocksize();
+    double *out = OutSig()[0];
+    const size_t sz = table.size();
+    const double first = sz ? table[0] : 0.0;
+    bool whole = true;
+    for (int i = 0; i < n; ++i) {
+        const double v = sz ? table[(size_t)i % sz] : 0.0;
+        if (v != first) whole = false;
+        out[i] = v * gain;
+    }
+    if (!whole) ++torn;
+}
+
+namespace {
+
+struct hammer_cb {
+    static bool fill(obrix_base_single *c, int argc, const atom *argv)
+    {
+        hammer *h = static_cast<hammer *>(c);
+        if (argc < 2) return false;
+        const int n = obrix_single::GetAInt(argv[0]);
+        const double v = obrix_single::GetAFloat(argv[1]);
+        std::vector<double> t((size_t)(n > 0 ? n : 1), 0.0);
+        h->table.swap(t);
+        // Written element by element: a signal routine running meanwhile
+        // would see a half-filled table.
+        for (double &x : h->table) x = v;
+        ++h->fills;
+        return true;
+    }
+    static bool gain(obrix_base_single *c, float &g)
+    {
+        static_cast<hammer *>(c)->gain = g;
+        return true;
+    }
+};
+
+}  // namespace
+
+void hammer::setup(obrix_class *c)
+{
+    AddMethod(c, 0, "fill", &hammer_cb::fill);
+    AddMethod(c, 0, S("gain"), &hammer_cb::gain);
+}
+
+namespace {
+
 void rt_main()
 {
     typedef obrix_obj_single O;
@@ -311,6 +369,9 @@ void rt_main()
                A_GIMME, 0);
     O::obj_add(true, true, false, false, "rtplain", "rt_plain~",
                plain::__setup__, plain::__init__, plain::__free__, A_GIMME, 0);
+    O::obj_add(true, true, false, false, "rthammer", "rt_hammer~",
+               hammer::__setup__, hammer::__init__, hammer::__free__, A_GIMME,
+               0);
 }
 
 }  // namespace

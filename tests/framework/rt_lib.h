@@ -66,11 +66,30 @@ public:
     bool Init() override;
     bool Finalize() override;
     void CbSignal() override;
+    void m_loadbang() override { log().events.push_back("loadbang"); }
 
     float min = 0;
     int loop = 0;
     float sigval = 0;
     bool sigfloat = false, signine = false;
+
+    static void setup(obrix_class *c);
+};
+
+// Hammer class (name "rt_hammer~"): one signal inlet and outlet.  The
+// message "fill N V" replaces its table by N copies of V (reallocating it);
+// "gain G" sets a factor.  The signal handler writes table[i % N] * gain to
+// the outlet and counts vectors in which the table did not hold one value
+// throughout (a torn update).
+class hammer : public obrix_dsp_single {
+    OBRIX_CLASS(hammer, obrix_dsp_single)
+public:
+    hammer(int argc, const atom *argv);
+    void CbSignal() override;
+
+    std::vector<double> table;
+    double gain = 1;
+    long torn = 0, vectors = 0, fills = 0;
 
     static void setup(obrix_class *c);
 };

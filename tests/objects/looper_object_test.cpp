@@ -292,3 +292,14 @@ TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
     EXPECT_EQ(lp.obj()->PlayPos(), 0);
     EXPECT_EQ(lp.obj()->PlayDir(), 1);
 }
+
+TEST_F(LooperObject, PositionBeforeABufferIsKeptThenClamped)
+{
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 later @units 0", 1));
+    lp.send("pos 50");
+    EXPECT_EQ(lp.get("pos"), 50);
+    looper::make_buffer("later", 20, 1, [](int, int) { return 0.f; });
+    lp.send("set later");
+    EXPECT_EQ(lp.get("pos"), 20);
+}

@@ -413,3 +413,29 @@ TEST_F(LooperXfade, CrossfadeSmoothsTheSeam)
             EXPECT_GT(step, 1.5 * own);
     }
 }
+
+TEST_F(LooperXfade, ZoneTakingEffectInTheSignalRoutineFindsItsVectors)
+{
+    // Range 50..100 of a 100-frame buffer: no room for a keep-loop zone.
+    looper::make_buffer("lb", 100, 1, ramp);
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
+    lp.sends("min 50; xzone 10");
+    lp.dsp(4);
+    lp.sends("pos 96; start");
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
+    EXPECT_EQ(lp.obj()->ZoneBlock(), 4);
+    // The buffer grows while playing: the signal routine finds the change,
+    // the zone now fits and the crossfading engine takes over there.
+    looper::make_buffer("lb", 200, 1, ramp);
+    lp.run({1});
+    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(lp.obj()->ZoneMin(), 45);
+    EXPECT_EQ(lp.obj()->ZoneMax(), 105);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{50, 51, 52, 53}));   // jumped at 100
+    lp.sends("pos 98");
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{98, 99, 50, 51}));
+    EXPECT_NEAR(lp.audio()[2], 0.5 * ramp(50, 0) + 0.5 * ramp(100, 0), 1e-4);
+}
