@@ -279,19 +279,10 @@ void Session::start_chain()
     hostsim::set_audio_params(chain_samplerate_, chain_vectorsize_);
     hostsim::dsp_start();
     chain_running_ = true;
-    chain_dirty_ = false;
-}
-
-// As in the host, a change to the patch while the chain runs rebuilds the
-// chain, here just before the next vector.
-void Session::rebuild_chain_if_needed()
-{
-    if (chain_running_ && chain_dirty_) start_chain();
 }
 
 void Session::run_vectors(int64_t count)
 {
-    rebuild_chain_if_needed();
     for (int64_t v = 0; v < count; ++v) {
         if (chain_running_) {
             const int n = chain_vectorsize_;
@@ -540,7 +531,6 @@ void Session::c_new(const std::vector<Word> &w)
     }
     objects_[id] = x;
     ids_[x] = id;
-    chain_dirty_ = true;
 }
 
 void Session::c_free(const std::vector<Word> &w)
@@ -548,7 +538,6 @@ void Session::c_free(const std::vector<Word> &w)
     Ref r = object_ref(w[1]);
     forget(r.object);
     hostsim::free_object(r.object);
-    chain_dirty_ = true;
 }
 
 void Session::c_send(const std::vector<Word> &w)
@@ -622,10 +611,8 @@ void Session::c_connect(const std::vector<Word> &w)
     if (hostsim::outlet_is_signal(a.object, a.index)) {
         if (b.index >= hostsim::signal_inlet_count(b.object))
             fail(b.id + " has no signal inlet " + std::to_string(b.index));
-        if (signal_links_.insert(link).second) {
+        if (signal_links_.insert(link).second)
             hostsim::connect_signal(a.object, a.index, b.object, b.index);
-            chain_dirty_ = true;
-        }
     } else {
         if (b.index >= hostsim::inlet_count(b.object))
             fail(b.id + " has no inlet " + std::to_string(b.index));
@@ -641,7 +628,6 @@ void Session::c_disconnect(const std::vector<Word> &w)
     Link link(a.object, a.index, b.object, b.index);
     if (signal_links_.erase(link)) {
         hostsim::disconnect_signal(a.object, a.index, b.object, b.index);
-        chain_dirty_ = true;
     } else if (links_.erase(link)) {
         hostsim::disconnect(a.object, a.index, b.object, b.index);
     } else {
@@ -662,7 +648,6 @@ void Session::c_dsp(const std::vector<Word> &w)
     } else if (!w[1].quoted && w[1].text == "off") {
         if (hostsim::dsp_running()) hostsim::dsp_stop();
         chain_running_ = false;
-        chain_dirty_ = false;
     } else {
         fail("usage: dsp on|off");
     }

@@ -79,7 +79,6 @@ private:
     Ref object_ref(const Word &w) const;
     t_buffer *find_buffer(const Word &w) const;
     void forget(t_object *x);
-    void rebuild_chain_if_needed();
     void start_chain();
     void run_vectors(int64_t count);
     double current_samplerate() const;
@@ -120,7 +119,6 @@ private:
     double chain_samplerate_;
     int chain_vectorsize_;
     bool chain_running_ = false;
-    bool chain_dirty_ = false;  // objects or signal connections changed
 
     std::map<std::string, t_object *> objects_;  // by ID
     std::map<t_object *, std::string> ids_;

@@ -189,8 +189,11 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
         reason = sf_reason(nullptr);
         return nullptr;
     }
-    // Integer formats clip overs instead of wrapping them around.
+    // Integer formats clip overs instead of wrapping them around; the
+    // header follows every write, so a file still growing (a tap) can be
+    // read at any time.
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(f, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     return std::unique_ptr<SoundWriter>(new SndWriter(f));
 }
 

@@ -6,6 +6,8 @@
 # - the exit status must be 0, or what the script's first line names as
 #   "# expect-exit: N"; for a script that expects a non-zero status,
 #   standard error must equal dir/NAME.err if that file exists;
+# - a script whose first line is "# bundled-demo" stands for the bundled
+#   demo: tonbank-run runs with no script, and its transcript is compared;
 # - the script runs in WORKDIR/NAME (made empty first), so the files it
 #   writes do not meet those of other scripts running at the same time.
 #   Error texts name the script by its file name, NAME.tb.
@@ -22,12 +24,15 @@ file(REMOVE_RECURSE "${rundir}")
 file(MAKE_DIRECTORY "${rundir}")
 
 set(expect_exit 0)
+set(args "${SCRIPT}")
 file(STRINGS "${SCRIPT}" first_line LIMIT_COUNT 1)
 if(first_line MATCHES "^#[ \t]+expect-exit:[ \t]*([0-9]+)")
   set(expect_exit "${CMAKE_MATCH_1}")
+elseif(first_line MATCHES "^#[ \t]+bundled-demo")
+  set(args "")
 endif()
 
-execute_process(COMMAND "${RUNNER}" "${SCRIPT}"
+execute_process(COMMAND "${RUNNER}" ${args}
                 WORKING_DIRECTORY "${rundir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REPLACE "${SCRIPT}" "${name}.tb" err "${err}")

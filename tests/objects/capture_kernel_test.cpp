@@ -397,3 +397,60 @@ TEST_F(CaptureTest, RandomBufferChangesWhileRecording)
         if (!b) hostsim::buffer_create("b", 64, 2);
     }
 }
+
+// Extreme numbers on every numeric message and in every signal, against
+// buffers of a few frames: positions stay finite and inside the buffer,
+// no sample of the buffer becomes NaN or infinite, and recording works
+// normally again once the values are ordinary.
+TEST_F(CaptureTest, ExtremeValuesKeepStateDefined)
+{
+    const double values[] = {nan_, inf_, -inf_, 0.0, -0.0, 4.9e-324,
+                             1.4e-45, 1e30, -1e30, 2147483648.0,
+                             -2147483648.0, 9007199254740992.0,
+                             -9007199254740992.0, 9.2233720368547758e18,
+                             -9.2233720368547758e18, 3, 0.5};
+    const char *numeric[] = {"pos", "min", "max", "draw", "mixmode",
+                             "loop", "sigmode", "append", "units",
+                             "sclmode"};
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 64};
+    for (int frames : sizes) {
+        SCOPED_TRACE(testing::Message() << "frames " << frames);
+        hostsim::reset();
+        hostsim::buffer_create("b", frames, 1);
+        t_object *x = make("1 b");
+        dsp(4);
+        msg(x, "units 0");
+        msg(x, "loop 1");
+        msg(x, "start");
+        auto check = [&](const std::vector<double> &pos) {
+            ASSERT_EQ(pos.size(), 4u);
+            for (double p : pos) ASSERT_TRUE(std::isfinite(p));
+            for (int f = 0; f < frames; ++f)
+                ASSERT_TRUE(std::isfinite(samples("b")[f])) << "frame " << f;
+        };
+        for (const char *m : numeric)
+            for (double v : values) {
+                SCOPED_TRACE(testing::Message() << m << " " << v);
+                msgf(x, m, v);
+                hostsim::send(x, 0, gensym(m),
+                              {tbtest::i(v != v ? 0
+                                         : v >= 9.2e18 ? INT64_MAX
+                                         : v <= -9.2e18 ? INT64_MIN
+                                                        : (t_atom_long)v)});
+                msgf(x, "float", v, 2);   // the range inlets
+                msgf(x, "float", v, 3);
+                check(run(x, {std::vector<double>(4, v),
+                              std::vector<double>(4, v)}));
+            }
+        // ordinary settings again: records as usual
+        for (const char *m : {"units 0", "sclmode 0", "mixmode 0",
+                              "sigmode 0", "append 1", "loop 1", "all",
+                              "pos 0", "start"})
+            msg(x, m);
+        if (frames >= 4) {
+            EXPECT_EQ(run(x, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
+                      (std::vector<double>{0, 1, 2, 3}));
+            EXPECT_EQ(samples("b")[3], 4.f);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,84 @@ TEST_F(Reader, ExtremePositionsGiveTheRangeEnds)
             for (double p : {-inf, -1e30, -4294967296.0, -9.3e18, nan})
                 EXPECT_EQ(at(x, p), val(0, 0)) << p;
             EXPECT_EQ(at(x, 4.0), val(4, 0));   // finite again: plays at once
+        }
+    }
+}
+
+// Random changes of the buffer, the modes and the positions, one vector
+// after each: every output finite, silence whenever there is no usable
+// buffer (the sanitizer builds catch any read outside the buffer).
+TEST_F(Reader, RandomBufferChangesNeverReadOutsideTheBuffer)
+{
+    std::mt19937 g(2024);
+    auto pick = [&](int n) { return int(g() % unsigned(n)); };
+    const int frames[] = {0, 1, 2, 3, 4, 5, 64, 1000};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {std::numeric_limits<double>::quiet_NaN(), inf,
+                              -inf, 1e30, -1e30, 2147483648.0, -2147483648.0,
+                              9007199254740992.0, -0.0, 4.9e-324};
+    fill("snd", 64, 2, val);
+    std::vector<t_object *> xs = {make("1 snd @units 0"),
+                                  make("2 snd @units 1 @interp 2 @loop 1"),
+                                  make("3 snd @units 0 @interp 0"),
+                                  make("4 snd @units 2 @loop 1")};
+    for (t_object *x : xs) msg(x, "start");
+    bool usable = true;
+    for (int step = 0; step < 3000; ++step) {
+        switch (pick(9)) {
+        case 0:
+            hostsim::buffer_resize("snd", frames[pick(8)], 1 + pick(8));
+            usable = true;
+            break;
+        case 1:
+            fill("snd", frames[pick(8)], 1 + pick(8), val);
+            usable = true;
+            break;
+        case 2:
+            hostsim::unbind("snd");
+            usable = false;
+            break;
+        case 3: {
+            const bool valid = pick(2) != 0;
+            if (hostsim::buffer_find("snd")) {
+                hostsim::buffer_set_valid("snd", valid);
+                usable = valid;
+            }
+            break;
+        }
+        case 4:
+            hostsim::bind_plain("snd", "coll");
+            usable = false;
+            break;
+        case 5: msg(xs[size_t(pick(4))], "reset"); break;
+        case 6:
+            msg(xs[size_t(pick(4))], "interp " + std::to_string(pick(4)));
+            break;
+        case 7:
+            msg(xs[size_t(pick(4))], "loop " + std::to_string(pick(3)));
+            break;
+        default: msg(xs[size_t(pick(4))], "set snd"); break;
+        }
+        std::vector<double> pos(64);
+        for (double &p : pos)
+            p = pick(4) == 0 ? special[pick(10)]
+                             : (double(g()) / 4294967296.0) * 2400.0 - 1200.0;
+        for (t_object *x : xs) {
+            if (!hostsim::dsp_running()) hostsim::dsp_start();
+            std::copy(pos.begin(), pos.end(), hostsim::signal_input(x, 0));
+        }
+        hostsim::run_vector();
+        for (t_object *x : xs) {
+            for (int o = 0; o < hostsim::outlet_count(x) - 1; ++o) {
+                const double *v = hostsim::signal_output(x, o);
+                ASSERT_NE(v, nullptr);
+                for (int i = 0; i < 64; ++i) {
+                    ASSERT_TRUE(std::isfinite(v[i])) << step;
+                    if (!usable) {
+                        ASSERT_EQ(v[i], 0.0) << step;
+                    }
+                }
+            }
         }
     }
 }
