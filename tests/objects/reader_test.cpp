@@ -62,6 +62,20 @@ TEST_F(Reader, CreationArgumentsGiveChannelsAndBuffer)
     }
 }
 
+TEST_F(Reader, TooManyChannelsFailTheCreation)
+{
+    t_object *x = make("254 snd");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(hostsim::outlet_count(x), 255);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_EQ(make("255 snd"), nullptr);
+    EXPECT_EQ(make("snd 100000"), nullptr);
+    EXPECT_EQ(console_texts().back(),
+              "error: tbreader~ - Exception while creating object: channel "
+              "count 100000 too large (must be at most 254)");
+}
+
 TEST_F(Reader, AssistanceTexts)
 {
     t_object *x = make("3 snd");
