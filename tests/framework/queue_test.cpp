@@ -1,0 +1,145 @@
+// The deferred queue: output made in signal handlers is sent on the next
+// clock tick, in order, whole, and before its object is destroyed; the
+// fifo and the bundle pool underneath.
+#include "obqueue.h"
+#include "rt_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class DeferredQueue : public rt::RtTest {};
+
+TEST_F(DeferredQueue, FloatsFromTheAudioThreadArriveInOrderOnTheNextTick)
+{
+    t_object *a = hostsim::new_object("rt_probe~", {});
+    t_object *b = hostsim::new_object("rt_probe~", {});
+    ASSERT_TRUE(a && b);
+    hostsim::send(a, 0, gensym("sigfloat"), {tbtest::f(1.5)});
+    hostsim::send(b, 0, gensym("sigfloat"), {tbtest::f(-2)});
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_TRUE(hostsim::outlets().empty());
+    EXPECT_GE(hostsim::run_clocks(), 1);
+    const auto &out = hostsim::outlets();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].source, a);
+    EXPECT_EQ(out[1].source, b);
+    for (const auto &m : out) {
+        EXPECT_EQ(m.outlet, 1);
+        EXPECT_EQ(m.selector, "float");
+        ASSERT_EQ(m.atoms.size(), 1u);
+        EXPECT_EQ(m.atoms[0].a_type, A_FLOAT);
+    }
+    EXPECT_EQ(out[0].atoms[0].a_w.w_float, 1.5);
+    EXPECT_EQ(out[1].atoms[0].a_w.w_float, -2.0);
+    EXPECT_TRUE(QVars::queue->Empty());
+}
+
+TEST_F(DeferredQueue, ToOutFloatSendsAtOnceOutsideTheSignalHandler)
+{
+    t_object *x = hostsim::new_object("rt_probe~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::send(x, 0, gensym("now"), {tbtest::f(3)});
+    EXPECT_EQ(tbtest::outlet_texts(x), std::vector<std::string>{"1 float 3"});
+    EXPECT_TRUE(QVars::queue->Empty());
+}
+
+TEST_F(DeferredQueue, AMessageOfNineAtomsIsDeliveredWhole)
+{
+    t_object *x = hostsim::new_object("rt_probe~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::send(x, 0, gensym("signine"), {});
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    hostsim::run_clocks();
+    EXPECT_EQ(tbtest::outlet_texts(x),
+              std::vector<std::string>{"2 nine 1 2 3 4 5 6 7 8 9"});
+}
+
+TEST_F(DeferredQueue, DestroyingAnObjectDeliversItsQueuedOutputFirst)
+{
+    t_object *x = hostsim::new_object("rt_probe~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::send(x, 0, gensym("sigfloat"), {tbtest::f(5)});
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_TRUE(hostsim::outlets().empty());
+    hostsim::free_object(x);
+    EXPECT_EQ(tbtest::outlet_texts(x), std::vector<std::string>{"1 float 5"});
+    EXPECT_TRUE(QVars::queue->Empty());
+    EXPECT_EQ(hostsim::run_clocks() >= 0, true);
+    EXPECT_EQ(hostsim::outlets().size(), 1u);
+}
+
+TEST_F(DeferredQueue, QueueingAfterWarmUpReusesBundlesAndNodes)
+{
+    t_object *x = hostsim::new_object("rt_probe~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::dsp_start();
+    auto cycle = [&] {
+        hostsim::send(x, 0, gensym("sigfloat"), {tbtest::f(1)});
+        hostsim::send(x, 0, gensym("signine"), {});
+        hostsim::run_vector();
+        hostsim::run_clocks();
+    };
+    cycle();
+    const size_t nodes = lockfree::fifo_nodes_made();
+    for (int i = 0; i < 100; ++i) cycle();
+    EXPECT_EQ(lockfree::fifo_nodes_made(), nodes);
+    EXPECT_EQ(hostsim::outlets().size(), 202u);
+}
+
+struct Cell : lockfree::FifoCell {
+    int v = 0;
+};
+
+TEST(LockfreeFifo, KeepsOrderAndYieldsNoneWhenEmpty)
+{
+    lockfree::intrusive_fifo<Cell> f;
+    EXPECT_TRUE(f.empty());
+    EXPECT_EQ(f.dequeue(), nullptr);
+    Cell c[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i].v = i;
+        f.enqueue(&c[i]);
+    }
+    EXPECT_FALSE(f.empty());
+    for (int i = 0; i < 3; ++i) {
+        Cell *got = f.dequeue();
+        ASSERT_EQ(got, &c[i]);
+        ASSERT_NE(got->node, nullptr);   // each cell always owns a node
+    }
+    EXPECT_EQ(f.dequeue(), nullptr);
+    EXPECT_TRUE(f.empty());
+    // the cells hold distinct nodes after the exchange
+    EXPECT_NE(c[0].node, c[1].node);
+    EXPECT_NE(c[1].node, c[2].node);
+    EXPECT_NE(c[0].node, c[2].node);
+}
+
+struct Spare : obrix_root_single, lockfree::FifoCell {};
+
+TEST(LockfreeFifo, ThePoolKeepsABoundedNumberOfSpares)
+{
+    lockfree::PooledFifo<Spare, 2, 1> p;
+    std::vector<Spare *> taken;
+    for (int i = 0; i < 1000; ++i) taken.push_back(p.New());
+    EXPECT_EQ(p.InUse(), 1000);
+    for (Spare *s : taken) p.Free(s);
+    EXPECT_EQ(p.InUse(), 0);
+    EXPECT_GT(p.Pooled(), 0);
+    EXPECT_LT(p.Pooled(), 1000);   // the rest was destroyed
+    // Used one at a time, the pool shrinks to what that needs and still
+    // serves every request.
+    for (int i = 0; i < 2000; ++i) {
+        Spare *s = p.New();
+        p.Free(s);
+    }
+    EXPECT_EQ(p.Pooled(), 3);   // 2 * 1 + 1
+    EXPECT_EQ(p.InUse(), 0);
+}
+
+}  // namespace
