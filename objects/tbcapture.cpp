@@ -315,7 +315,7 @@ void tbcapture::DoUpdate(unsigned int flags)
 
     if (flags & upd_play) {
         const int chns = smpbuf.Channels();
-        switch (chns * 1000 + nins) {
+        switch (static_cast<int64_t>(chns) * 1000 + nins) {
         case 1001: recptr = &tbcapture::s_rec<1, 1>; break;
         case 1002: recptr = &tbcapture::s_rec<1, 2>; break;
         case 2001: recptr = &tbcapture::s_rec<2, 1>; break;
