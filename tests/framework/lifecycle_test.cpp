@@ -151,9 +151,7 @@ TEST_F(Lifecycle, AttributeArgumentsAreSplitOffAndAppliedAfterTheXlets)
     EXPECT_EQ(l.ctor_argv[0].a_w.w_long, 1);
     EXPECT_EQ(l.ctor_argv[1].a_w.w_long, 2);
     EXPECT_EQ(l.init_aargc, 4);
-    ASSERT_NE(l.init_aargv, nullptr);
-    EXPECT_EQ(l.init_aargv[0].a_type, A_SYM);
-    EXPECT_STREQ(l.init_aargv[0].a_w.w_sym->s_name, "@min");
+    EXPECT_EQ(l.init_aarg0, "@min");
     EXPECT_EQ(l.events, (std::vector<std::string>{
                             "init", "set min", "set loop",
                             "finalize min=10.000000 loop=1"}));
