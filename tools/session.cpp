@@ -324,6 +324,9 @@ bool Session::run_script(std::istream &in, const std::string &name)
     std::vector<Word> words;
     while (std::getline(in, line)) {
         ++line_no;
+        // A byte-order mark, as some editors write, is not part of the text.
+        if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         if (is_comment_or_blank(line)) continue;
         try {
             std::string reason;
