@@ -39,8 +39,10 @@ install_missing() {
 
 build() {
     install_missing
-    cmake --preset "$preset" -S "$here" >/dev/null
-    cmake --build --preset "$preset"
+    # Presets are found in the current directory; scripts given to the demo
+    # stay relative to the caller's.
+    (cd "$here" && cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$preset")
 }
 
 bindir() {

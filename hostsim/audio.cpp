@@ -184,7 +184,7 @@ bool takes_part(t_object *x)
 {
     ObjectInfo *info = record_info(x);
     return info && info->dsp_setup && !info->dsp_freed && info->ci &&
-           info->ci->find(gensym("dsp64"));
+           info->ci->dsp && info->ci->find(gensym("dsp64"));
 }
 
 /* Sources before the objects they feed, otherwise creation order. */

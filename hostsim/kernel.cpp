@@ -437,6 +437,8 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
     if (!info || !s || !info->ci) return;
     Host &h = H();
     if (h.depth > 256) {
+        /* a message loop through connections: stop it instead of
+         * overflowing the stack */
         console_line(true, "stack overflow: message loop stopped");
         return;
     }
@@ -466,7 +468,10 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
                   call_entry(*e, x, s, 1, argv);
     } else {
         /* leftmost inlet, a proxy or a signal inlet: the proxy field holds
-         * the inlet number for the duration of the message */
+         * the inlet number for the duration of the message and gets its
+         * previous value back afterwards (the real host leaves it as it is),
+         * so a message sent from inside a handler to the same object does
+         * not change what the handler reads */
         int32_t *field = via ? via->stuffloc : info->proxyfield;
         int32_t saved_field = field ? *field : 0;
         if (field) *field = int32_t(inlet);
@@ -475,6 +480,7 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
     }
     if (record_info(x) == info) info->current_inlet = saved_inlet;
     if (!handled) {
+        /* this host's own wording of the report */
         const char *cname = x->o_class && x->o_class->c_sym
                                 ? x->o_class->c_sym->s_name : "?";
         console_line(true, std::string(cname) + ": doesn't understand \"" +
@@ -579,10 +585,7 @@ void cancel_clocks()
 
 Host &H()
 {
-    static Host *h = [] {
-        Host *nh = new Host;
-        return nh;
-    }();
+    static Host *h = new Host;
     return *h;
 }
 
@@ -833,6 +836,8 @@ t_max_err object_method_typed(void *x, t_symbol *s, long ac, t_atom *av,
     return call_entry(*e, ob, s, argc, av) ? 0 : -1;
 }
 
+/* The text is printed as formatted, whatever the object: the library passes
+ * none and has already put the object's name into the text. */
 void object_post(t_object *, const char *fmt, ...)
 {
     va_list ap;
@@ -915,6 +920,8 @@ void clock_free(t_clock *c)
         delete r;
 }
 
+/* Scheduler time is simulated: it moves only with run_vector and
+ * advance_time, never with the wall clock. */
 long gettime(void)
 {
     return long(std::floor(H().time_ms.load(std::memory_order_relaxed)));
@@ -954,7 +961,8 @@ void reset()
         if (!h.boxes.empty() && h.boxes.back() == x) h.boxes.pop_back();
     }
     while (!h.bindings.empty()) destroy_binding(h.bindings.begin()->first);
-    /* records made with newobject and never freed by their maker */
+    /* records made with newobject and never freed by their maker: destroyed
+     * as freeobject would (free routine, then release) */
     std::vector<t_object *> rest;
     {
         std::lock_guard<std::mutex> g(h.regm);
@@ -962,7 +970,8 @@ void reset()
             if (kv.second == K_RECORD)
                 rest.push_back(static_cast<t_object *>(const_cast<void *>(kv.first)));
     }
-    for (t_object *x : rest) release_record(x);
+    for (t_object *x : rest)
+        if (record_info(x)) destroy_record(x);
     if (h.audio) h.audio->reset();
     cancel_clocks();
     h.time_ms.store(0.0);
@@ -1262,6 +1271,9 @@ void unbind(const std::string &name)
 
 long sysmem_live() { return H().heap_live.load(); }
 
+/* The real host's scheduler runs due clocks by itself; here they run only
+ * when the main thread asks.  Each clock ticks at most once per call; clocks
+ * triggered by a tick of this call run in it too. */
 int run_clocks()
 {
     internal::control_call();

@@ -4,6 +4,7 @@
 #include "tonbank_library.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 tbreader::tbreader(int argc, const atom *argv)
 {
@@ -28,9 +29,14 @@ tbreader::tbreader(int argc, const atom *argv)
         ++ix;
     }
 
+    // Checked before anything is declared, so a failed creation leaves
+    // nothing behind.
     if (nouts > max_outs) {
-        post("%s - channel count limited to %i", thisName(), int(max_outs));
-        nouts = max_outs;
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "channel count %i too large (must be at most %i)", nouts,
+                      int(max_outs));
+        throw std::invalid_argument(text);
     }
 
     AddInSignal("Messages and Signal of playing position");

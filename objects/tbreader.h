@@ -10,7 +10,8 @@ class tbreader : public tbvoice {
     OBRIX_CLASS(tbreader, tbvoice)
 
 public:
-    // Creation arguments [channels] [buffer] (main thread).
+    // Creation arguments [channels] [buffer] (main thread); throws
+    // std::invalid_argument for more than max_outs channels.
     tbreader(int argc, const atom *argv);
     ~tbreader() override;
 
@@ -24,9 +25,9 @@ public:
 
     static void setup(obrix_class *c);
 
-    // Most signal outlets one object makes; larger channel counts are
-    // limited to it.
-    enum { max_outs = 64 };
+    // Most signal outlets one object can have: the framework's 255 outlets
+    // less the attribute outlet.
+    enum { max_outs = 254 };
 
 private:
     OBRIX_GETVAR(tbreader, loopmode, int)

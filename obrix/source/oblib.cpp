@@ -12,10 +12,20 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <vector>
 
 namespace {
 
 typedef std::map<const symbol *, obrix_class *> Registry;
+
+// Every library record made, for the life of the process (a library whose
+// set-up failed stays here too).
+std::vector<obrix_library *> &libraries()
+{
+    static std::vector<obrix_library *> *libs =
+        new std::vector<obrix_library *>;   // never destroyed
+    return *libs;
+}
 
 Registry &registry()
 {
@@ -60,6 +70,7 @@ void obrix_obj_single::lib_init(const char *name, void (*setupfun)())
     lib->name = MakeSymbol(name);
     lib->hostclass = nullptr;
     lib->isdsp = false;
+    libraries().push_back(lib);
     curlib = lib;
 
     obrix_single::Setup();

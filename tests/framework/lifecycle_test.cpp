@@ -45,6 +45,24 @@ TEST_F(ClassRegistry, EachNameMapsToItsClassAndAllShareTheLibraryHostClass)
     EXPECT_EQ(O::FindName(S("rt_typed"))->argcount, 3);
 }
 
+TEST_F(ClassRegistry, TheThreeSamplerNamesMapToTheirOwnRecordsOfOneHostClass)
+{
+    obrix_class *c = O::FindName(S("tbcapture~"));
+    obrix_class *r = O::FindName(S("tbreader~"));
+    obrix_class *l = O::FindName(S("tblooper~"));
+    ASSERT_TRUE(c && r && l);
+    EXPECT_TRUE(c != r && r != l && c != l);
+    ASSERT_NE(O::getClass(c), nullptr);
+    EXPECT_EQ(O::getClass(c), O::getClass(r));
+    EXPECT_EQ(O::getClass(c), O::getClass(l));
+    EXPECT_NE(O::getClass(c), O::getClass(O::FindName(S("rt_probe~"))));
+    for (obrix_class *k : {c, r, l}) {
+        EXPECT_TRUE(O::IsDSP(k) && O::HasAttributes(k) && O::HasDSPIn(k));
+        EXPECT_EQ(k->argcount, -1);
+        EXPECT_STREQ(k->library->name->s_name, "tonbank");
+    }
+}
+
 TEST_F(ClassRegistry, FindNameKeepsTheFirstRecord)
 {
     obrix_class *probe = O::FindName(S("rt_probe~"));
@@ -151,9 +169,7 @@ TEST_F(Lifecycle, AttributeArgumentsAreSplitOffAndAppliedAfterTheXlets)
     EXPECT_EQ(l.ctor_argv[0].a_w.w_long, 1);
     EXPECT_EQ(l.ctor_argv[1].a_w.w_long, 2);
     EXPECT_EQ(l.init_aargc, 4);
-    ASSERT_NE(l.init_aargv, nullptr);
-    EXPECT_EQ(l.init_aargv[0].a_type, A_SYM);
-    EXPECT_STREQ(l.init_aargv[0].a_w.w_sym->s_name, "@min");
+    EXPECT_EQ(l.init_aarg0, "@min");
     EXPECT_EQ(l.events, (std::vector<std::string>{
                             "init", "set min", "set loop",
                             "finalize min=10.000000 loop=1"}));

@@ -44,7 +44,9 @@ bool probe::Init()
 {
     log().init_initing = Initing();
     log().init_aargc = m_holdaargc;
-    log().init_aargv = m_holdaargv;
+    log().init_aarg0 = m_holdaargv && m_holdaargc && IsSymbol(m_holdaargv[0])
+                           ? GetString(m_holdaargv[0])
+                           : "";
     log().events.push_back("init");
     return obrix_dsp_single::Init();
 }

@@ -38,7 +38,7 @@ struct Log {
     int ctor_argc = -1;
     std::vector<t_atom> ctor_argv;
     int init_aargc = -1;
-    const atom *init_aargv = nullptr;
+    std::string init_aarg0;   // first attribute argument, "" for none
     std::vector<std::string> events;
     int live = 0;   // thrower instances alive
     // dispatch seen by the layout class: "inlet selector value"

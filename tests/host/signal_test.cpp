@@ -26,6 +26,7 @@ std::vector<std::string> slog;           // what happened, in order
 std::vector<std::thread::id> perform_threads;
 bool perform_on_audio = true;
 std::vector<int> disabled_seen;
+t_clock *perform_clock = nullptr;   // triggered by every perform when set
 
 void *sig_new(t_symbol *, short argc, t_atom *argv)
 {
@@ -52,6 +53,7 @@ void sig_perform(t_object *ob, t_object *, double **ins, long numins,
     perform_on_audio = perform_on_audio && hostsim::on_audio_thread() &&
                        !hostsim::on_main_thread() && ob == &x->z.z_ob;
     disabled_seen.push_back(x->z.z_disabled);
+    if (perform_clock) clock_delay(perform_clock, 0);
     for (long k = 0; k < numouts; ++k)
         for (long n = 0; n < frames; ++n) {
             double v = x->value;
@@ -146,6 +148,23 @@ TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThread)
     EXPECT_FALSE(hostsim::on_audio_thread());
 }
 
+std::vector<bool> tick_on_main;
+void record_tick(void *) { tick_on_main.push_back(hostsim::on_main_thread()); }
+
+TEST_F(Signal, ClockTriggeredInPerformTicksOnMainThreadAfterTheVector)
+{
+    tick_on_main.clear();
+    perform_clock = clock_new(nullptr, record_tick);
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_TRUE(tick_on_main.empty());
+    EXPECT_EQ(hostsim::run_clocks(), 1);
+    EXPECT_EQ(tick_on_main, std::vector<bool>{true});
+    clock_free(perform_clock);
+    perform_clock = nullptr;
+}
+
 TEST_F(Signal, VectorsAdvanceSchedulerTime)
 {
     hostsim::set_audio_params(1000, 50);
@@ -222,6 +241,29 @@ TEST_F(Signal, ObjectAddingNoPerformRoutineOutputsSilence)
     hostsim::run_vector();
     ASSERT_NE(hostsim::signal_output(a, 0), nullptr);
     EXPECT_EQ(hostsim::signal_output(a, 0)[0], 0.0);
+}
+
+// Same record and "dsp64" as sig~, but the class never called
+// z_add_signalmethod.
+t_class *plain_class = nullptr;
+void *plain_new(t_symbol *, short, t_atom *)
+{
+    Sig *x = static_cast<Sig *>(newobject(plain_class));
+    z_dsp_setup(&x->z, 1);
+    outlet_new(x, "signal");
+    return x;
+}
+
+TEST_F(Signal, OnlyClassesWithTheSignalMethodTakePart)
+{
+    register_once(plain_class, "plain~", plain_new, nullptr, sizeof(Sig), [] {
+        addmess(m(&sig_dsp64), "dsp64", A_CANT, 0);
+    });
+    t_object *x = hostsim::new_object("plain~", {});
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_TRUE(slog.empty());
+    EXPECT_EQ(hostsim::signal_output(x, 0), nullptr);
 }
 
 TEST_F(Signal, StopReleasesTheChain)

@@ -62,6 +62,20 @@ TEST_F(Reader, CreationArgumentsGiveChannelsAndBuffer)
     }
 }
 
+TEST_F(Reader, TooManyChannelsFailTheCreation)
+{
+    t_object *x = make("254 snd");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(hostsim::outlet_count(x), 255);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    EXPECT_EQ(make("255 snd"), nullptr);
+    EXPECT_EQ(make("snd 100000"), nullptr);
+    EXPECT_EQ(console_texts().back(),
+              "error: tbreader~ - Exception while creating object: channel "
+              "count 100000 too large (must be at most 254)");
+}
+
 TEST_F(Reader, AssistanceTexts)
 {
     t_object *x = make("3 snd");
@@ -368,4 +382,38 @@ TEST_F(Reader, RandomBufferChangesNeverReadOutsideTheBuffer)
             }
         }
     }
+}
+
+// Every numeric message gets extreme values; the object stays usable and
+// its outputs finite.
+TEST_F(Reader, ExtremeMessageValuesAreHandled)
+{
+    fill("snd", 32, 2, val);
+    t_object *x = make("2 snd");
+    msg(x, "start");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf,
+                             0.0, -0.0, 4.9e-324, 1e30, -1e30, 2147483648.0,
+                             -2147483648.0, 9007199254740992.0};
+    const t_atom_long ints[] = {INT64_MAX, INT64_MIN, 2147483648LL, -1};
+    for (const char *m : {"units", "sclmode", "interp", "loop"}) {
+        for (double v : values) {
+            hostsim::send(x, 0, gensym(m), {tbtest::f(v)});
+            for (auto &o : vec(x, {3.0, v}))
+                for (double s : o) ASSERT_TRUE(std::isfinite(s)) << m << " " << v;
+        }
+        for (t_atom_long v : ints) {
+            hostsim::send(x, 0, gensym(m), {tbtest::i(v)});
+            for (auto &o : vec(x, {3.0}))
+                for (double s : o) ASSERT_TRUE(std::isfinite(s)) << m << " " << v;
+        }
+    }
+    msg(x, "units 0");
+    msg(x, "sclmode 0");
+    hostsim::clear_console();
+    msg(x, "interp 2");
+    msg(x, "loop 0");
+    msg(x, "units 0");
+    EXPECT_TRUE(console_texts().empty());
+    EXPECT_EQ(at(x, 3.5, 1), 4.0);
 }

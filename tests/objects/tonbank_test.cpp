@@ -2,6 +2,7 @@
 // reports, and the range following the buffer.
 #include "reader_support.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -180,4 +181,34 @@ TEST_F(Sampler, ScaleAttributeFollowsTheSampleRate)
     hostsim::set_audio_params(48000, 64);
     hostsim::dsp_start();
     EXPECT_FLOAT_EQ(scale_of(x), 1000.0f / 48000.0f);
+}
+
+TEST_F(Sampler, ExtremeRangeLimitsKeepARangeInsideTheBuffer)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf,
+                            1e30f, -1e30f, 2147483648.0f, -2147483648.0f,
+                            1e-45f, -0.0f};
+    for (int units = 0; units < 4; ++units) {
+        t_object *x = make("1 snd");
+        tbreader *r = obj(x);
+        r->m_units(tonbank::tb_unit(units));
+        for (float a : values) {
+            for (float b : values) {
+                r->m_min(a);
+                r->m_max(b);
+                const float s = r->scale(1.0f) - r->scale(0.0f);
+                const float lo = r->scale(0.0f), hi = r->scale(1000.0f);
+                float mn, mx;
+                r->mg_min(mn);
+                r->mg_max(mx);
+                ASSERT_GE(mn, lo) << units << " " << a << " " << b;
+                ASSERT_LE(mx, hi) << units << " " << a << " " << b;
+                ASSERT_LE(mn, mx) << units << " " << a << " " << b;
+                ASSERT_GT(s, 0.0f);
+            }
+        }
+        hostsim::free_object(x);
+    }
 }
