@@ -100,7 +100,10 @@ void tonbank::DoUpdate(unsigned int flags)
     }
 
     if (flags & upd_units) {
-        if (!UnitsPerFrame(s2u)) post("%s - Unknown unit mode", thisName());
+        // Reports are not posted from the signal routine (posting
+        // allocates and locks): the next update from a message reports.
+        if (!UnitsPerFrame(s2u) && !InSignalThread())
+            post("%s - Unknown unit mode", thisName());
 
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -119,7 +122,9 @@ void tonbank::DoUpdate(unsigned int flags)
             scloffs = rngmin;
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
-        default: post("%s - Unknown scale mode", thisName()); break;
+        default:
+            if (!InSignalThread()) post("%s - Unknown scale mode", thisName());
+            break;
         }
     }
 }

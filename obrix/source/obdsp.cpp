@@ -7,6 +7,16 @@
 std::atomic<bool> obrix_single::indsp(false);
 
 namespace {
+// Set while this thread runs a signal handler.
+thread_local bool t_insignal = false;
+}  // namespace
+
+bool obrix_single::InSignalThread()
+{
+    return t_insignal;
+}
+
+namespace {
 
 // The host calls the perform routine with its own record type.
 void host_perform(t_object *x, t_object *dsp64, double **ins, long numins,
@@ -88,7 +98,9 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
         indsp.store(true, std::memory_order_relaxed);
+        t_insignal = true;
         o->CbSignal();
+        t_insignal = false;
         indsp.store(false, std::memory_order_relaxed);
     }
     o->GuardExit();

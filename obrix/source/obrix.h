@@ -202,6 +202,10 @@ public:
     static std::atomic<bool> indsp;
     static bool InDSP() { return indsp.load(std::memory_order_relaxed); }
     static bool IsThreadRegistered() { return false; }
+    // True on a thread that is running a signal routine right now (unlike
+    // InDSP, which is one flag for all threads).  Code that may run there
+    // posts nothing to the console: posting allocates and locks.
+    static bool InSignalThread();
 
     // ---- host sample buffers ----
     class buffer {
