@@ -470,7 +470,8 @@ public:
         ~ItemCont();
         int Min() const { return -1; }
         int Max() const { return size - 2; }
-        bool Contained(int i) const { return i + 1 < size; }
+        // (any int: no overflow for the largest inlet number)
+        bool Contained(int i) const { return i < size - 1; }
         int Members() const { return members; }
         ItemSet &GetInlet(int i = -1) { return *cont[i + 1]; }
         const ItemSet &GetInlet(int i = -1) const { return *cont[i + 1]; }
