@@ -585,10 +585,7 @@ void cancel_clocks()
 
 Host &H()
 {
-    static Host *h = [] {
-        Host *nh = new Host;
-        return nh;
-    }();
+    static Host *h = new Host;
     return *h;
 }
 
@@ -964,7 +961,8 @@ void reset()
         if (!h.boxes.empty() && h.boxes.back() == x) h.boxes.pop_back();
     }
     while (!h.bindings.empty()) destroy_binding(h.bindings.begin()->first);
-    /* records made with newobject and never freed by their maker */
+    /* records made with newobject and never freed by their maker: destroyed
+     * as freeobject would (free routine, then release) */
     std::vector<t_object *> rest;
     {
         std::lock_guard<std::mutex> g(h.regm);
@@ -972,7 +970,8 @@ void reset()
             if (kv.second == K_RECORD)
                 rest.push_back(static_cast<t_object *>(const_cast<void *>(kv.first)));
     }
-    for (t_object *x : rest) release_record(x);
+    for (t_object *x : rest)
+        if (record_info(x)) destroy_record(x);
     if (h.audio) h.audio->reset();
     cancel_clocks();
     h.time_ms.store(0.0);

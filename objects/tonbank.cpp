@@ -12,6 +12,7 @@ tonbank::tonbank()
       s2u(0),
       updmask(upd_all)
 {
+    UnitsPerFrame(s2u);
 }
 
 tonbank::~tonbank() {}
@@ -87,15 +88,7 @@ void tonbank::DoUpdate(unsigned int flags)
     }
 
     if (flags & upd_units) {
-        switch (unitmode) {
-        case xsu_sample: s2u = 1; break;
-        case xsu_buffer:
-            s2u = (bound && frames > 0) ? 1.0f / float(frames) : 0.0f;
-            break;
-        case xsu_ms: s2u = 1000.0f / Samplerate(); break;
-        case xsu_s: s2u = 1.0f / Samplerate(); break;
-        default: post("%s - Unknown unit mode", thisName()); break;
-        }
+        if (!UnitsPerFrame(s2u)) post("%s - Unknown unit mode", thisName());
 
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -143,9 +136,26 @@ void tonbank::m_all()
     Refresh();
 }
 
+bool tonbank::UnitsPerFrame(float &f) const
+{
+    const bool bound = smpbuf.Ok();
+    const int frames = bound ? smpbuf.Frames() : 0;
+    switch (unitmode) {
+    case xsu_sample: f = 1; return true;
+    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
+    case xsu_ms: f = 1000.0f / Samplerate(); return true;
+    case xsu_s: f = 1.0f / Samplerate(); return true;
+    default: return false;
+    }
+}
+
 void tonbank::m_units(tb_unit mode)
 {
     unitmode = mode;
+    // While the object is built the refresh waits for the first update; the
+    // factor is set at once so that positions given as creation attributes
+    // (@min, @max, @pos, @xzone) are converted in the units chosen so far.
+    if (Initing()) UnitsPerFrame(s2u);
     Update(upd_units, true);
 }
 

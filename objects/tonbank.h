@@ -65,6 +65,9 @@ public:
     // 0 no usable buffer, 1 changed and usable, -1 unchanged
     int ChkBuffer(bool refresh = false);
     void ResetRange();
+    // Units per frame for the current unit mode and buffer; false (f
+    // unchanged) for an unknown mode.
+    bool UnitsPerFrame(float &f) const;
 
     // messages and attributes (main thread)
     void m_set(int argc, const atom *argv);

@@ -127,15 +127,17 @@ int main(int argc, char **argv)
                 tbrun::Word w;
                 w.text = value;
                 double v = 0;
-                if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
-                    return usage_error(name + " " + value + " is out of range");
+                int64_t n = 0;
                 if (name == "--sr") {
+                    if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
+                        return usage_error("--sr needs a sample rate above 0 "
+                                           "and up to 10000000, not " + value);
                     samplerate = v;
                 } else {
-                    int64_t n = 0;
                     if (tbrun::classify_number(value) != tbrun::NumberKind::integer ||
                         !tbrun::parse_integer(value, n) || n < 1 || n > 65536)
-                        return usage_error("--vs needs a whole number from 1 to 65536");
+                        return usage_error("--vs needs a whole number from 1 "
+                                           "to 65536, not " + value);
                     vectorsize = static_cast<int>(n);
                 }
             }

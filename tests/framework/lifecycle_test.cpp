@@ -45,6 +45,24 @@ TEST_F(ClassRegistry, EachNameMapsToItsClassAndAllShareTheLibraryHostClass)
     EXPECT_EQ(O::FindName(S("rt_typed"))->argcount, 3);
 }
 
+TEST_F(ClassRegistry, TheThreeSamplerNamesMapToTheirOwnRecordsOfOneHostClass)
+{
+    obrix_class *c = O::FindName(S("tbcapture~"));
+    obrix_class *r = O::FindName(S("tbreader~"));
+    obrix_class *l = O::FindName(S("tblooper~"));
+    ASSERT_TRUE(c && r && l);
+    EXPECT_TRUE(c != r && r != l && c != l);
+    ASSERT_NE(O::getClass(c), nullptr);
+    EXPECT_EQ(O::getClass(c), O::getClass(r));
+    EXPECT_EQ(O::getClass(c), O::getClass(l));
+    EXPECT_NE(O::getClass(c), O::getClass(O::FindName(S("rt_probe~"))));
+    for (obrix_class *k : {c, r, l}) {
+        EXPECT_TRUE(O::IsDSP(k) && O::HasAttributes(k) && O::HasDSPIn(k));
+        EXPECT_EQ(k->argcount, -1);
+        EXPECT_STREQ(k->library->name->s_name, "tonbank");
+    }
+}
+
 TEST_F(ClassRegistry, FindNameKeepsTheFirstRecord)
 {
     obrix_class *probe = O::FindName(S("rt_probe~"));

@@ -1,0 +1,42 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread
+# model, so std::thread and std::mutex come from winpthreads):
+#   cmake --preset mingw && cmake --build --preset mingw
+# Makes tonbank.mxe64, MaxAPI.dll, MaxAudio.dll and tonbank-run.exe in
+# build-mingw/bin; the programs run under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TONBANK_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TONBANK_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TONBANK_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TONBANK_MINGW_PREFIX}-windres)
+find_program(CMAKE_AR ${TONBANK_MINGW_PREFIX}-gcc-ar-posix)
+find_program(CMAKE_RANLIB ${TONBANK_MINGW_PREFIX}-gcc-ranlib-posix)
+
+# Libraries and headers come from the cross sysroot only: the build
+# machine's own (libsndfile, GoogleTest) are for another platform.
+set(CMAKE_FIND_ROOT_PATH /usr/${TONBANK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config must not report the build machine's packages either.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${TONBANK_MINGW_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+# The C99 printf family of the mingw runtime, so that "%lld", "%g" and
+# "%.3f" format as on Linux (the transcripts are compared byte for byte).
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+
+# Programs run under wine when tests call them.
+find_program(TONBANK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(TONBANK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TONBANK_WINE})
+endif()
+
+# The runtime (libgcc, libstdc++, winpthreads) is linked into every binary,
+# so tonbank.mxe64 needs nothing beside it but the host's own libraries,
+# and the host libraries and runner run from their directory as they are.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

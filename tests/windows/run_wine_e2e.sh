@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The Windows artefacts, cross-built with mingw-w64 and run under wine:
+#
+#   1. cross-builds them (CMake preset "mingw", build-mingw/);
+#   2. checks that tonbank.mxe64 is a PE32+ DLL with a DllMain whose export
+#      table holds `main` and nothing else, that it imports MaxAPI.dll and
+#      MaxAudio.dll by name, and that every binary needs no DLL but the
+#      system's and ours;
+#   3. checks that the sound-file commands of tonbank-run.exe report that the
+#      build has no sound-file support and exit with status 2;
+#   4. runs every end-to-end script tests/e2e/*.tb that needs no sound file
+#      with tonbank-run.exe under wine and compares standard output, standard
+#      error and exit status with those of the Linux tonbank-run on the same
+#      script; they must be identical.
+#
+# Usage: tests/windows/run_wine_e2e.sh [--no-build] [--linux-runner PATH]
+#   --linux-runner  the Linux tonbank-run to compare with (default
+#                   build/bin/tonbank-run, built with the default preset when
+#                   it is missing); with --linux-runner none the committed
+#                   transcripts (NAME.out, NAME.err, "# expect-exit") are the
+#                   reference instead.
+# Needs g++-mingw-w64-x86-64 and wine64.  Exit status 0 when everything
+# matched, 1 otherwise.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build=1
+linux_runner=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-build) build=0 ;;
+        --linux-runner) shift; linux_runner="${1:?--linux-runner needs a path}" ;;
+        *) echo "usage: $0 [--no-build] [--linux-runner PATH|none]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+bin="$here/build-mingw/bin"
+objdump=x86_64-w64-mingw32-objdump
+nm=x86_64-w64-mingw32-nm
+
+# Headless wine: no debug channels, no display, no prompts to install the
+# .NET or HTML runtimes when the prefix is made on the first start.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine=""
+for w in wine64 /usr/lib/wine/wine64 wine; do
+    if command -v "$w" >/dev/null 2>&1; then wine="$(command -v "$w")"; break; fi
+done
+[ -n "$wine" ] || { echo "run_wine_e2e: wine64 not found" >&2; exit 1; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+
+if [ "$build" = 1 ]; then
+    echo "== cross build (preset mingw)"
+    cmake --preset mingw -S "$here" >/dev/null
+    cmake --build --preset mingw
+fi
+for f in tonbank.mxe64 MaxAPI.dll MaxAudio.dll tonbank-run.exe; do
+    [ -f "$bin/$f" ] || { echo "run_wine_e2e: $bin/$f was not built" >&2; exit 1; }
+done
+
+if [ -z "$linux_runner" ]; then
+    linux_runner="$here/build/bin/tonbank-run"
+    if [ ! -x "$linux_runner" ]; then
+        echo "== native build for the reference transcripts (preset default)"
+        cmake --preset default -S "$here" >/dev/null
+        cmake --build --preset default --target tonbank-run
+    fi
+fi
+[ "$linux_runner" = none ] || [ -x "$linux_runner" ] ||
+    { echo "run_wine_e2e: no Linux runner at $linux_runner" >&2; exit 1; }
+
+echo "== artefacts"
+module="$bin/tonbank.mxe64"
+headers="$("$objdump" -p "$module")"
+if grep -q 'Magic[[:space:]]*020b[[:space:]]*(PE32+)' <<<"$headers" &&
+   sed -n '/^Characteristics/,/^$/p' <<<"$headers" | grep -qx '[[:space:]]*DLL'; then
+    pass "tonbank.mxe64 is a PE32+ DLL"
+else
+    fail "tonbank.mxe64 is not a PE32+ DLL"
+fi
+# Names in the export table: the lines "[ N] name" after the name table.
+exports="$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" |
+           sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p')"
+if [ "$exports" = "main" ]; then
+    pass "tonbank.mxe64 exports main and nothing else"
+else
+    fail "tonbank.mxe64 exports: $(echo $exports)"
+fi
+if grep -q ' T DllMain$' <<<"$("$nm" "$module")"; then
+    pass "tonbank.mxe64 has a DllMain"
+else
+    fail "tonbank.mxe64 has no DllMain"
+fi
+imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")"
+for dll in MaxAPI.dll MaxAudio.dll; do
+    if grep -qx "$dll" <<<"$imports"; then
+        pass "tonbank.mxe64 imports $dll"
+    else
+        fail "tonbank.mxe64 does not import $dll"
+    fi
+done
+# Every DLL a binary imports is a system DLL or one of ours beside it: the
+# compiler's runtime is linked in, not needed at run time.
+for f in tonbank.mxe64 MaxAPI.dll MaxAudio.dll tonbank-run.exe; do
+    missing=""
+    while read -r dll; do
+        [ -n "$dll" ] || continue
+        case "${dll,,}" in
+            kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|ws2_32.dll|api-ms-win-*) ;;
+            *) [ -f "$bin/$dll" ] || missing="$missing $dll" ;;
+        esac
+    done < <("$objdump" -p "$bin/$f" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    if [ -z "$missing" ]; then
+        pass "$f needs no DLL that is not there"
+    else
+        fail "$f imports DLLs that are not shipped:$missing"
+    fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Runs the Windows runner in directory $1 with the remaining arguments;
+# standard output, standard error and status go to $1/win.{out,err,rc}.
+run_win() {
+    local dir="$1"; shift
+    (cd "$dir" && "$wine" "$bin/tonbank-run.exe" "$@" \
+        >win.out 2>win.err </dev/null; echo $? >win.rc) || true
+}
+
+echo "== first wine start (makes the wine prefix when there is none)"
+mkdir -p "$work/start"
+run_win "$work/start" --help
+if [ "$(cat "$work/start/win.rc")" = 0 ] && grep -q '^usage: tonbank-run' "$work/start/win.out"; then
+    pass "tonbank-run.exe --help"
+else
+    fail "tonbank-run.exe --help (status $(cat "$work/start/win.rc"))"
+    cat "$work/start/win.err"
+fi
+
+echo "== sound-file commands without sound-file support"
+nosnd="this build of tonbank-run has no sound-file support"
+# Each case: the lines before the command (separated by ";") and the command.
+i=0
+while IFS='|' read -r setup cmd; do
+    i=$((i + 1))
+    d="$work/nosnd$i"
+    mkdir -p "$d"
+    lines=()
+    [ -z "$setup" ] || IFS=';' read -r -a lines <<<"$setup"
+    { for l in "${lines[@]}"; do echo "$l"; done
+      echo "$cmd"
+      echo "echo not reached"; } >"$d/s.tb"
+    run_win "$d" s.tb
+    line=$((${#lines[@]} + 1))
+    if [ "$(cat "$d/win.rc")" = 2 ] &&
+       [ "$(cat "$d/win.err")" = "tonbank-run: s.tb:$line: $nosnd" ] &&
+       ! grep -q 'not reached' "$d/win.out"; then
+        pass "'$cmd' reports no sound-file support, status 2"
+    else
+        fail "'$cmd': status $(cat "$d/win.rc"), standard error: $(cat "$d/win.err")"
+    fi
+done <<'EOF'
+|load b sound.wav
+buffer b 8|save b out.wav
+buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
+buffer b 8;new r tbreader~ 1 b|sig r file sound.wav
+EOF
+
+echo "== end-to-end scripts under wine, compared with Linux"
+# A script needs a sound file when a command line reads or writes one.
+needs_sound_file() {
+    grep -Eq '^[[:space:]]*(load|save|tap)[[:space:]]|^[[:space:]]*sig[[:space:]]+[^[:space:]]+[[:space:]]+file([[:space:]]|$)' "$1"
+}
+ran=0
+skipped=0
+for script in "$here"/tests/e2e/*.tb; do
+    name="$(basename "$script" .tb)"
+    if needs_sound_file "$script"; then
+        echo "skip: $name (sound file)"
+        skipped=$((skipped + 1))
+        continue
+    fi
+    d="$work/e2e/$name"
+    mkdir -p "$d"
+    cp "$script" "$d/$name.tb"
+    args=("$name.tb")
+    if head -n 1 "$script" | grep -Eq '^#[[:space:]]+bundled-demo'; then
+        args=()
+    fi
+    run_win "$d" "${args[@]}"
+    if [ "$linux_runner" = none ]; then
+        ref="committed transcript"
+        cp "$here/tests/e2e/$name.out" "$d/ref.out" 2>/dev/null || : >"$d/ref.out"
+        expect=$(head -n 1 "$script" | sed -n 's/^#[[:space:]]*expect-exit:[[:space:]]*\([0-9]*\).*/\1/p')
+        echo "${expect:-0}" >"$d/ref.rc"
+        if [ -f "$here/tests/e2e/$name.err" ]; then
+            cp "$here/tests/e2e/$name.err" "$d/ref.err"
+        else
+            cp "$d/win.err" "$d/ref.err"
+        fi
+    else
+        ref="Linux"
+        (cd "$d" && "$linux_runner" "${args[@]}" >ref.out 2>ref.err </dev/null
+         echo $? >ref.rc) || true
+    fi
+    if cmp -s "$d/win.out" "$d/ref.out" && cmp -s "$d/win.err" "$d/ref.err" &&
+       cmp -s "$d/win.rc" "$d/ref.rc"; then
+        pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"))"
+    else
+        fail "$name differs from $ref"
+        echo "  status: windows $(cat "$d/win.rc"), $ref $(cat "$d/ref.rc")"
+        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.out" "$d/win.out" | head -40 || true
+        diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err" "$d/win.err" | head -10 || true
+    fi
+    ran=$((ran + 1))
+done
+echo "== $ran scripts compared, $skipped skipped, $failures failures"
+[ "$failures" = 0 ]
