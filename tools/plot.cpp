@@ -304,6 +304,10 @@ bool place_loop_zone(int64_t rmin, int64_t rmax, float request, int fademode,
             zmin -= zmax - F;
             zmax = F;
         }
+        // Rounding h up can make the extended range one frame longer than
+        // the room left in the buffer; the looper keeps it inside.
+        if (zmax > F) zmax = F;
+        if (zmin < 0) zmin = 0;
         break;
     }
     case 0: {

@@ -116,10 +116,9 @@ const std::vector<Session::Command> &Session::commands()
         {"echo", "[WORD ...]", "print the words as atoms", 0, many,
          &Session::c_echo},
         {"plot", "NAME FILE [ID] [FROM COUNT]",
-         "draw a buffer's waveform as SVG, marking object ID's range, zones "
-         "and seams",
+         "SVG picture of a buffer; ID: mark its range, zones, seams",
          2, 5, &Session::c_plot},
-        {"pwd", "", "print the directory that relative file names start from",
+        {"pwd", "", "print the directory relative file names start from",
          0, 0, &Session::c_pwd},
     };
     return table;
