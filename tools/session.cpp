@@ -333,6 +333,9 @@ bool Session::run_script(std::istream &in, const std::string &name)
     std::vector<Word> words;
     while (std::getline(in, line)) {
         ++line_no;
+        // A byte-order mark, as some editors write, is not part of the text.
+        if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         if (is_comment_or_blank(line)) continue;
         try {
             std::string reason;
@@ -389,8 +392,8 @@ bool Session::finish(std::string &reason)
     chain_running_ = false;
     for (t_object *x : hostsim::objects()) {
         if (ids_.count(x)) {
-            forget(x);
             hostsim::free_object(x);
+            forget(x);
         }
     }
     objects_.clear();
@@ -545,8 +548,10 @@ void Session::c_new(const std::vector<Word> &w)
 void Session::c_free(const std::vector<Word> &w)
 {
     Ref r = object_ref(w[1]);
-    forget(r.object);
+    // Freed first, forgotten after: what it sends while it goes (queued
+    // output delivered at destruction) still prints under its ID.
     hostsim::free_object(r.object);
+    forget(r.object);
 }
 
 void Session::c_send(const std::vector<Word> &w)
