@@ -10,7 +10,8 @@ tonbank::tonbank()
       scloffs(0),
       sclfact(0),
       s2u(0),
-      updmask(upd_all)
+      updmask(upd_all),
+      bufnews(false)
 {
     UnitsPerFrame(s2u);
 }
@@ -41,7 +42,16 @@ void tonbank::Refresh()
     if (updmask && !Initing()) {
         const unsigned int flags = updmask;
         updmask = 0;
+        bufnews = false;
         DoUpdate(flags);
+        // The re-check in an update without the range step found a changed
+        // buffer (resized while it was invalid, say): every step that
+        // depends on the buffer runs now, or the range would stay beyond
+        // the buffer's end.
+        if (bufnews) {
+            bufnews = false;
+            DoUpdate(upd_buffer);
+        }
     }
 }
 
@@ -71,7 +81,9 @@ void tonbank::ResetRange()
 
 void tonbank::DoUpdate(unsigned int flags)
 {
-    if (flags & upd_buffer) smpbuf.Set(nullptr, false);
+    if ((flags & upd_buffer) && smpbuf.Set(nullptr, false) > 0 &&
+        (flags & upd_buffer) != upd_buffer)
+        bufnews = true;
 
     const bool bound = smpbuf.Ok();
     const int frames = smpbuf.Frames();

@@ -117,6 +117,11 @@ protected:
     unsigned int updmask;
 
 private:
+    // Set by DoUpdate when its re-check of the binding found a changed
+    // buffer in an update without all of upd_buffer; Refresh then runs the
+    // buffer update (same thread as the update).
+    bool bufnews;
+
     // registration trampolines
     OBRIX_CB_0(tonbank, m_help)
     OBRIX_CB_LIST(tonbank, m_set)
