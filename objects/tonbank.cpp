@@ -99,12 +99,15 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    if (flags & upd_units) {
-        // Reports are not posted from the signal routine (posting
-        // allocates and locks): the next update from a message reports.
-        if (!UnitsPerFrame(s2u) && !InSignalThread())
-            post("%s - Unknown unit mode", thisName());
+    // Reports are not posted from the signal routine (posting allocates
+    // and locks): the next update from a message reports.
+    if ((flags & upd_units) && !UnitsPerFrame(s2u) && !InSignalThread())
+        post("%s - Unknown unit mode", thisName());
 
+    // The scaling of modes 1 and 3 depends on the range, so a new range
+    // rescales the positions going out too; an unknown mode is reported at
+    // units updates only.
+    if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
             scloffs = 0;
@@ -123,7 +126,8 @@ void tonbank::DoUpdate(unsigned int flags)
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
         default:
-            if (!InSignalThread()) post("%s - Unknown scale mode", thisName());
+            if ((flags & upd_units) && !InSignalThread())
+                post("%s - Unknown scale mode", thisName());
             break;
         }
     }

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,7 +41,10 @@ void print_help()
         "\n\n"
         "Runs tonbank scenario scripts in a headless host: loads the tonbank\n"
         "library module, then carries out each SCRIPT in turn, all in one host\n"
-        "('-' reads standard input).  With no SCRIPT it plays the bundled demo.\n"
+        "('-' reads standard input).  With no SCRIPT it plays the bundled demo,\n"
+        "which writes its sound files and pictures into the folder\n"
+        "./tonbank-demo (created in the current directory), or into the folder\n"
+        "the environment variable TONBANK_DEMO_DIR names.\n"
         "Everything the objects print or send goes to standard output.\n"
         "\n"
         "Options:\n"
@@ -66,9 +71,10 @@ void print_help()
         "     standard error says: tonbank-run: SCRIPT:LINE: reason\n"
         "\n"
         "The script language in full: docs/scripts.md.\n";
-    if (!tbrun::have_soundfile_support())
-        text += "\nThis build has no sound-file support: load, save, tap and\n"
-                "sig ... file stop the run with status 2.\n";
+#if !defined(TONBANK_HAVE_SNDFILE)
+    text += "\nThis build reads and writes WAV files only (it was built without\n"
+            "libsndfile).\n";
+#endif
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -160,6 +166,18 @@ int main(int argc, char **argv)
 
     bool ok = true;
     if (scripts.empty()) {
+        // The demo's files go into a folder of their own; relative names in
+        // the demo are taken there.
+        const char *env = std::getenv("TONBANK_DEMO_DIR");
+        std::filesystem::path dir = env && *env ? env : "tonbank-demo";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!ec) std::filesystem::current_path(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "tonbank-run: cannot use folder %s for the demo: %s\n",
+                         dir.string().c_str(), ec.message().c_str());
+            return 2;
+        }
         std::istringstream demo(tbrun::demo_script);
         ok = session.run_script(demo, "<demo>");
     }

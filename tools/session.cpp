@@ -115,6 +115,11 @@ const std::vector<Session::Command> &Session::commands()
          &Session::c_tick},
         {"echo", "[WORD ...]", "print the words as atoms", 0, many,
          &Session::c_echo},
+        {"plot", "NAME FILE [ID] [FROM COUNT]",
+         "SVG picture of a buffer; ID: mark its range, zones, seams",
+         2, 5, &Session::c_plot},
+        {"pwd", "", "print the directory relative file names start from",
+         0, 0, &Session::c_pwd},
     };
     return table;
 }
@@ -200,6 +205,10 @@ void Session::install_sinks()
     hostsim::set_console_sink(
         [](const hostsim::ConsoleLine &l) { print_line(l.text); });
     hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {
+        if (capture_ && m.source == capture_from_) {
+            capture_->push_back(m);
+            return;
+        }
         auto it = ids_.find(m.source);
         if (it == ids_.end()) return;  // not an object of the script
         std::string text = ref_text(it->second, m.outlet) + " " + m.selector;

@@ -12,7 +12,8 @@
 #   "# bundled-demo") runs tonbank-run with no script, i.e. the demo;
 # - the script runs in WORKDIR/NAME (made empty first), so the files it
 #   writes do not meet those of other scripts running at the same time.
-#   Error texts name the script by its file name, NAME.tb.
+#   Error texts name the script by its file name, NAME.tb, and the
+#   transcript names WORKDIR/NAME as <rundir>.
 cmake_minimum_required(VERSION 3.20)
 foreach(v RUNNER SCRIPT WORKDIR)
   if(NOT DEFINED ${v})
@@ -53,6 +54,10 @@ execute_process(COMMAND "${RUNNER}" ${args}
                 WORKING_DIRECTORY "${rundir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REPLACE "${SCRIPT}" "${name}.tb" err "${err}")
+# Paths of the run directory (the demo names its folder) print as <rundir>.
+file(REAL_PATH "${rundir}" real_rundir)
+string(REPLACE "${real_rundir}" "<rundir>" out "${out}")
+string(REPLACE "${rundir}" "<rundir>" out "${out}")
 
 set(failed "")
 function(compare what expected_file actual)
