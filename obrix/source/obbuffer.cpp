@@ -68,11 +68,8 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         return -1;
     }
     if (!IsBufferClass(o)) {
-        // A re-check inside a signal routine posts nothing (posting
-        // allocates and locks); the next one from a message does.
-        if (!InSignalThread())
-            post("buffer: object '%s' not valid (type %s)", sym->s_name,
-                 ClassName(o));
+        post("buffer: object '%s' not valid (type %s)", sym->s_name,
+             ClassName(o));
         // The name now belongs to another object, so the buffer the cache
         // pointed to no longer exists.
         data = nullptr;

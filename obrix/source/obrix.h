@@ -202,10 +202,6 @@ public:
     static std::atomic<bool> indsp;
     static bool InDSP() { return indsp.load(std::memory_order_relaxed); }
     static bool IsThreadRegistered() { return false; }
-    // True on a thread that is running a signal routine right now (unlike
-    // InDSP, which is one flag for all threads).  Code that may run there
-    // posts nothing to the console: posting allocates and locks.
-    static bool InSignalThread();
 
     // ---- host sample buffers ----
     class buffer {
@@ -655,6 +651,11 @@ public:
     int Blocksize() const { return blocksize; }
     double *const *InSig() const { return insigvecs; }
     double *const *OutSig() const { return outsigvecs; }
+    // True while the perform routine runs this object's signal handler
+    // (unlike InDSP, which is one flag for every object and thread).  Code
+    // that may run there posts nothing: posting allocates and locks.  Read
+    // under the object's signal guard.
+    bool InSignal() const { return sigrunning; }
 
     void AddInSignal(const char *desc = nullptr) {
         AddInlet(io_signal, 1, desc);
@@ -686,6 +687,9 @@ protected:
     int blocksize;
     double *const *insigvecs;
     double *const *outsigvecs;
+
+private:
+    bool sigrunning;
 };
 
 // The per-class record.
