@@ -3,7 +3,8 @@
 // creation arguments, then a sequence of steps: messages with any atoms to
 // any inlet, buffer changes (create, resize, invalidate, destroy, replace by
 // another kind of object), signal input values, vectors, clock ticks,
-// signal chain rebuilds, and a second object created and destroyed beside
+// signal chain rebuilds, assistance requests for any inlet or outlet
+// number, and a second object created and destroyed beside
 // the first.  Besides the sanitizers' own checks, every signal output
 // sample must be finite and the recorder must leave every buffer sample
 // finite; a violation aborts the run as a crash.
@@ -237,9 +238,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int k = 0; k < n && vectors < 32; ++k, ++vectors) p.vector();
             break;
         }
-        case 8:
-            hostsim::run_clocks();
+        case 8: {   // clock ticks; or an assistance request, any index
+            const uint8_t b = in.byte();
+            if (b < 128) {
+                hostsim::run_clocks();
+            } else if (p.main) {
+                static const int idx[] = {0, 1, 2, 3, 4, 5, 9, 10, 63, 64,
+                                          255, 256, -1, 1 << 30};
+                hostsim::assist(p.main, b & 1, idx[(b >> 1) % 14]);
+            }
             break;
+        }
         case 9:   // the chain is rebuilt or stopped
             if (in.byte() & 1) {
                 hostsim::dsp_start();
