@@ -8,12 +8,16 @@
 #      system's and ours;
 #   3. checks that the sound-file commands of tonbank-run.exe report that the
 #      build has no sound-file support and exit with status 2;
-#   4. runs every end-to-end script tests/e2e/*.tb that needs no sound file
+#   4. runs the unit tests (GoogleTest, built from Debian's googletest
+#      sources for the target) under wine through CTest;
+#   5. runs every end-to-end script tests/e2e/*.tb that needs no sound file
 #      with tonbank-run.exe under wine and compares standard output, standard
 #      error and exit status with those of the Linux tonbank-run on the same
 #      script; they must be identical.
 #
-# Usage: tests/windows/run_wine_e2e.sh [--no-build] [--linux-runner PATH]
+# Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
+#   --no-build      use the binaries as they are
+#   --bin           where the Windows binaries are (default build-mingw/bin)
 #   --linux-runner  the Linux tonbank-run to compare with (default
 #                   build/bin/tonbank-run, built with the default preset when
 #                   it is missing); with --linux-runner none the committed
@@ -25,17 +29,18 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build=1
+bin="$here/build-mingw/bin"
 linux_runner=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-build) build=0 ;;
+        --bin) shift; bin="$(cd "${1:?--bin needs a directory}" && pwd)" ;;
         --linux-runner) shift; linux_runner="${1:?--linux-runner needs a path}" ;;
-        *) echo "usage: $0 [--no-build] [--linux-runner PATH|none]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--no-build] [--bin DIR] [--linux-runner PATH|none]" >&2; exit 2 ;;
     esac
     shift
 done
 
-bin="$here/build-mingw/bin"
 objdump=x86_64-w64-mingw32-objdump
 nm=x86_64-w64-mingw32-nm
 
@@ -49,6 +54,9 @@ for w in wine64 /usr/lib/wine/wine64 wine; do
     if command -v "$w" >/dev/null 2>&1; then wine="$(command -v "$w")"; break; fi
 done
 [ -n "$wine" ] || { echo "run_wine_e2e: wine64 not found" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -122,9 +130,6 @@ for f in tonbank.mxe64 MaxAPI.dll MaxAudio.dll tonbank-run.exe; do
     fi
 done
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
 # Runs the Windows runner in directory $1 with the remaining arguments;
 # standard output, standard error and status go to $1/win.{out,err,rc}.
 run_win() {
@@ -171,6 +176,19 @@ buffer b 8|save b out.wav
 buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
 buffer b 8;new r tbreader~ 1 b|sig r file sound.wav
 EOF
+
+echo "== unit tests under wine (ctest --preset mingw)"
+if [ "$bin" != "$here/build-mingw/bin" ]; then
+    echo "skip: the unit tests run from build-mingw only"
+elif [ ! -f "$here/build-mingw/CTestTestfile.cmake" ]; then
+    fail "build-mingw has no tests (configure with -DTONBANK_TESTS=ON)"
+elif (cd "$here" && ctest --preset mingw) >"$work/ctest.log" 2>&1; then
+    pass "unit tests under wine: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" || true)"
+else
+    sed -n '/tests passed/,$p' "$work/ctest.log"
+    grep -B2 -A30 'Failed\|\*\*\*' "$work/ctest.log" | head -200
+    fail "unit tests under wine"
+fi
 
 echo "== end-to-end scripts under wine, compared with Linux"
 # A script needs a sound file when a command line reads or writes one.
