@@ -176,6 +176,8 @@ MAXAUDIO_EXPORT void disconnect_signal(t_object *a, int outlet, t_object *b,
 /* Builds the chain: sends "dsp64" to every signal object (objects that feed
  * others before the objects they feed, otherwise creation order) with the
  * per-inlet connection counts, sample rate, vector size and flags 0.
+ * Signal objects: records of a class that called z_add_signalmethod and
+ * registered "dsp64", set up with z_dsp_setup and not left with z_dsp_free.
  * The counts array holds one entry per signal inlet, then one per signal
  * outlet (connections from it).  A running chain is rebuilt; connections
  * changed while it runs take effect at the next vector, the order only at

@@ -10,8 +10,10 @@ tonbank::tonbank()
       scloffs(0),
       sclfact(0),
       s2u(0),
-      updmask(upd_all)
+      updmask(upd_all),
+      bufnews(false)
 {
+    UnitsPerFrame(s2u);
 }
 
 tonbank::~tonbank() {}
@@ -40,7 +42,16 @@ void tonbank::Refresh()
     if (updmask && !Initing()) {
         const unsigned int flags = updmask;
         updmask = 0;
+        bufnews = false;
         DoUpdate(flags);
+        // The re-check in an update without the range step found a changed
+        // buffer (resized while it was invalid, say): every step that
+        // depends on the buffer runs now, or the range would stay beyond
+        // the buffer's end.
+        if (bufnews) {
+            bufnews = false;
+            DoUpdate(upd_buffer);
+        }
     }
 }
 
@@ -70,7 +81,9 @@ void tonbank::ResetRange()
 
 void tonbank::DoUpdate(unsigned int flags)
 {
-    if (flags & upd_buffer) smpbuf.Set(nullptr, false);
+    if ((flags & upd_buffer) && smpbuf.Set(nullptr, false) > 0 &&
+        (flags & upd_buffer) != upd_buffer)
+        bufnews = true;
 
     const bool bound = smpbuf.Ok();
     const int frames = smpbuf.Frames();
@@ -87,15 +100,7 @@ void tonbank::DoUpdate(unsigned int flags)
     }
 
     if (flags & upd_units) {
-        switch (unitmode) {
-        case xsu_sample: s2u = 1; break;
-        case xsu_buffer:
-            s2u = (bound && frames > 0) ? 1.0f / float(frames) : 0.0f;
-            break;
-        case xsu_ms: s2u = 1000.0f / Samplerate(); break;
-        case xsu_s: s2u = 1.0f / Samplerate(); break;
-        default: post("%s - Unknown unit mode", thisName()); break;
-        }
+        if (!UnitsPerFrame(s2u)) post("%s - Unknown unit mode", thisName());
 
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -143,9 +148,26 @@ void tonbank::m_all()
     Refresh();
 }
 
+bool tonbank::UnitsPerFrame(float &f) const
+{
+    const bool bound = smpbuf.Ok();
+    const int frames = bound ? smpbuf.Frames() : 0;
+    switch (unitmode) {
+    case xsu_sample: f = 1; return true;
+    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
+    case xsu_ms: f = 1000.0f / Samplerate(); return true;
+    case xsu_s: f = 1.0f / Samplerate(); return true;
+    default: return false;
+    }
+}
+
 void tonbank::m_units(tb_unit mode)
 {
     unitmode = mode;
+    // While the object is built the refresh waits for the first update; the
+    // factor is set at once so that positions given as creation attributes
+    // (@min, @max, @pos, @xzone) are converted in the units chosen so far.
+    if (Initing()) UnitsPerFrame(s2u);
     Update(upd_units, true);
 }
 

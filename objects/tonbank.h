@@ -65,6 +65,9 @@ public:
     // 0 no usable buffer, 1 changed and usable, -1 unchanged
     int ChkBuffer(bool refresh = false);
     void ResetRange();
+    // Units per frame for the current unit mode and buffer; false (f
+    // unchanged) for an unknown mode.
+    bool UnitsPerFrame(float &f) const;
 
     // messages and attributes (main thread)
     void m_set(int argc, const atom *argv);
@@ -114,6 +117,11 @@ protected:
     unsigned int updmask;
 
 private:
+    // Set by DoUpdate when its re-check of the binding found a changed
+    // buffer in an update without all of upd_buffer; Refresh then runs the
+    // buffer update (same thread as the update).
+    bool bufnews;
+
     // registration trampolines
     OBRIX_CB_0(tonbank, m_help)
     OBRIX_CB_LIST(tonbank, m_set)

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,7 +41,10 @@ void print_help()
         "\n\n"
         "Runs tonbank scenario scripts in a headless host: loads the tonbank\n"
         "library module, then carries out each SCRIPT in turn, all in one host\n"
-        "('-' reads standard input).  With no SCRIPT it plays the bundled demo.\n"
+        "('-' reads standard input).  With no SCRIPT it plays the bundled demo,\n"
+        "which writes its sound files and pictures into the folder\n"
+        "./tonbank-demo (created in the current directory), or into the folder\n"
+        "the environment variable TONBANK_DEMO_DIR names.\n"
         "Everything the objects print or send goes to standard output.\n"
         "\n"
         "Options:\n"
@@ -127,15 +132,17 @@ int main(int argc, char **argv)
                 tbrun::Word w;
                 w.text = value;
                 double v = 0;
-                if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
-                    return usage_error(name + " " + value + " is out of range");
+                int64_t n = 0;
                 if (name == "--sr") {
+                    if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
+                        return usage_error("--sr needs a sample rate above 0 "
+                                           "and up to 10000000, not " + value);
                     samplerate = v;
                 } else {
-                    int64_t n = 0;
                     if (tbrun::classify_number(value) != tbrun::NumberKind::integer ||
                         !tbrun::parse_integer(value, n) || n < 1 || n > 65536)
-                        return usage_error("--vs needs a whole number from 1 to 65536");
+                        return usage_error("--vs needs a whole number from 1 "
+                                           "to 65536, not " + value);
                     vectorsize = static_cast<int>(n);
                 }
             }
@@ -158,6 +165,18 @@ int main(int argc, char **argv)
 
     bool ok = true;
     if (scripts.empty()) {
+        // The demo's files go into a folder of their own; relative names in
+        // the demo are taken there.
+        const char *env = std::getenv("TONBANK_DEMO_DIR");
+        std::filesystem::path dir = env && *env ? env : "tonbank-demo";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!ec) std::filesystem::current_path(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "tonbank-run: cannot use folder %s for the demo: %s\n",
+                         dir.string().c_str(), ec.message().c_str());
+            return 2;
+        }
         std::istringstream demo(tbrun::demo_script);
         ok = session.run_script(demo, "<demo>");
     }

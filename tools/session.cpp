@@ -115,6 +115,11 @@ const std::vector<Session::Command> &Session::commands()
          &Session::c_tick},
         {"echo", "[WORD ...]", "print the words as atoms", 0, many,
          &Session::c_echo},
+        {"plot", "NAME FILE [ID] [FROM COUNT]",
+         "SVG picture of a buffer; ID: mark its range, zones, seams",
+         2, 5, &Session::c_plot},
+        {"pwd", "", "print the directory relative file names start from",
+         0, 0, &Session::c_pwd},
     };
     return table;
 }
@@ -200,6 +205,10 @@ void Session::install_sinks()
     hostsim::set_console_sink(
         [](const hostsim::ConsoleLine &l) { print_line(l.text); });
     hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {
+        if (capture_ && m.source == capture_from_) {
+            capture_->push_back(m);
+            return;
+        }
         auto it = ids_.find(m.source);
         if (it == ids_.end()) return;  // not an object of the script
         std::string text = ref_text(it->second, m.outlet) + " " + m.selector;
@@ -324,6 +333,9 @@ bool Session::run_script(std::istream &in, const std::string &name)
     std::vector<Word> words;
     while (std::getline(in, line)) {
         ++line_no;
+        // A byte-order mark, as some editors write, is not part of the text.
+        if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         if (is_comment_or_blank(line)) continue;
         try {
             std::string reason;
@@ -380,8 +392,8 @@ bool Session::finish(std::string &reason)
     chain_running_ = false;
     for (t_object *x : hostsim::objects()) {
         if (ids_.count(x)) {
-            forget(x);
             hostsim::free_object(x);
+            forget(x);
         }
     }
     objects_.clear();
@@ -536,8 +548,10 @@ void Session::c_new(const std::vector<Word> &w)
 void Session::c_free(const std::vector<Word> &w)
 {
     Ref r = object_ref(w[1]);
-    forget(r.object);
+    // Freed first, forgotten after: what it sends while it goes (queued
+    // output delivered at destruction) still prints under its ID.
     hostsim::free_object(r.object);
+    forget(r.object);
 }
 
 void Session::c_send(const std::vector<Word> &w)

@@ -112,6 +112,13 @@ private:
     void c_loadbang(const std::vector<Word> &);
     void c_tick(const std::vector<Word> &);
     void c_echo(const std::vector<Word> &);
+    void c_plot(const std::vector<Word> &);
+    void c_pwd(const std::vector<Word> &);
+
+    // The atoms an object sends from its attribute outlet when asked for
+    // the attribute ("getNAME"); empty when it sends nothing.  What it
+    // sends is kept out of the transcript.
+    std::vector<t_atom> query_attribute(t_object *x, const std::string &name);
 
     // settings for the next `dsp on`, and those of the running chain
     double samplerate_;
@@ -126,6 +133,11 @@ private:
     std::map<Port, Tap> taps_;                    // signal outlet -> file
     std::set<Link> links_;                        // control connections
     std::set<Link> signal_links_;
+
+    // While set, messages from capture_from_ go here instead of the
+    // transcript.
+    std::vector<hostsim::OutletMessage> *capture_ = nullptr;
+    t_object *capture_from_ = nullptr;
 };
 
 }  // namespace tbrun

@@ -38,6 +38,9 @@
 #define OBRIX_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
 #endif
 
+static_assert(std::atomic<std::thread::id>::is_always_lock_free,
+              "the signal guard needs a lock-free thread id");
+
 obrix_hdr *obrix_obj_single::m_holder = nullptr;
 obrix_class *obrix_obj_single::m_holdclass = nullptr;
 const symbol *obrix_obj_single::m_holdname = nullptr;

@@ -3,14 +3,18 @@
 #   cmake -DRUNNER=tonbank-run -DSCRIPT=dir/NAME.tb -DWORKDIR=dir -P run_script.cmake
 #
 # - standard output must equal dir/NAME.out byte for byte;
-# - the exit status must be 0, or what the script's first line names as
-#   "# expect-exit: N"; for a script that expects a non-zero status,
+# - the exit status must be 0, or what the script names in a leading comment
+#   line "# expect-exit: N"; for a script that expects a non-zero status,
 #   standard error must equal dir/NAME.err if that file exists;
-# - a script whose first line is "# bundled-demo" stands for the bundled
-#   demo: tonbank-run runs with no script, and its transcript is compared;
+# - a leading comment line "# args: WORD ..." gives the command line instead
+#   of the script's path: the word SCRIPT stands for that path, and with "-"
+#   among the words the script is also standard input; "# args:" alone (or
+#   "# bundled-demo") runs tonbank-run with no script, i.e. the demo;
 # - the script runs in WORKDIR/NAME (made empty first), so the files it
 #   writes do not meet those of other scripts running at the same time.
-#   Error texts name the script by its file name, NAME.tb.
+#   Error texts name the script by its file name, NAME.tb, and the
+#   transcript names WORKDIR/NAME as <rundir>.
+cmake_minimum_required(VERSION 3.20)
 foreach(v RUNNER SCRIPT WORKDIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "run_script.cmake needs -D${v}=...")
@@ -25,17 +29,35 @@ file(MAKE_DIRECTORY "${rundir}")
 
 set(expect_exit 0)
 set(args "${SCRIPT}")
-file(STRINGS "${SCRIPT}" first_line LIMIT_COUNT 1)
-if(first_line MATCHES "^#[ \t]+expect-exit:[ \t]*([0-9]+)")
-  set(expect_exit "${CMAKE_MATCH_1}")
-elseif(first_line MATCHES "^#[ \t]+bundled-demo")
-  set(args "")
-endif()
+set(input "")
+file(STRINGS "${SCRIPT}" lines)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^#")
+    break()
+  endif()
+  if(line MATCHES "^#[ \t]+expect-exit:[ \t]*([0-9]+)")
+    set(expect_exit "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^#[ \t]+bundled-demo")
+    set(args "")
+  elseif(line MATCHES "^#[ \t]+args:(.*)$")
+    string(STRIP "${CMAKE_MATCH_1}" words)
+    separate_arguments(args UNIX_COMMAND "${words}")
+    list(TRANSFORM args REPLACE "^SCRIPT$" "${SCRIPT}")
+    if("-" IN_LIST args)
+      set(input INPUT_FILE "${SCRIPT}")
+    endif()
+  endif()
+endforeach()
 
 execute_process(COMMAND "${RUNNER}" ${args}
+                ${input}
                 WORKING_DIRECTORY "${rundir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REPLACE "${SCRIPT}" "${name}.tb" err "${err}")
+# Paths of the run directory (the demo names its folder) print as <rundir>.
+file(REAL_PATH "${rundir}" real_rundir)
+string(REPLACE "${real_rundir}" "<rundir>" out "${out}")
+string(REPLACE "${rundir}" "<rundir>" out "${out}")
 
 set(failed "")
 function(compare what expected_file actual)

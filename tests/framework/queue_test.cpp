@@ -120,26 +120,29 @@ TEST(LockfreeFifo, KeepsOrderAndYieldsNoneWhenEmpty)
     EXPECT_NE(c[0].node, c[2].node);
 }
 
-struct Spare : obrix_root_single, lockfree::FifoCell {};
+struct Spare : obrix_root_single, lockfree::FifoCell {
+    static int made;
+    Spare() { ++made; }
+};
+int Spare::made = 0;
 
-TEST(LockfreeFifo, ThePoolKeepsABoundedNumberOfSpares)
+TEST(LockfreeFifo, ThePoolServesRepeatedBurstsWithoutNewElements)
 {
     lockfree::PooledFifo<Spare, 2, 1> p;
     std::vector<Spare *> taken;
-    for (int i = 0; i < 1000; ++i) taken.push_back(p.New());
-    EXPECT_EQ(p.InUse(), 1000);
-    for (Spare *s : taken) p.Free(s);
-    EXPECT_EQ(p.InUse(), 0);
-    EXPECT_GT(p.Pooled(), 0);
-    EXPECT_LT(p.Pooled(), 1000);   // the rest was destroyed
-    // Used one at a time, the pool shrinks to what that needs and still
-    // serves every request.
-    for (int i = 0; i < 2000; ++i) {
-        Spare *s = p.New();
-        p.Free(s);
+    for (int round = 0; round < 10; ++round) {
+        for (int k = 0; k < (round % 2 ? 7 : 40); ++k) taken.push_back(p.New());
+        EXPECT_EQ(p.InUse(), (int)taken.size());
+        for (Spare *s : taken) p.Free(s);
+        taken.clear();
     }
-    EXPECT_EQ(p.Pooled(), 3);   // 2 * 1 + 1
+    EXPECT_EQ(Spare::made, 40);
     EXPECT_EQ(p.InUse(), 0);
+    EXPECT_EQ(p.Peak(), 40);
+    EXPECT_EQ(p.Pooled(), 40);
+    // More spares than 2 * 40 + 1 are not kept.
+    for (int k = 0; k < 100; ++k) p.Free(new Spare);
+    EXPECT_EQ(p.Pooled(), 81);
 }
 
 }  // namespace

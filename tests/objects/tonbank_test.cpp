@@ -110,7 +110,8 @@ TEST_F(Sampler, NoUsableBufferIgnoresLimits)
     obj(x)->m_max(0.5f);
     obj(x)->m_units(tonbank::xsu_sample);
     EXPECT_EQ(mgmin(x), 0.0f);
-    EXPECT_EQ(mgmax(x), 1073741824.0f);
+    // the range is the buffer's, clamped when the buffer was found
+    EXPECT_EQ(mgmax(x), 0.0f);
 }
 
 TEST_F(Sampler, ScaleModes)

@@ -209,6 +209,12 @@ for script in "$here"/tests/e2e/*.tb; do
     cp "$script" "$d/$name.tb"
     args=("$name.tb")
     if head -n 1 "$script" | grep -Eq '^#[[:space:]]+bundled-demo'; then
+        # stands for the demo built into the runner
+        if needs_sound_file "$here/tools/demo.tb"; then
+            echo "skip: $name (the bundled demo uses sound files)"
+            skipped=$((skipped + 1))
+            continue
+        fi
         args=()
     fi
     run_win "$d" "${args[@]}"

@@ -187,9 +187,12 @@ private:
     intrusive_fifo<T> f;
 };
 
-// A fifo with a bounded reuse pool of spare elements.  cnt counts the
-// elements in use (taken with New, not yet given back with Free); the pool
-// keeps at most M * cnt + O spares, further returns are destroyed.
+// A fifo with a bounded reuse pool of spare elements.  The bound counts the
+// most elements that have been in use at once (taken with New and not yet
+// given back with Free): the pool keeps fewer than M times that count plus O
+// spares, further returns are destroyed.  Since New only makes an element
+// when the pool is empty, a steady pattern of output allocates only until it
+// has met its largest burst once, and never afterwards.
 template <class T, int M, int O>
 class PooledFifo {
 public:
@@ -210,14 +213,19 @@ public:
             pooled.fetch_sub(1, std::memory_order_relaxed);
         else
             c = new T;
-        inuse.fetch_add(1, std::memory_order_relaxed);
+        const int now = inuse.fetch_add(1, std::memory_order_relaxed) + 1;
+        int p = peak.load(std::memory_order_relaxed);
+        while (now > p &&
+               !peak.compare_exchange_weak(p, now, std::memory_order_relaxed))
+        {
+        }
         return c;
     }
-    // Back to the pool while it holds fewer than M * in-use + O spares.
+    // Back to the pool while it holds fewer than M * peak + O spares.
     void Free(T *c)
     {
-        const int used = inuse.load(std::memory_order_relaxed);
-        if (pooled.load(std::memory_order_relaxed) < M * used + O) {
+        const int bound = M * peak.load(std::memory_order_relaxed) + O;
+        if (pooled.load(std::memory_order_relaxed) < bound) {
             pooled.fetch_add(1, std::memory_order_relaxed);
             pool.Put(c);
         } else {
@@ -227,10 +235,11 @@ public:
     }
     int Pooled() const { return pooled.load(std::memory_order_relaxed); }
     int InUse() const { return inuse.load(std::memory_order_relaxed); }
+    int Peak() const { return peak.load(std::memory_order_relaxed); }
 
 private:
     TypedFifo<T> queue, pool;
-    std::atomic<int> inuse{0}, pooled{0};
+    std::atomic<int> inuse{0}, pooled{0}, peak{0};
 };
 
 }  // namespace lockfree
