@@ -12,8 +12,8 @@
 #      sources for the target) under wine through CTest;
 #   5. runs every end-to-end script tests/e2e/*.tb that needs no sound file
 #      with tonbank-run.exe under wine and compares standard output, standard
-#      error and exit status with those of the Linux tonbank-run on the same
-#      script; they must be identical.
+#      error, exit status and the files the script writes with those of the
+#      Linux tonbank-run on the same script; they must be identical.
 #
 # Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
 #   --no-build      use the binaries as they are
@@ -134,8 +134,16 @@ done
 # standard output, standard error and status go to $1/win.{out,err,rc}.
 run_win() {
     local dir="$1"; shift
-    (cd "$dir" && "$wine" "$bin/tonbank-run.exe" "$@" \
-        >win.out 2>win.err </dev/null; echo $? >win.rc) || true
+    run_in "$dir" "$dir/win" "$wine" "$bin/tonbank-run.exe" "$@"
+}
+# run_in DIR PREFIX COMMAND ...: runs COMMAND in DIR with no input; standard
+# output, standard error and status go to PREFIX.out, .err and .rc.
+# The input is $stdin_file when it is set.
+stdin_file=""
+run_in() {
+    local dir="$1" prefix="$2"; shift 2
+    (cd "$dir" && "$@" >"$prefix.out" 2>"$prefix.err" <"${stdin_file:-/dev/null}"
+     echo $? >"$prefix.rc") || true
 }
 
 echo "== first wine start (makes the wine prefix when there is none)"
@@ -195,6 +203,8 @@ echo "== end-to-end scripts under wine, compared with Linux"
 needs_sound_file() {
     grep -Eq '^[[:space:]]*(load|save|tap)[[:space:]]|^[[:space:]]*sig[[:space:]]+[^[:space:]]+[[:space:]]+file([[:space:]]|$)' "$1"
 }
+help_note="This build has no sound-file support: load, save, tap and
+sig ... file stop the run with status 2."
 ran=0
 skipped=0
 for script in "$here"/tests/e2e/*.tb; do
@@ -204,43 +214,82 @@ for script in "$here"/tests/e2e/*.tb; do
         skipped=$((skipped + 1))
         continue
     fi
+    # Each runner in a directory of its own, so the files a script writes
+    # (pictures, for instance) can be compared too.
     d="$work/e2e/$name"
-    mkdir -p "$d"
-    cp "$script" "$d/$name.tb"
+    mkdir -p "$d/win" "$d/ref"
+    cp "$script" "$d/win/$name.tb"
+    cp "$script" "$d/ref/$name.tb"
+    # The leading comment lines of a script may give the command line
+    # ("# args: WORD ...", SCRIPT standing for the script, "-" making it
+    # standard input too; "# args:" alone or "# bundled-demo" for the demo)
+    # and the exit status ("# expect-exit: N"), as for the Linux tests.
     args=("$name.tb")
-    if head -n 1 "$script" | grep -Eq '^#[[:space:]]+bundled-demo'; then
-        # stands for the demo built into the runner
-        if needs_sound_file "$here/tools/demo.tb"; then
-            echo "skip: $name (the bundled demo uses sound files)"
-            skipped=$((skipped + 1))
-            continue
+    stdin_file=""
+    expect=0
+    demo=0
+    while IFS= read -r line; do
+        case "$line" in
+            \#*) ;;
+            *) break ;;
+        esac
+        if [[ "$line" =~ ^#[[:space:]]+expect-exit:[[:space:]]*([0-9]+) ]]; then
+            expect="${BASH_REMATCH[1]}"
+        elif [[ "$line" =~ ^#[[:space:]]+bundled-demo ]]; then
+            args=(); demo=1
+        elif [[ "$line" =~ ^#[[:space:]]+args:(.*)$ ]]; then
+            read -r -a args <<<"${BASH_REMATCH[1]}"
+            [ ${#args[@]} -gt 0 ] || demo=1
+            for i in "${!args[@]}"; do
+                [ "${args[$i]}" != SCRIPT ] || args[$i]="$name.tb"
+                [ "${args[$i]}" != - ] || stdin_file="$script"
+            done
         fi
-        args=()
+    done <"$script"
+    if [ "$demo" = 1 ] && needs_sound_file "$here/tools/demo.tb"; then
+        echo "skip: $name (the bundled demo uses sound files)"
+        skipped=$((skipped + 1))
+        continue
     fi
-    run_win "$d" "${args[@]}"
+    run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
     if [ "$linux_runner" = none ]; then
         ref="committed transcript"
         cp "$here/tests/e2e/$name.out" "$d/ref.out" 2>/dev/null || : >"$d/ref.out"
-        expect=$(head -n 1 "$script" | sed -n 's/^#[[:space:]]*expect-exit:[[:space:]]*\([0-9]*\).*/\1/p')
-        echo "${expect:-0}" >"$d/ref.rc"
+        echo "$expect" >"$d/ref.rc"
         if [ -f "$here/tests/e2e/$name.err" ]; then
             cp "$here/tests/e2e/$name.err" "$d/ref.err"
         else
             cp "$d/win.err" "$d/ref.err"
         fi
+        rm -rf "$d/ref"
+        cp -r "$d/win" "$d/ref"   # no reference for written files
     else
         ref="Linux"
-        (cd "$d" && "$linux_runner" "${args[@]}" >ref.out 2>ref.err </dev/null
-         echo $? >ref.rc) || true
+        run_in "$d/ref" "$d/ref" "$linux_runner" "${args[@]}"
     fi
-    if cmp -s "$d/win.out" "$d/ref.out" && cmp -s "$d/win.err" "$d/ref.err" &&
-       cmp -s "$d/win.rc" "$d/ref.rc"; then
-        pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"))"
+    # Two differences belong to the platform: "--help" of a build without
+    # sound-file support ends with a note saying so, and the reason a module
+    # does not load is the system loader's own text.
+    if [ "$(tail -n 2 "$d/win.out")" = "$help_note" ] &&
+       ! grep -q "no sound-file support" "$d/ref.out"; then
+        head -n -3 "$d/win.out" >"$d/win.cmp"
+    else
+        cp "$d/win.out" "$d/win.cmp"
+    fi
+    for f in win ref; do
+        sed -E 's/^(tonbank-run: cannot load module [^ :]+).*/\1: <loader text>/' \
+            "$d/$f.err" >"$d/$f.err.cmp"
+    done
+    if cmp -s "$d/win.cmp" "$d/ref.out" && cmp -s "$d/win.err.cmp" "$d/ref.err.cmp" &&
+       cmp -s "$d/win.rc" "$d/ref.rc" && diff -r -q "$d/ref" "$d/win" >/dev/null; then
+        files=$(find "$d/win" -type f ! -name "$name.tb" | wc -l)
+        pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"), $files files written)"
     else
         fail "$name differs from $ref"
         echo "  status: windows $(cat "$d/win.rc"), $ref $(cat "$d/ref.rc")"
-        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.out" "$d/win.out" | head -40 || true
-        diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err" "$d/win.err" | head -10 || true
+        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.out" "$d/win.cmp" | head -40 || true
+        diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err.cmp" "$d/win.err.cmp" | head -10 || true
+        diff -r -q "$d/ref" "$d/win" | head -10 || true
     fi
     ran=$((ran + 1))
 done
