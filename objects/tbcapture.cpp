@@ -85,8 +85,7 @@ void tbcapture::setup(obrix_class *c)
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
       doloop(false), mixmode(mix_none), recpos(0),
-      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1), initpos(0),
-      hasinitpos(false), badargs(false)
+      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1), badargs(false)
 {
     int64_t chans = 1;
     int i = 0;
@@ -178,12 +177,9 @@ int32_t tbcapture::toframe(float pos) const
 
 void tbcapture::m_pos(float pos)
 {
-    if (Initing()) {
-        // a creation argument: the unit factor is known at the first update
-        initpos = pos;
-        hasinitpos = true;
-    } else
-        recpos = toframe(pos);
+    // As a creation attribute too: converted in the units given so far
+    // (the base keeps the unit factor current while the object is built).
+    recpos = toframe(pos);
     Update(upd_pos, true);
 }
 
@@ -284,11 +280,6 @@ void tbcapture::DoReset()
 void tbcapture::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);
-
-    if (hasinitpos) {
-        recpos = toframe(initpos);
-        hasinitpos = false;
-    }
 
     if (flags & (upd_pos | upd_range)) {
         // the range end itself is a valid position (nothing left to record)

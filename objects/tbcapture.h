@@ -100,8 +100,6 @@ protected:
     int32_t recpos;   // recording position, frames
     recfn recptr;     // kernel called by recfun
     int recchns;      // buffer channels recptr was made for, -1 any
-    float initpos;    // "pos" given at creation, in units
-    bool hasinitpos;  // ... and not yet converted
     bool badargs;     // creation arguments rejected
 
     // A position in units to a frame (saturated; 0 without a unit factor).

@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+#include "tbplayvec.h"
+
 namespace tbplay_detail {
 
 typedef tbvoice::Element Element;
@@ -44,6 +46,13 @@ template <int B, int O>
 struct played {
     enum { value = (B > 0 && O > 0) ? (B < O ? B : O) : -1 };
 };
+
+// The samples as plain floats, for the vector blocks.
+static_assert(sizeof(Element) == sizeof(float), "a sample is one float");
+inline const float *floats(const Element *s)
+{
+    return reinterpret_cast<const float *>(s);
+}
 
 inline float smp(const Element *s, int64_t ix)
 {
@@ -194,6 +203,18 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
     if (np == 1) {
         t_sample *o = outv[0];
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_SSE2
+            // four positions at once when all lie in the fast region
+            if (i + 4 <= n) {
+                const __m128 x4 = vec::load4(p + i);
+                if (vec::inside(x4, lo, hi)) {
+                    vec::play2_block<B == 1 ? 1 : 0>(
+                        floats(samples), bc, x4, o + i);
+                    i += 3;
+                    continue;
+                }
+            }
+#endif
             const float x = float(p[i]);
             const double xd = x;
             if (xd >= lo && xd < hi) {
@@ -258,6 +279,18 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
     if (np == 1) {
         t_sample *o = outv[0];
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_SSE2
+            // four positions at once when all lie in the fast region
+            if (i + 4 <= n) {
+                const __m128 x4 = vec::load4(p + i);
+                if (vec::inside(x4, lo, hi)) {
+                    vec::play4_block<B == 1 ? 1 : 0>(
+                        floats(samples), bc, x4, o + i);
+                    i += 3;
+                    continue;
+                }
+            }
+#endif
             const float x = float(p[i]);
             const double xd = x;
             if (xd >= lo && xd < hi) {

@@ -113,6 +113,7 @@ void tbreader::m_print()
 
 void tbreader::setup(obrix_class *c)
 {
+    DefineHelp(c, "tbreader~");
     AddAttrib(c, MakeSymbol("loop"), obrix_g_loopmode, obrix_s_m_loop);
 }
 

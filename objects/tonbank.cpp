@@ -99,9 +99,13 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    if (flags & upd_units) {
-        if (!UnitsPerFrame(s2u)) post("%s - Unknown unit mode", thisName());
+    if ((flags & upd_units) && !UnitsPerFrame(s2u))
+        post("%s - Unknown unit mode", thisName());
 
+    // The scaling of modes 1 and 3 depends on the range, so a new range
+    // rescales the positions going out too; an unknown mode is reported at
+    // units updates only.
+    if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
             scloffs = 0;
@@ -119,7 +123,9 @@ void tonbank::DoUpdate(unsigned int flags)
             scloffs = rngmin;
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
-        default: post("%s - Unknown scale mode", thisName()); break;
+        default:
+            if (flags & upd_units) post("%s - Unknown scale mode", thisName());
+            break;
         }
     }
 }

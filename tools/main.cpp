@@ -71,9 +71,10 @@ void print_help()
         "     standard error says: tonbank-run: SCRIPT:LINE: reason\n"
         "\n"
         "The script language in full: docs/scripts.md.\n";
-    if (!tbrun::have_soundfile_support())
-        text += "\nThis build has no sound-file support: load, save, tap and\n"
-                "sig ... file stop the run with status 2.\n";
+#if !defined(TONBANK_HAVE_SNDFILE)
+    text += "\nThis build reads and writes WAV files only (it was built without\n"
+            "libsndfile).\n";
+#endif
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

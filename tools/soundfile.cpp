@@ -6,6 +6,8 @@
 
 #if defined(TONBANK_HAVE_SNDFILE)
 #include <sndfile.h>
+#else
+#include "wavfile.h"
 #endif
 
 namespace tbrun {
@@ -17,22 +19,27 @@ const char *no_soundfile_support_text()
 
 #if !defined(TONBANK_HAVE_SNDFILE)
 
+// Without libsndfile the runner still reads and writes WAV files itself.
 bool have_soundfile_support()
 {
-    return false;
+    return true;
 }
 
-bool read_sound_file(const std::string &, SoundData &, std::string &reason)
+bool read_sound_file(const std::string &path, SoundData &out,
+                     std::string &reason)
 {
-    reason = no_soundfile_support_text();
-    return false;
+    return read_wav_file(path, out, reason);
 }
 
-std::unique_ptr<SoundWriter> open_sound_writer(const std::string &, int,
-                                               double, std::string &reason)
+std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
+                                               int channels, double samplerate,
+                                               std::string &reason)
 {
-    reason = no_soundfile_support_text();
-    return nullptr;
+    if (!has_wav_extension(path)) {
+        reason = "this build of tonbank-run writes only WAV files (.wav)";
+        return nullptr;
+    }
+    return open_wav_writer(path, channels, samplerate, reason);
 }
 
 #else

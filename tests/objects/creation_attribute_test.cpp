@@ -36,6 +36,10 @@ TEST_F(CreationAttributes, RangeAndPositionAttributesUseTheUnitsGivenBefore)
         {"tblooper~ 1 snd @units 0 @max 600 @pos 250", "pos", "250"},
         {"tblooper~ 1 snd @units 0 @xzone 40", "xzone", "40"},
         {"tbcapture~ 1 snd @units 0 @min 20", "min", "20"},
+        {"tbcapture~ 1 snd @units 0 @pos 250", "pos", "250"},
+        // 10 ms before the switch to frames: 441 frames, reported as such
+        {"tbcapture~ 1 snd @pos 10 @units 0", "pos", "441"},
+        {"tblooper~ 1 snd @pos 10 @units 0", "pos", "441"},
         // default units are milliseconds: 10 ms at 44.1 kHz is 441 frames
         {"tblooper~ 1 snd @units 2 @min 10 @units 0", "min", "441"},
     };

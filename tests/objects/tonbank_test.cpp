@@ -212,3 +212,28 @@ TEST_F(Sampler, ExtremeRangeLimitsKeepARangeInsideTheBuffer)
         hostsim::free_object(x);
     }
 }
+
+// Positions scaled relative to the range (modes 1 and 3) follow a new range
+// at once, by message or by reset; an unknown scale mode is not reported
+// again for a range change.
+TEST_F(Sampler, ScaledPositionsFollowTheRange)
+{
+    hostsim::buffer_create("snd", 1000, 1);
+    t_object *x = make("1 snd @units 0");
+    tbreader *r = obj(x);
+    r->m_sclmode(tonbank::xss_loop);
+    EXPECT_FLOAT_EQ(r->scale(250.0f), 0.25f);   // whole buffer
+    r->m_min(200);
+    r->m_max(600);
+    EXPECT_FLOAT_EQ(r->scale(300.0f), 0.25f);
+    EXPECT_EQ(r->scale(200.0f), 0.0f);
+    r->m_sclmode(tonbank::xss_unitsinloop);
+    r->m_min(100);
+    EXPECT_FLOAT_EQ(r->scale(300.0f), 200.0f);
+    msg(x, "reset");
+    EXPECT_FLOAT_EQ(r->scale(300.0f), 300.0f);
+    msg(x, "sclmode 9");
+    hostsim::clear_console();
+    r->m_min(50);
+    EXPECT_EQ(console_texts(), lines{});
+}

@@ -1,0 +1,159 @@
+// Position engines of tblooper~ and recording kernels of tbcapture~, each
+// called directly for one signal vector per iteration on an object created
+// through the substitute host.  Items are frames.
+#include "bench_support.h"
+#include "tbcapture.h"
+#include "tblooper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tbbench::Rng;
+typedef tonbank::t_sample t_sample;
+
+template <class T>
+T *instance(t_object *x)
+{
+    return static_cast<T *>(reinterpret_cast<obrix_hdr *>(x)->instance);
+}
+
+void send(t_object *x, const std::string &words)
+{
+    hostsim::send_box(x, 0, tbbench::atoms(words));
+}
+
+// Signal vectors of one call: nin inputs, nout outputs of n samples.
+struct Vectors {
+    std::vector<std::vector<t_sample>> mem;
+    std::vector<t_sample *> in, out;
+    Vectors(int n, int nin, int nout)
+        : mem(size_t(nin + nout), std::vector<t_sample>(size_t(n)))
+    {
+        for (int i = 0; i < nin; ++i) in.push_back(mem[size_t(i)].data());
+        for (int i = 0; i < nout; ++i) out.push_back(mem[size_t(nin + i)].data());
+    }
+};
+
+void start_host(int n)
+{
+    tbbench::load_library();
+    hostsim::reset();
+    hostsim::set_audio_params(44100, n);
+}
+
+enum Engine { e_once, e_loop, e_bidir, e_zone_out, e_zone_in };
+
+// args: vector size, buffer frames.  4-point, mono, speed 1.0123.  The zone
+// engine runs with a zone of 4096 frames, either with every vector between
+// the zones (e_zone_out) or with every vector inside the end zone
+// (e_zone_in); the other engines play from the same places.
+template <int E>
+void BM_engine(benchmark::State &st)
+{
+    const int n = int(st.range(0));
+    const int frames = int(st.range(1));
+    start_host(n);
+    tbbench::noise_buffer("bb", frames, 1);
+    t_object *x = hostsim::new_object("tblooper~", tbbench::atoms("1 bb"));
+    tblooper *lp = instance<tblooper>(x);
+    send(x, "units 0");
+    send(x, std::string("loop ") + (E == e_once ? "0" : E == e_bidir ? "2" : "1"));
+    const int zone = 4096;
+    if (E == e_zone_out || E == e_zone_in) send(x, "xzone " + std::to_string(zone));
+    hostsim::dsp_start();
+    send(x, "start");
+
+    // places to play from: inside the end zone (just before its seam) or
+    // between the zones
+    const int nstarts = 256;
+    std::vector<double> starts(nstarts);
+    Rng r(3);
+    const double lo = lp->ZoneMin(), hi = lp->ZoneMax();
+    for (auto &s : starts) {
+        if (E == e_zone_in)
+            s = hi - lp->ZoneLen() + r.uniform() * (lp->ZoneLen() / 2 - n * 1.02 - 2);
+        else
+            s = lo + zone + 8 + r.uniform() * (hi - lo - 2 * zone - 2 * n - 16);
+    }
+
+    Vectors v(n, 1, 2);
+    for (int i = 0; i < n; ++i) v.in[0][i] = 1.0123;
+    tblooper::posfn fn = E == e_once    ? &tblooper::s_pos_once
+                         : E == e_bidir ? &tblooper::s_pos_bidir
+                         : E == e_loop  ? &tblooper::s_pos_loop
+                                        : &tblooper::s_pos_loopzn;
+    int k = 0;
+    for (auto _ : st) {
+        lp->setpos(starts[size_t(k)]);
+        (lp->*fn)(n, v.in.data(), v.out.data());
+        benchmark::DoNotOptimize(v.out[0][n - 1]);
+        benchmark::ClobberMemory();
+        k = (k + 1) & (nstarts - 1);
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * n);
+    hostsim::dsp_stop();
+    hostsim::reset();
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    for (int n : {64, 512})
+        for (int f : {1 << 15, int(tbbench::large_frames)}) b->Args({n, f});
+    b->ArgNames({"vs", "frames"});
+}
+
+BENCHMARK_TEMPLATE(BM_engine, e_once)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_engine, e_loop)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_engine, e_bidir)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_engine, e_zone_out)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_engine, e_zone_in)->Apply(sizes);
+
+// Recording: args vector size, buffer frames, signal mode (0/1), mix mode.
+template <int C, int I>
+void BM_rec(benchmark::State &st)
+{
+    const int n = int(st.range(0));
+    const int frames = int(st.range(1));
+    const bool sig = st.range(2) != 0;
+    const int mix = int(st.range(3));
+    start_host(n);
+    tbbench::noise_buffer("rb", frames, C);
+    t_object *x = hostsim::new_object(
+        "tbcapture~", tbbench::atoms(std::to_string(I) + " rb"));
+    tbcapture *rc = instance<tbcapture>(x);
+    send(x, "loop 1");
+    send(x, "sigmode " + std::to_string(sig ? 1 : 0));
+    send(x, "mixmode " + std::to_string(mix));
+    send(x, "start");
+
+    Vectors v(n, I + 1, 1);
+    Rng r(5);
+    for (int c = 0; c < I; ++c)
+        for (auto &s : v.mem[size_t(c)]) s = r.uniform() * 2 - 1;
+    for (int i = 0; i < n; ++i) v.in[size_t(I)][i] = 0.75;   // control
+    for (auto _ : st) {
+        rc->s_rec<C, I>(n, v.in.data(), v.out.data());
+        benchmark::DoNotOptimize(v.out[0][n - 1]);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * n);
+    hostsim::reset();
+}
+
+void recargs(benchmark::internal::Benchmark *b)
+{
+    for (int n : {64, 512})
+        for (int f : {1 << 12, int(tbbench::large_frames)})
+            for (int sig : {0, 1})
+                for (int mix : {0, 1, 2}) b->Args({n, f, sig, mix});
+    b->ArgNames({"vs", "frames", "sig", "mix"});
+}
+
+BENCHMARK_TEMPLATE(BM_rec, 1, 1)->Apply(recargs);
+BENCHMARK_TEMPLATE(BM_rec, 2, 2)->Apply(recargs);
+
+}  // namespace

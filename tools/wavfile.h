@@ -1,0 +1,25 @@
+// WAV files without libsndfile: what a build without it (the Windows cross
+// build) reads and writes, so that the demo and scripts that keep to WAV
+// work there too.  Reads PCM (8 to 32 bits) and 32/64-bit float WAV, plain or
+// extensible; writes 32-bit float WAV.  Main thread.
+#ifndef TONBANK_TOOLS_WAVFILE_H
+#define TONBANK_TOOLS_WAVFILE_H
+
+#include "soundfile.h"
+
+#include <memory>
+#include <string>
+
+namespace tbrun {
+
+// True when the file name ends in .wav (any case).
+bool has_wav_extension(const std::string &path);
+
+bool read_wav_file(const std::string &path, SoundData &out, std::string &reason);
+
+std::unique_ptr<SoundWriter> open_wav_writer(const std::string &path, int channels,
+                                             double samplerate, std::string &reason);
+
+}  // namespace tbrun
+
+#endif
