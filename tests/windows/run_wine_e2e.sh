@@ -6,14 +6,17 @@
 #      table holds `main` and nothing else, that it imports MaxAPI.dll and
 #      MaxAudio.dll by name, and that every binary needs no DLL but the
 #      system's and ours;
-#   3. checks that the sound-file commands of tonbank-run.exe report that the
-#      build has no sound-file support and exit with status 2;
+#   3. checks the sound-file commands of a build without libsndfile: they
+#      refuse what the build cannot read or write with status 2 and a reason
+#      (formats other than WAV, or every sound file in a build without any);
 #   4. runs the unit tests (GoogleTest, built from Debian's googletest
 #      sources for the target) under wine through CTest;
-#   5. runs every end-to-end script tests/e2e/*.tb that needs no sound file
-#      with tonbank-run.exe under wine and compares standard output, standard
-#      error, exit status and the files the script writes with those of the
-#      Linux tonbank-run on the same script; they must be identical.
+#   5. runs every end-to-end script tests/e2e/*.tb with tonbank-run.exe
+#      under wine and with the Linux tonbank-run, each in a directory of its
+#      own, and compares standard output, standard error, exit status and
+#      the files the script writes (WAV files by format and samples): they
+#      must be identical, but for what belongs to the platform (see below).
+#      Scripts that use sound files are left out when the build has none.
 #
 # Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
 #   --no-build      use the binaries as they are
@@ -23,7 +26,7 @@
 #                   it is missing); with --linux-runner none the committed
 #                   transcripts (NAME.out, NAME.err, "# expect-exit") are the
 #                   reference instead.
-# Needs g++-mingw-w64-x86-64 and wine64.  Exit status 0 when everything
+# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0 when everything
 # matched, 1 otherwise.
 set -euo pipefail
 
@@ -156,8 +159,23 @@ else
     cat "$work/start/win.err"
 fi
 
-echo "== sound-file commands without sound-file support"
-nosnd="this build of tonbank-run has no sound-file support"
+# A build without libsndfile either reads and writes WAV files itself or
+# has no sound files at all; "--help" says which.
+sound_files=wav
+grep -q "no sound-file support" "$work/start/win.out" && sound_files=none
+if [ "$sound_files" = none ]; then
+    echo "== sound-file commands without sound-file support"
+    expect_text="this build of tonbank-run has no sound-file support"
+    cases='|load b sound.wav
+buffer b 8|save b out.wav
+buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
+buffer b 8;new r tbreader~ 1 b|sig r file sound.wav'
+else
+    echo "== sound files other than WAV (a build without libsndfile)"
+    expect_text="this build of tonbank-run writes only WAV files (.wav)"
+    cases='buffer b 8|save b out.aiff
+buffer b 8;new r tbreader~ 1 b|tap r:0 out.flac'
+fi
 # Each case: the lines before the command (separated by ";") and the command.
 i=0
 while IFS='|' read -r setup cmd; do
@@ -172,18 +190,13 @@ while IFS='|' read -r setup cmd; do
     run_win "$d" s.tb
     line=$((${#lines[@]} + 1))
     if [ "$(cat "$d/win.rc")" = 2 ] &&
-       [ "$(cat "$d/win.err")" = "tonbank-run: s.tb:$line: $nosnd" ] &&
+       [[ "$(cat "$d/win.err")" == "tonbank-run: s.tb:$line: "*"$expect_text" ]] &&
        ! grep -q 'not reached' "$d/win.out"; then
-        pass "'$cmd' reports no sound-file support, status 2"
+        pass "'$cmd' stops with status 2: $expect_text"
     else
         fail "'$cmd': status $(cat "$d/win.rc"), standard error: $(cat "$d/win.err")"
     fi
-done <<'EOF'
-|load b sound.wav
-buffer b 8|save b out.wav
-buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
-buffer b 8;new r tbreader~ 1 b|sig r file sound.wav
-EOF
+done <<<"$cases"
 
 echo "== unit tests under wine (ctest --preset mingw)"
 if [ "$bin" != "$here/build-mingw/bin" ]; then
@@ -203,13 +216,61 @@ echo "== end-to-end scripts under wine, compared with Linux"
 needs_sound_file() {
     grep -Eq '^[[:space:]]*(load|save|tap)[[:space:]]|^[[:space:]]*sig[[:space:]]+[^[:space:]]+[[:space:]]+file([[:space:]]|$)' "$1"
 }
-help_note="This build has no sound-file support: load, save, tap and
-sig ... file stop the run with status 2."
+# normalize_out RUNDIR FILE: FILE with RUNDIR, as either runner prints it,
+# replaced by <rundir> and the separators after it made "/".
+normalize_out() {
+    local win
+    win="Z:$(printf '%s' "$1" | tr / '\\')"
+    perl -pe 'BEGIN { ($u, $r, $w) = splice(@ARGV, 0, 3) }
+              s/\Q$u\E|\Q$r\E|\Q$w\E/<rundir>/g;
+              s{<rundir>(\S*)}{"<rundir>" . ($1 =~ tr|\\|/|r)}ge' \
+        "$1" "$(realpath "$1")" "$win" "$2"
+}
+# wav_content FILE: the format and the sample data of a WAV file.
+wav_content() {
+    perl -e '
+        local $/; open(my $f, "<:raw", $ARGV[0]) or die "$ARGV[0]: $!\n";
+        $_ = <$f>;
+        die "not a WAV file\n" unless substr($_, 0, 4) eq "RIFF" && substr($_, 8, 4) eq "WAVE";
+        my ($p, $fmt, $data) = (12);
+        while ($p + 8 <= length) {
+            my ($id, $len) = unpack("a4 V", substr($_, $p, 8));
+            $fmt = substr($_, $p + 8, $len) if $id eq "fmt ";
+            $data = substr($_, $p + 8, $len) if $id eq "data";
+            $p += 8 + $len + ($len & 1);
+        }
+        die "no fmt or data chunk\n" unless defined $fmt && defined $data;
+        my ($tag, $ch, $rate, undef, undef, $bits) = unpack("v v V V v v", $fmt);
+        $tag = unpack("v", substr($fmt, 24, 2)) if $tag == 0xFFFE && length($fmt) >= 26;
+        print "format $tag, $ch channels, $rate Hz, $bits bits, ", length($data), " data bytes\n";
+        print unpack("H*", $data), "\n";' "$1" 2>&1
+}
+# files_same REFDIR WINDIR: the same files written in both; files that
+# differ byte for byte must be WAV files with the same format and samples
+# (the two runners write different header chunks).
+files_same() {
+    local same=0 f
+    if ! diff <(cd "$1" && find . -type f | sort) <(cd "$2" && find . -type f | sort); then
+        return 1
+    fi
+    while IFS= read -r f; do
+        cmp -s "$1/$f" "$2/$f" && continue
+        case "$f" in
+            *.wav|*.WAV)
+                if ! cmp -s <(wav_content "$1/$f") <(wav_content "$2/$f"); then
+                    echo "  $f: other samples or format: $(wav_content "$1/$f" | head -n 1) / $(wav_content "$2/$f" | head -n 1)"
+                    same=1
+                fi ;;
+            *) echo "  $f differs"; same=1 ;;
+        esac
+    done < <(cd "$1" && find . -type f | sort)
+    return $same
+}
 ran=0
 skipped=0
 for script in "$here"/tests/e2e/*.tb; do
     name="$(basename "$script" .tb)"
-    if needs_sound_file "$script"; then
+    if [ "$sound_files" = none ] && needs_sound_file "$script"; then
         echo "skip: $name (sound file)"
         skipped=$((skipped + 1))
         continue
@@ -246,7 +307,7 @@ for script in "$here"/tests/e2e/*.tb; do
             done
         fi
     done <"$script"
-    if [ "$demo" = 1 ] && needs_sound_file "$here/tools/demo.tb"; then
+    if [ "$sound_files" = none ] && [ "$demo" = 1 ] && needs_sound_file "$here/tools/demo.tb"; then
         echo "skip: $name (the bundled demo uses sound files)"
         skipped=$((skipped + 1))
         continue
@@ -267,29 +328,33 @@ for script in "$here"/tests/e2e/*.tb; do
         ref="Linux"
         run_in "$d/ref" "$d/ref" "$linux_runner" "${args[@]}"
     fi
-    # Two differences belong to the platform: "--help" of a build without
-    # sound-file support ends with a note saying so, and the reason a module
-    # does not load is the system loader's own text.
-    if [ "$(tail -n 2 "$d/win.out")" = "$help_note" ] &&
-       ! grep -q "no sound-file support" "$d/ref.out"; then
-        head -n -3 "$d/win.out" >"$d/win.cmp"
-    else
-        cp "$d/win.out" "$d/win.cmp"
+    # What belongs to the platform is set aside: the run directory prints
+    # as <rundir> (on Windows as a drive path with backslashes), "--help"
+    # of a build without libsndfile ends with a note saying so, and the
+    # reason a module does not load is the system loader's own text.
+    normalize_out "$d/ref" "$d/ref.out" >"$d/ref.cmp"
+    normalize_out "$d/win" "$d/win.out" >"$d/win.cmp"
+    n=$(stat -c %s "$d/ref.cmp")
+    rest="$(tail -c +$((n + 1)) "$d/win.cmp")"
+    if [[ "$rest" == $'\nThis build '* ]] && cmp -s -n "$n" "$d/ref.cmp" "$d/win.cmp"; then
+        head -c "$n" "$d/win.cmp" >"$d/win.cmp2" && mv "$d/win.cmp2" "$d/win.cmp"
     fi
     for f in win ref; do
         sed -E 's/^(tonbank-run: cannot load module [^ :]+).*/\1: <loader text>/' \
             "$d/$f.err" >"$d/$f.err.cmp"
     done
-    if cmp -s "$d/win.cmp" "$d/ref.out" && cmp -s "$d/win.err.cmp" "$d/ref.err.cmp" &&
-       cmp -s "$d/win.rc" "$d/ref.rc" && diff -r -q "$d/ref" "$d/win" >/dev/null; then
+    files_differ=""
+    files_same "$d/ref" "$d/win" >"$d/files.diff" || files_differ=1
+    if cmp -s "$d/win.cmp" "$d/ref.cmp" && cmp -s "$d/win.err.cmp" "$d/ref.err.cmp" &&
+       cmp -s "$d/win.rc" "$d/ref.rc" && [ -z "$files_differ" ]; then
         files=$(find "$d/win" -type f ! -name "$name.tb" | wc -l)
         pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"), $files files written)"
     else
         fail "$name differs from $ref"
         echo "  status: windows $(cat "$d/win.rc"), $ref $(cat "$d/ref.rc")"
-        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.out" "$d/win.cmp" | head -40 || true
+        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.cmp" "$d/win.cmp" | head -40 || true
         diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err.cmp" "$d/win.err.cmp" | head -10 || true
-        diff -r -q "$d/ref" "$d/win" | head -10 || true
+        head -20 "$d/files.diff"
     fi
     ran=$((ran + 1))
 done
