@@ -20,6 +20,8 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -44,6 +46,7 @@ struct ObjSig {
     int nin = 0, nout = 0;
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
+    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
     std::vector<std::vector<const double *>> sources;   /* per inlet */
     uint64_t last_vector = 0;
 };
@@ -68,36 +71,73 @@ struct Chain {
 
 thread_local bool t_audio_thread = false;
 
-/* The persistent audio thread: waits for a vector, runs it, reports. */
+/* The persistent audio thread: waits for a vector, runs it, reports.  Both
+ * sides first spin for a short while on the counters (a vector is handed
+ * over in well under a microsecond when the two follow each other closely,
+ * as in an offline run), then sleep on the condition variable.  Every change
+ * of a counter is followed by taking the mutex and a notification, so a
+ * sleeper never misses it. */
 struct AudioThread {
     std::mutex m;
     std::condition_variable cv;
-    uint64_t requested = 0, done = 0;
-    Chain *chain = nullptr;
+    std::atomic<uint64_t> requested{0}, done{0};
+    Chain *chain = nullptr;   /* published by the release store of requested */
     std::thread th;
+
+    /* Spins until pred() holds or about spin_us microseconds passed. */
+    template <class Pred>
+    static bool spin(Pred pred, int spin_us)
+    {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(spin_us);
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                if (pred()) return true;
+                pause();
+            }
+            if (std::chrono::steady_clock::now() >= until) return pred();
+        }
+    }
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    template <class Pred>
+    void wait(Pred pred, int spin_us)
+    {
+        if (spin(pred, spin_us)) return;
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, pred);
+    }
+    void signal()
+    {
+        { std::lock_guard<std::mutex> lk(m); }
+        cv.notify_all();
+    }
 
     void loop()
     {
         t_audio_thread = true;
-        std::unique_lock<std::mutex> lk(m);
+        uint64_t seen = 0;
         for (;;) {
-            cv.wait(lk, [this] { return requested > done; });
-            Chain *c = chain;
-            lk.unlock();
-            process(c);
-            lk.lock();
-            ++done;
-            cv.notify_all();
+            wait([&] { return requested.load(std::memory_order_acquire) > seen; },
+                 200);
+            seen = requested.load(std::memory_order_acquire);
+            process(chain);
+            done.store(seen, std::memory_order_release);
+            signal();
         }
     }
 
     void run(Chain *c)
     {
-        std::unique_lock<std::mutex> lk(m);
         chain = c;
-        ++requested;
-        cv.notify_all();
-        cv.wait(lk, [this] { return done == requested; });
+        const uint64_t r = requested.load(std::memory_order_relaxed) + 1;
+        requested.store(r, std::memory_order_release);
+        signal();
+        wait([&] { return done.load(std::memory_order_acquire) == r; }, 100);
         chain = nullptr;
     }
 
@@ -142,15 +182,23 @@ void AudioThread::process(Chain *c)
         if (os->last_vector != vec) {
             os->last_vector = vec;
             for (int m = 0; m < os->nin; ++m) {
+                /* an inlet without connections reads its feed directly, as
+                 * an unconnected inlet of the real host reads a vector that
+                 * the object does not own */
+                if (os->sources[size_t(m)].empty()) {
+                    os->inptr[size_t(m)] = os->feeds[size_t(m)];
+                    continue;
+                }
                 double *in = os->ins[size_t(m)];
                 std::memcpy(in, os->feeds[size_t(m)], vs * sizeof(double));
                 for (const double *src : os->sources[size_t(m)])
                     for (size_t i = 0; i < vs; ++i) in[i] += src[i];
+                os->inptr[size_t(m)] = in;
             }
             for (int k = 0; k < os->nout; ++k)
                 std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
         }
-        p.fn(os->x, &c->hdr, os->nin ? os->ins.data() : nullptr, os->nin,
+        p.fn(os->x, &c->hdr, os->nin ? os->inptr.data() : nullptr, os->nin,
              os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
              p.flags, p.user);
     }
@@ -418,6 +466,7 @@ void dsp_start()
         for (int i = 0; i < os->nout; ++i, p += vs) os->outs.push_back(p);
         for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
         os->sources.resize(size_t(os->nin));
+        os->inptr = os->ins;
         c->index[x] = os.get();
         c->objs.push_back(std::move(os));
     }

@@ -292,12 +292,24 @@ void Session::start_chain()
 
 void Session::run_vectors(int64_t count)
 {
+    // The inlets fed by sources, looked up once: nothing a run does between
+    // its vectors (delivering queued output) changes the chain or the
+    // sources.
+    std::vector<std::pair<double *, SignalSource *>> feeds;
+    if (chain_running_)
+        for (auto &s : sources_)
+            if (double *in = hostsim::signal_input(s.first.first, s.first.second))
+                feeds.emplace_back(in, &s.second);
     for (int64_t v = 0; v < count; ++v) {
         if (chain_running_) {
             const int n = chain_vectorsize_;
-            for (auto &s : sources_) {
-                double *in = hostsim::signal_input(s.first.first, s.first.second);
-                if (in) s.second.fill(in, n, chain_samplerate_);
+            // A constant stays in its feed vector, which only the runner
+            // writes: it is written at the first vector of the run.
+            for (auto &f : feeds) {
+                if (v == 0 || f.second->kind != SignalSource::constant)
+                    f.second->fill(f.first, n, chain_samplerate_);
+                else
+                    f.second->position += n;
             }
             hostsim::run_vector();
             std::vector<double> silence;

@@ -47,31 +47,49 @@ double sine_of_cycles(double cycles)
 
 void SignalSource::fill(double *out, int n, double samplerate)
 {
-    for (int i = 0; i < n; ++i, ++position) {
-        switch (kind) {
-        case constant:
-            out[i] = a;
-            break;
-        case sequence:
+    // One loop per kind (the kind never changes within a call), so the
+    // common constant and ramp sources cost little next to the objects.
+    const int64_t p0 = position;
+    switch (kind) {
+    case constant:
+        for (int i = 0; i < n; ++i) out[i] = a;
+        break;
+    case sequence:
+        for (int i = 0; i < n; ++i) {
+            const int64_t p = p0 + i;
             out[i] = values.empty() ? 0.0
-                     : position < static_cast<int64_t>(values.size())
-                         ? values[static_cast<size_t>(position)]
+                     : p < static_cast<int64_t>(values.size())
+                         ? values[static_cast<size_t>(p)]
                          : values.back();
-            break;
-        case ramp:
-            out[i] = a + static_cast<double>(position) * b;
-            break;
-        case sine:
-            out[i] = b * sine_of_cycles(a * static_cast<double>(position) /
-                                        samplerate);
-            break;
-        case samples:
-            out[i] = position < static_cast<int64_t>(values.size())
-                         ? values[static_cast<size_t>(position)]
-                         : 0.0;
-            break;
         }
+        break;
+    case ramp:
+        if (p0 + n <= (int64_t(1) << 53)) {
+            // whole numbers below 2^53 add exactly in double: the same
+            // values as converting each position, in a loop that vectorises
+            const double d0 = static_cast<double>(p0);
+            for (int i = 0; i < n; ++i)
+                out[i] = a + (d0 + static_cast<double>(i)) * b;
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = a + static_cast<double>(p0 + i) * b;
+        }
+        break;
+    case sine:
+        for (int i = 0; i < n; ++i)
+            out[i] = b * sine_of_cycles(a * static_cast<double>(p0 + i) /
+                                        samplerate);
+        break;
+    case samples:
+        for (int i = 0; i < n; ++i) {
+            const int64_t p = p0 + i;
+            out[i] = p < static_cast<int64_t>(values.size())
+                         ? values[static_cast<size_t>(p)]
+                         : 0.0;
+        }
+        break;
     }
+    if (n > 0) position = p0 + n;
 }
 
 }  // namespace tbrun
