@@ -202,7 +202,21 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
 
     if (np == 1) {
         t_sample *o = outv[0];
+#ifdef TBPLAY_AVX2
+        const bool avx2 = B == 1 && vec::have_avx2();
+#endif
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_AVX2
+            // eight positions at once where the processor can
+            if (avx2 && i + 8 <= n) {
+                const int m = vec::play2_avx2(floats(samples), p + i, o + i,
+                                               n - i, lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
 #ifdef TBPLAY_SSE2
             // four positions at once when all lie in the fast region
             if (i + 4 <= n) {
@@ -278,7 +292,21 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
 
     if (np == 1) {
         t_sample *o = outv[0];
+#ifdef TBPLAY_AVX2
+        const bool avx2 = B == 1 && vec::have_avx2();
+#endif
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_AVX2
+            // eight positions at once where the processor can
+            if (avx2 && i + 8 <= n) {
+                const int m = vec::play4_avx2(floats(samples), p + i, o + i,
+                                               n - i, lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
 #ifdef TBPLAY_SSE2
             // four positions at once when all lie in the fast region
             if (i + 4 <= n) {
