@@ -263,6 +263,12 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
                 sa = samples + mapframe<W>(k, rstart, rlast, rlen) * bc;
                 sb = samples + mapframe<W>(k + 1, rstart, rlast, rlen) * bc;
             }
+#ifdef TBPLAY_SSE2
+            if ((B == 4 || B == 2) && np == B) {
+                vec::frames2<B == 4 ? 4 : 2>(floats(sa), floats(sb), f, outv, i);
+                continue;
+            }
+#endif
             for (int c = 0; c < np; ++c)
                 outv[c][i] = interp2_sp(float(sa[c]), float(sb[c]), f);
         }
@@ -384,6 +390,13 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
                 sc = samples + ic * bc;
                 sd = samples + id * bc;
             }
+#ifdef TBPLAY_SSE2
+            if ((B == 4 || B == 2) && np == B) {
+                vec::frames4<B == 4 ? 4 : 2>(floats(sa), floats(sb), floats(sc),
+                                             floats(sd), f, outv, i);
+                continue;
+            }
+#endif
             for (int c = 0; c < np; ++c)
                 outv[c][i] = interp4_sp(float(sa[c]), float(sb[c]),
                                         float(sc[c]), float(sd[c]), f);

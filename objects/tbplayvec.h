@@ -136,6 +136,57 @@ inline void play2_block(const float *samples, int bc, __m128 x, double *o)
                   _mm_add_pd(a1, _mm_mul_pd(hi2(f), _mm_sub_pd(hi2(b), a1))));
 }
 
+// Many-channel kernels: the channels of one frame side by side in one
+// vector (2 or 4 channels, all played), interpolated with the fraction f
+// in single precision, and widened into sample i of the outputs.
+template <int NC>
+inline __m128 frame(const float *q)
+{
+    return NC == 4 ? _mm_loadu_ps(q)
+                   : _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(q)));
+}
+
+template <int NC>
+inline void put(__m128 y, double *const *outv, int i)
+{
+    const __m128d l = _mm_cvtps_pd(y);
+    _mm_storel_pd(outv[0] + i, l);
+    _mm_storeh_pd(outv[1] + i, l);
+    if (NC == 4) {
+        const __m128d h = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+        _mm_storel_pd(outv[2] + i, h);
+        _mm_storeh_pd(outv[3] + i, h);
+    }
+}
+
+// interp4_sp of every channel
+template <int NC>
+inline void frames4(const float *sa, const float *sb, const float *sc,
+                    const float *sd, float f, double *const *outv, int i)
+{
+    const __m128 a = frame<NC>(sa), b = frame<NC>(sb), c = frame<NC>(sc),
+                 d = frame<NC>(sd), vf = _mm_set1_ps(f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 cmb = _mm_sub_ps(c, b);
+    const __m128 t = _mm_add_ps(
+        _mm_mul_ps(cmb, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(3.0f), vf), one)),
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(a, d), vf), _mm_sub_ps(b, a)));
+    const __m128 y = _mm_add_ps(
+        b, _mm_mul_ps(vf, _mm_sub_ps(cmb, _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(vf, one)),
+                                                     _mm_set1_ps(0.5f)))));
+    put<NC>(y, outv, i);
+}
+
+// interp2_sp of every channel
+template <int NC>
+inline void frames2(const float *sa, const float *sb, float f,
+                    double *const *outv, int i)
+{
+    const __m128 a = frame<NC>(sa), b = frame<NC>(sb);
+    put<NC>(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))), outv,
+            i);
+}
+
 }  // namespace vec
 }  // namespace tbplay_detail
 
