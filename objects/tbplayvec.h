@@ -112,14 +112,15 @@ inline void play2_block(const float *samples, int bc, __m128 x, double *o)
     const __m128 f = split4(x, k);
     __m128 a, b;
     if (BC == 1) {
-        // (a0 b0 a1 b1) and (a2 b2 a3 b3), deinterleaved
+        // (a0 b0 a1 b1) and (a2 b2 a3 b3), deinterleaved; two-float loads
+        // need no alignment (a frame is 4-byte aligned only)
         const __m128 q01 = _mm_loadh_pi(
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(
-                samples + k[0]))),
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(
+                                              samples + k[0])),
             reinterpret_cast<const __m64 *>(samples + k[1]));
         const __m128 q23 = _mm_loadh_pi(
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(
-                samples + k[2]))),
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(
+                                              samples + k[2])),
             reinterpret_cast<const __m64 *>(samples + k[3]));
         a = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0));
         b = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1));

@@ -99,7 +99,9 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    if ((flags & upd_units) && !UnitsPerFrame(s2u))
+    // Reports are not posted from the signal routine (posting allocates
+    // and locks): the next update from a message reports.
+    if ((flags & upd_units) && !UnitsPerFrame(s2u) && !InSignal())
         post("%s - Unknown unit mode", thisName());
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
@@ -124,7 +126,8 @@ void tonbank::DoUpdate(unsigned int flags)
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
         default:
-            if (flags & upd_units) post("%s - Unknown scale mode", thisName());
+            if ((flags & upd_units) && !InSignal())
+                post("%s - Unknown scale mode", thisName());
             break;
         }
     }

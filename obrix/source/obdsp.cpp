@@ -22,7 +22,7 @@ void host_perform(t_object *x, t_object *dsp64, double **ins, long numins,
 
 obrix_dsp_single::obrix_dsp_single()
     : samplerate(sys_getsr()), blocksize(sys_getblksize()),
-      insigvecs(nullptr), outsigvecs(nullptr)
+      insigvecs(nullptr), outsigvecs(nullptr), sigrunning(false)
 {
 }
 
@@ -88,7 +88,9 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
         indsp.store(true, std::memory_order_relaxed);
+        o->sigrunning = true;
         o->CbSignal();
+        o->sigrunning = false;
         indsp.store(false, std::memory_order_relaxed);
     }
     o->GuardExit();

@@ -466,7 +466,8 @@ public:
         ~ItemCont();
         int Min() const { return -1; }
         int Max() const { return size - 2; }
-        bool Contained(int i) const { return i + 1 < size; }
+        // (any int: no overflow for the largest inlet number)
+        bool Contained(int i) const { return i < size - 1; }
         int Members() const { return members; }
         ItemSet &GetInlet(int i = -1) { return *cont[i + 1]; }
         const ItemSet &GetInlet(int i = -1) const { return *cont[i + 1]; }
@@ -650,6 +651,11 @@ public:
     int Blocksize() const { return blocksize; }
     double *const *InSig() const { return insigvecs; }
     double *const *OutSig() const { return outsigvecs; }
+    // True while the perform routine runs this object's signal handler
+    // (unlike InDSP, which is one flag for every object and thread).  Code
+    // that may run there posts nothing: posting allocates and locks.  Read
+    // under the object's signal guard.
+    bool InSignal() const { return sigrunning; }
 
     void AddInSignal(const char *desc = nullptr) {
         AddInlet(io_signal, 1, desc);
@@ -681,6 +687,9 @@ protected:
     int blocksize;
     double *const *insigvecs;
     double *const *outsigvecs;
+
+private:
+    bool sigrunning;
 };
 
 // The per-class record.

@@ -1,0 +1,281 @@
+// libFuzzer target: the bytes of an input drive one patch of tonbank
+// objects in the substitute host.  They choose the object type and its
+// creation arguments, then a sequence of steps: messages with any atoms to
+// any inlet, buffer changes (create, resize, invalidate, destroy, replace by
+// another kind of object), signal input values, vectors, clock ticks,
+// signal chain rebuilds, and a second object created and destroyed beside
+// the first.  Besides the sanitizers' own checks, every signal output
+// sample must be finite and the recorder must leave every buffer sample
+// finite; a violation aborts the run as a crash.
+//
+// The byte layout (see Input): byte 0 picks the type (mod 3), then the
+// creation arguments, then steps until the input ends.  Step and vector
+// counts are capped so that one input runs quickly.
+#include "hostsim.h"
+#include "tonbank_library.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const kClasses[] = {"tbreader~", "tblooper~", "tbcapture~"};
+
+// Selectors and symbols the input can name; the dictionary
+// (tonbank.dict) holds the same words.
+const char *const kWords[] = {
+    "bang", "int", "float", "list", "anything", "start", "stop", "set",
+    "help", "print", "refresh", "reset", "all", "units", "sclmode", "scale",
+    "buffer", "interp", "loop", "min", "max", "pos", "posmod", "xzone",
+    "xfade", "xshape", "mixmode", "sigmode", "append", "draw", "getunits",
+    "getloop", "getpos", "getmin", "getmax", "getbuffer", "getattributes",
+    "getmethods", "getxzone", "getscale", "enable", "dsp", "assist",
+    "loadbang", "@units", "@loop", "@pos", "@min", "@max", "@xzone",
+    "@buffer", "@interp", "@mixmode", "@sigmode", "@append", "@", "fb",
+    "other", "", "-", "1", "@@", "@xfade", "@xshape", "@sclmode"};
+const size_t kNWords = sizeof kWords / sizeof kWords[0];
+
+const double kValues[] = {
+    0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 3.0, 4.0, 64.0, 1000.0, 1e-300,
+    std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(), 1e30, -1e30, 2147483647.0,
+    2147483648.0, -2147483648.0, -2147483649.0, 9007199254740992.0,
+    9.223372036854775807e18, -9.223372036854775808e18, 1e300, 0.25, 100.5,
+    -7.5, 1073741824.0, 4294967296.0, 16777217.0, 3.4e38};
+const size_t kNValues = sizeof kValues / sizeof kValues[0];
+
+const int kFrames[] = {0, 1, 2, 3, 4, 5, 64, 1000, 7, 100};
+
+class Input {
+public:
+    Input(const uint8_t *d, size_t n) : p(d), e(d + n) {}
+    bool more() const { return p < e; }
+    uint8_t byte() { return p < e ? *p++ : 0; }
+    uint64_t word()
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | byte();
+        return v;
+    }
+    double value()
+    {
+        const uint8_t b = byte();
+        if (b < 200) return kValues[b % kNValues];
+        if (b < 240) return double(int8_t(byte()));
+        double d;
+        const uint64_t w = word();
+        std::memcpy(&d, &w, sizeof d);
+        return d;
+    }
+    t_atom atom()
+    {
+        t_atom a;
+        const uint8_t t = byte() % 8;
+        if (t < 3) {
+            static const t_atom_long ints[] = {
+                0, 1, -1, 2, 3, 4, 7, 64, 255, 256, 1000, 2147483647LL,
+                2147483648LL, -2147483648LL, -2147483649LL, 4294967296LL,
+                9007199254740992LL, std::numeric_limits<int64_t>::max(),
+                std::numeric_limits<int64_t>::min()};
+            a.a_type = A_LONG;
+            const uint8_t k = byte();
+            a.a_w.w_long = k < 128   ? t_atom_long(int8_t(byte()))
+                           : k < 224 ? ints[k % (sizeof ints / sizeof ints[0])]
+                                     : t_atom_long(word());
+        } else if (t < 6) {
+            a.a_type = A_FLOAT;
+            a.a_w.w_float = value();
+        } else {
+            a.a_type = A_SYM;
+            a.a_w.w_sym = gensym(kWords[byte() % kNWords]);
+        }
+        return a;
+    }
+    std::vector<t_atom> atoms(int most)
+    {
+        std::vector<t_atom> v;
+        const int n = byte() % (most + 1);
+        for (int i = 0; i < n; ++i) v.push_back(atom());
+        return v;
+    }
+
+private:
+    const uint8_t *p, *e;
+};
+
+void check_outputs(t_object *x, int vs)
+{
+    if (!x) return;
+    for (int o = 0; o < hostsim::outlet_count(x); ++o) {
+        const double *v = hostsim::signal_output(x, o);
+        if (!v) continue;
+        for (int i = 0; i < vs; ++i)
+            if (!std::isfinite(v[i])) abort();   // a non-finite output
+    }
+}
+
+void check_buffer(const char *name)
+{
+    t_buffer *b = hostsim::buffer_find(name);
+    if (!b || !b->b_samples) return;
+    for (int64_t i = 0; i < int64_t(b->b_frames) * b->b_nchans; ++i)
+        if (!std::isfinite(b->b_samples[i])) abort();   // NaN or infinity stored
+}
+
+void fill_buffer(t_buffer *b, Input &in)
+{
+    if (!b) return;
+    const float v = float(int8_t(in.byte())) / 64.0f;
+    for (int64_t i = 0; i < int64_t(b->b_frames) * b->b_nchans; ++i)
+        b->b_samples[i] = v * float(i % 7);
+}
+
+struct Patch {
+    t_object *main = nullptr;
+    t_object *side = nullptr;
+    int vs = 64;
+
+    void feed(t_object *x, Input &in)
+    {
+        if (!x) return;
+        for (int m = 0; m < hostsim::signal_inlet_count(x); ++m) {
+            double *v = hostsim::signal_input(x, m);
+            if (!v) continue;
+            const double a = in.value();
+            const uint8_t shape = in.byte() % 3;
+            const double b = shape == 2 ? in.value() : 0;
+            for (int i = 0; i < vs; ++i)
+                v[i] = shape == 0 ? a : shape == 1 ? a * i : (i % 2 ? a : b);
+        }
+    }
+    void vector()
+    {
+        hostsim::run_vector();
+        check_outputs(main, vs);
+        check_outputs(side, vs);
+        check_buffer("fb");
+        check_buffer("other");
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool loaded = false;
+    if (!loaded) {
+        tonbank_load();
+        loaded = true;
+    }
+    hostsim::reset();
+    Input in(data, size);
+    // TONBANK_FUZZ_KIND=0, 1 or 2 keeps a run to one object type
+    static const int forced = [] {
+        const char *k = std::getenv("TONBANK_FUZZ_KIND");
+        return k && *k >= '0' && *k <= '2' ? *k - '0' : -1;
+    }();
+    const int kind = in.byte() % 3;
+    const char *cls = kClasses[forced >= 0 ? forced : kind];
+
+    // the buffer the arguments usually name
+    fill_buffer(hostsim::buffer_create("fb", kFrames[in.byte() % 10],
+                                       1 + in.byte() % 8),
+                in);
+
+    Patch p;
+    p.main = hostsim::new_object(cls, in.atoms(6));
+    bool dsp = false;
+
+    int steps = 0, vectors = 0;
+    while (in.more() && steps++ < 160) {
+        const uint8_t op = in.byte();
+        switch (op % 12) {
+        case 0:
+        case 1:
+        case 2: {   // a message to an inlet
+            t_object *x = op & 0x10 && p.side ? p.side : p.main;
+            if (!x) break;
+            const int inlets = hostsim::inlet_count(x);
+            const int inlet = in.byte() % (inlets > 0 ? inlets : 1);
+            const char *sel = kWords[in.byte() % kNWords];
+            if (!*sel) sel = "bang";
+            hostsim::send(x, inlet, gensym(sel), in.atoms(10));
+            break;
+        }
+        case 3: {   // the buffer changes
+            const char *name = in.byte() & 1 ? "fb" : "other";
+            const int fr = kFrames[in.byte() % 10], ch = 1 + in.byte() % 8;
+            switch (in.byte() % 6) {
+            case 0: fill_buffer(hostsim::buffer_create(name, fr, ch), in); break;
+            case 1: fill_buffer(hostsim::buffer_resize(name, fr, ch), in); break;
+            case 2: hostsim::buffer_set_valid(name, false); break;
+            case 3: hostsim::buffer_set_valid(name, true); break;
+            case 4: hostsim::unbind(name); break;
+            case 5: hostsim::bind_plain(name, "table"); break;
+            }
+            break;
+        }
+        case 4:
+        case 5:   // signal input values
+            p.feed(p.main, in);
+            p.feed(p.side, in);
+            break;
+        case 6:
+        case 7: {   // vectors
+            if (!dsp) {
+                hostsim::dsp_start();
+                dsp = true;
+            }
+            const int n = 1 + in.byte() % 4;
+            for (int k = 0; k < n && vectors < 32; ++k, ++vectors) p.vector();
+            break;
+        }
+        case 8:
+            hostsim::run_clocks();
+            break;
+        case 9:   // the chain is rebuilt or stopped
+            if (in.byte() & 1) {
+                hostsim::dsp_start();
+                dsp = true;
+            } else {
+                hostsim::dsp_stop();
+                dsp = false;
+            }
+            break;
+        case 10:   // a second object comes or goes
+            if (p.side) {
+                hostsim::free_object(p.side);
+                p.side = nullptr;
+            } else {
+                p.side = hostsim::new_object(kClasses[in.byte() % 3],
+                                             in.atoms(4));
+            }
+            break;
+        case 11: {   // vector size, sample rate; loadbang
+            const uint8_t b = in.byte();
+            if (b & 0x80) {
+                hostsim::loadbang();
+                break;
+            }
+            static const double srs[] = {44100, 48000, 1, 96000, 0.5, 1e7};
+            p.vs = (b & 1) ? 4 : 64;
+            hostsim::set_audio_params(srs[(b >> 1) % 6], p.vs);
+            if (dsp) hostsim::dsp_start();
+            break;
+        }
+        }
+    }
+    if (p.side) hostsim::free_object(p.side);
+    if (p.main) hostsim::free_object(p.main);
+    hostsim::run_clocks();
+    hostsim::set_audio_params(44100, 64);
+    hostsim::reset();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Counting replacements of the C library's allocation, locking, sleeping
+// and output functions (interpose.cpp): calls made on the host's audio
+// thread inside a signal routine while counting is on.
+#ifndef TONBANK_TESTS_REALTIME_INTERPOSE_H
+#define TONBANK_TESTS_REALTIME_INTERPOSE_H
+
+#include "hostsim.h"
+
+namespace rtcheck {
+
+enum Fn {
+    fn_malloc, fn_calloc, fn_realloc, fn_free, fn_aligned,
+    fn_mutex_lock, fn_mutex_trylock, fn_cond_wait, fn_rwlock, fn_sem_wait,
+    fn_sleep, fn_write, fn_stdio, fn_flush,
+    fn_count
+};
+
+// Main thread: counters cleared and counting on; counting off.
+void start();
+void stop();
+long count(Fn f);
+const char *name(Fn f);
+
+}  // namespace rtcheck
+
+#endif
