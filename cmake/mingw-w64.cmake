@@ -24,8 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/${TONBANK_MINGW_PREFIX}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The C99 printf family of the mingw runtime, so that "%lld", "%g" and
-# "%.3f" format as on Linux (the transcripts are compared byte for byte).
+# The C99 printf family of the mingw runtime instead of the system's, so that
+# "%lld", "%g" and "%.3f" format as on Linux (the transcripts are compared
+# byte for byte).  libstdc++ turns it on for every C++ source anyway; the
+# definition covers C sources too.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 
 # Programs run under wine when tests call them.
