@@ -148,9 +148,10 @@ TB_AVX2 int play2_avx2(const float *s, const double *p, double *o, int n,
         _mm256_store_si256(reinterpret_cast<__m256i *>(k), ki);
         const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(ki));
         // frames k and k+1: (a b) pairs of lanes j, j+1 and j+4, j+5
+        // two-float loads need no alignment (a frame is 4-byte aligned)
         const auto two = [s](int32_t k0) {
-            return _mm_castpd_ps(
-                _mm_load_sd(reinterpret_cast<const double *>(s + k0)));
+            return _mm_loadl_pi(_mm_setzero_ps(),
+                                reinterpret_cast<const __m64 *>(s + k0));
         };
         const __m256 q01 = _mm256_insertf128_ps(
             _mm256_castps128_ps256(_mm_loadh_pi(

@@ -144,7 +144,8 @@ template <int NC>
 inline __m128 frame(const float *q)
 {
     return NC == 4 ? _mm_loadu_ps(q)
-                   : _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(q)));
+                   : _mm_loadl_pi(_mm_setzero_ps(),   // 4-byte aligned only
+                                  reinterpret_cast<const __m64 *>(q));
 }
 
 template <int NC>
