@@ -42,3 +42,9 @@ endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+# GCC cannot align the stack beyond 16 bytes on 64-bit Windows, yet may
+# spill 32-byte AVX values with aligned moves, which fault on a misaligned
+# address.  The assembler turns every aligned vector move into its unaligned
+# form, which costs nothing on aligned data.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
