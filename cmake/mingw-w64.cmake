@@ -39,6 +39,11 @@ endif()
 # The runtime (libgcc, libstdc++, winpthreads) is linked into every binary,
 # so tonbank.mxe64 needs nothing beside it but the host's own libraries,
 # and the host libraries and runner run from their directory as they are.
+# The module meets the host only through the C interface.  The runner and
+# MaxAPI.dll also share the substitute host's control interface, which
+# passes standard-library strings, vectors and functions: each binary has
+# its own copy of libstdc++, but from the same compiler, and all of them
+# allocate from the one msvcrt heap, so those objects may cross.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
