@@ -30,10 +30,14 @@ set(ENV{PKG_CONFIG_PATH} "")
 # definition covers C sources too.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 
-# Programs run under wine when tests call them.
+# The test programs run under wine (also at build time, when CTest asks
+# them for their tests); without wine the build makes no tests.
 find_program(TONBANK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(TONBANK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TONBANK_WINE})
+else()
+  message(STATUS "wine not found: the Windows build makes no tests")
+  set(TONBANK_TESTS OFF CACHE BOOL "Build the tests" FORCE)
 endif()
 
 # The runtime (libgcc, libstdc++, winpthreads) is linked into every binary,
