@@ -82,6 +82,8 @@ struct AudioThread {
     std::condition_variable cv;
     std::atomic<uint64_t> requested{0}, done{0};
     Chain *chain = nullptr;   /* published by the release store of requested */
+    void (*prepare)(void *) = nullptr;   /* likewise */
+    void *prepare_arg = nullptr;
     std::thread th;
 
     /* Spins until pred() holds or about spin_us microseconds passed. */
@@ -125,20 +127,24 @@ struct AudioThread {
             wait([&] { return requested.load(std::memory_order_acquire) > seen; },
                  200);
             seen = requested.load(std::memory_order_acquire);
+            if (prepare && chain) prepare(prepare_arg);
             process(chain);
             done.store(seen, std::memory_order_release);
             signal();
         }
     }
 
-    void run(Chain *c)
+    void run(Chain *c, void (*prep)(void *), void *arg)
     {
         chain = c;
+        prepare = prep;
+        prepare_arg = arg;
         const uint64_t r = requested.load(std::memory_order_relaxed) + 1;
         requested.store(r, std::memory_order_release);
         signal();
         wait([&] { return done.load(std::memory_order_acquire) == r; }, 100);
         chain = nullptr;
+        prepare = nullptr;
     }
 
     static void process(Chain *c);
@@ -520,14 +526,16 @@ const double *signal_output(t_object *x, int outlet)
     return os->outs[size_t(so)];
 }
 
-void run_vector()
+void run_vector() { run_vector(nullptr, nullptr); }
+
+void run_vector(void (*prepare)(void *), void *arg)
 {
     internal::control_call();
     Audio &a = A();
     double sr = a.sr;
     int vs = a.vs;
     if (Chain *c = a.running) {
-        audio_thread().run(c);
+        audio_thread().run(c, prepare, arg);
         sr = c->sr;
         vs = c->vs;
     }

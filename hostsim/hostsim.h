@@ -201,6 +201,10 @@ MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
  * when the vector is done.  Then scheduler time advances by one vector's
  * duration (also when no chain runs).  Does not run the clocks. */
 MAXAUDIO_EXPORT void run_vector();
+/* The same, with prepare(arg) called on the audio thread right before the
+ * perform routines of the vector (when a chain runs): a caller that fills
+ * the feeds of signal_input there keeps them in that thread's cache. */
+MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
 
 /* Sets or clears the disabled flag of x's signal header. */
 MAXAUDIO_EXPORT void set_disabled(t_object *x, bool disabled);

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 class tbcapture : public tonbank {
     OBRIX_CLASS(tbcapture, tonbank)
@@ -135,10 +136,12 @@ private:
     OBRIX_SET(tbcapture, m_append, bool, bool)
 };
 
+// The finiteness tests are written as comparisons (|v| <= largest finite
+// value, false for NaN) so that the recording loops vectorise.
 template <int MIX>
 inline float tbcapture::mixsample(double x, float b, double g)
 {
-    if (!std::isfinite(x)) x = 0;
+    x = std::fabs(x) <= std::numeric_limits<double>::max() ? x : 0.0;
     double v;
     if constexpr (MIX == mix_mixed)
         v = x * g + static_cast<double>(b) * (1 - g);
@@ -150,7 +153,7 @@ inline float tbcapture::mixsample(double x, float b, double g)
         v = x;
     }
     const float r = static_cast<float>(v);
-    return std::isfinite(r) ? r : 0.f;
+    return std::fabs(r) <= std::numeric_limits<float>::max() ? r : 0.f;
 }
 
 // Registers tbcapture~ (main thread, at load).

@@ -301,6 +301,21 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
     if (bang) ToOutBang(nouts + 3);
 }
 
+namespace {
+
+// Gain index 512 and second-reader position 0 (the main reader alone) for
+// samples 0 .. i-1: the samples between the zones that precede the first
+// zone sample of a stretch.  A stretch with no zone sample needs neither.
+inline void backfill(tonbank::t_sample *zg, tonbank::t_sample *zp, int i)
+{
+    for (int j = 0; j < i; ++j) {
+        zg[j] = 512;
+        zp[j] = 0;
+    }
+}
+
+}  // namespace
+
 void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
                          double &oref, bool &bang)
 {
@@ -332,6 +347,7 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
         }
 
         if (o < a) {   // start zone
+            if (!inzone) backfill(zg, zp, i);
             float g;
             if (o < A) {
                 o = o + J;
@@ -345,6 +361,7 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
             zg[i] = g * k;
             inzone = true;
         } else if (!(b > o)) {   // end zone
+            if (!inzone) backfill(zg, zp, i);
             float g;
             if (!(B > o)) {
                 o = o - J;
@@ -357,7 +374,9 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
             }
             zg[i] = g * k;
             inzone = true;
-        } else {
+        } else if (inzone) {
+            // between the zones; before the first zone sample of the
+            // stretch these are written only if one follows (backfill)
             zg[i] = 512;
             zp[i] = 0;
         }

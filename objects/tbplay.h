@@ -202,7 +202,21 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
 
     if (np == 1) {
         t_sample *o = outv[0];
+#ifdef TBPLAY_AVX2
+        const bool avx2 = B == 1 && vec::have_avx2();
+#endif
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_AVX2
+            // eight positions at once where the processor can
+            if (avx2 && i + 8 <= n) {
+                const int m = vec::play2_avx2(floats(samples), p + i, o + i,
+                                               n - i, lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
 #ifdef TBPLAY_SSE2
             // four positions at once when all lie in the fast region
             if (i + 4 <= n) {
@@ -249,6 +263,12 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
                 sa = samples + mapframe<W>(k, rstart, rlast, rlen) * bc;
                 sb = samples + mapframe<W>(k + 1, rstart, rlast, rlen) * bc;
             }
+#ifdef TBPLAY_SSE2
+            if ((B == 4 || B == 2) && np == B) {
+                vec::frames2<B == 4 ? 4 : 2>(floats(sa), floats(sb), f, outv, i);
+                continue;
+            }
+#endif
             for (int c = 0; c < np; ++c)
                 outv[c][i] = interp2_sp(float(sa[c]), float(sb[c]), f);
         }
@@ -278,7 +298,21 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
 
     if (np == 1) {
         t_sample *o = outv[0];
+#ifdef TBPLAY_AVX2
+        const bool avx2 = B == 1 && vec::have_avx2();
+#endif
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_AVX2
+            // eight positions at once where the processor can
+            if (avx2 && i + 8 <= n) {
+                const int m = vec::play4_avx2(floats(samples), p + i, o + i,
+                                               n - i, lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
 #ifdef TBPLAY_SSE2
             // four positions at once when all lie in the fast region
             if (i + 4 <= n) {
@@ -356,6 +390,13 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
                 sc = samples + ic * bc;
                 sd = samples + id * bc;
             }
+#ifdef TBPLAY_SSE2
+            if ((B == 4 || B == 2) && np == B) {
+                vec::frames4<B == 4 ? 4 : 2>(floats(sa), floats(sb), floats(sc),
+                                             floats(sd), f, outv, i);
+                continue;
+            }
+#endif
             for (int c = 0; c < np; ++c)
                 outv[c][i] = interp4_sp(float(sa[c]), float(sb[c]),
                                         float(sc[c]), float(sd[c]), f);

@@ -80,13 +80,16 @@ inline void play4_block(const float *samples, int bc, __m128 x, double *o)
         d = _mm_setr_ps(q0[2 * s], q1[2 * s], q2[2 * s], q3[2 * s]);
     }
     const __m128d a0 = lo2(a), a1 = hi2(a), b0 = lo2(b), b1 = hi2(b);
-    const __m128d c0 = lo2(c), c1 = hi2(c), d0 = lo2(d), d1 = hi2(d);
+    const __m128d d0 = lo2(d), d1 = hi2(d);
     const __m128d f0 = lo2(f), f1 = hi2(f);
-    // (a - d) * f, c - b and b - a in double, each rounded to single
+    // (a - d) * f in double, rounded to single.  c - b and b - a taken in
+    // double and rounded to single are exactly the single-precision
+    // differences (double holds more than twice the bits of single, so the
+    // double rounding is harmless): they are formed in single directly.
     const __m128 amdf = join(_mm_mul_pd(_mm_sub_pd(a0, d0), f0),
                              _mm_mul_pd(_mm_sub_pd(a1, d1), f1));
-    const __m128 cmb = join(_mm_sub_pd(c0, b0), _mm_sub_pd(c1, b1));
-    const __m128 bma = join(_mm_sub_pd(b0, a0), _mm_sub_pd(b1, a1));
+    const __m128 cmb = _mm_sub_ps(c, b);
+    const __m128 bma = _mm_sub_ps(b, a);
     const __m128 one = _mm_set1_ps(1.0f);
     // t = cmb * (3f - 1) + (amdf + bma)
     const __m128 t = _mm_add_ps(
@@ -134,8 +137,79 @@ inline void play2_block(const float *samples, int bc, __m128 x, double *o)
                   _mm_add_pd(a1, _mm_mul_pd(hi2(f), _mm_sub_pd(hi2(b), a1))));
 }
 
+// Many-channel kernels: the channels of one frame side by side in one
+// vector (2 or 4 channels, all played), interpolated with the fraction f
+// in single precision, and widened into sample i of the outputs.
+template <int NC>
+inline __m128 frame(const float *q)
+{
+    return NC == 4 ? _mm_loadu_ps(q)
+                   : _mm_loadl_pi(_mm_setzero_ps(),   // 4-byte aligned only
+                                  reinterpret_cast<const __m64 *>(q));
+}
+
+template <int NC>
+inline void put(__m128 y, double *const *outv, int i)
+{
+    const __m128d l = _mm_cvtps_pd(y);
+    _mm_storel_pd(outv[0] + i, l);
+    _mm_storeh_pd(outv[1] + i, l);
+    if (NC == 4) {
+        const __m128d h = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+        _mm_storel_pd(outv[2] + i, h);
+        _mm_storeh_pd(outv[3] + i, h);
+    }
+}
+
+// interp4_sp of every channel
+template <int NC>
+inline void frames4(const float *sa, const float *sb, const float *sc,
+                    const float *sd, float f, double *const *outv, int i)
+{
+    const __m128 a = frame<NC>(sa), b = frame<NC>(sb), c = frame<NC>(sc),
+                 d = frame<NC>(sd), vf = _mm_set1_ps(f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 cmb = _mm_sub_ps(c, b);
+    const __m128 t = _mm_add_ps(
+        _mm_mul_ps(cmb, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(3.0f), vf), one)),
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(a, d), vf), _mm_sub_ps(b, a)));
+    const __m128 y = _mm_add_ps(
+        b, _mm_mul_ps(vf, _mm_sub_ps(cmb, _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(vf, one)),
+                                                     _mm_set1_ps(0.5f)))));
+    put<NC>(y, outv, i);
+}
+
+// interp2_sp of every channel
+template <int NC>
+inline void frames2(const float *sa, const float *sb, float f,
+                    double *const *outv, int i)
+{
+    const __m128 a = frame<NC>(sa), b = frame<NC>(sb);
+    put<NC>(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))), outv,
+            i);
+}
+
 }  // namespace vec
 }  // namespace tbplay_detail
 
 #endif
+
+// Eight positions at a time with AVX2 (tbplay_avx2.cpp), for one-channel
+// buffers: play4_avx2 and play2_avx2 compute o[i] for i = 0, 1, ... in
+// blocks of eight while a whole block lies in [lo, hi) (the fast region of
+// the kernel) and return how many they computed (a multiple of 8, possibly
+// 0).  Call them only when have_avx2() is true.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TBPLAY_AVX2 1
+namespace tbplay_detail {
+namespace vec {
+bool have_avx2();
+int play4_avx2(const float *s, const double *p, double *o, int n, double lo,
+               double hi);
+int play2_avx2(const float *s, const double *p, double *o, int n, double lo,
+               double hi);
+}  // namespace vec
+}  // namespace tbplay_detail
+#endif
+
 #endif

@@ -51,8 +51,15 @@ bool load_module(const std::string &path, std::string &reason)
 #if defined(_WIN32)
     HMODULE h = LoadLibraryA(path.c_str());
     if (!h) {
-        reason = "cannot load module " + path + " (error " +
-                 std::to_string(static_cast<unsigned long>(GetLastError())) + ")";
+        // The system's own text for the error, as dlerror gives on Linux.
+        DWORD err = GetLastError();
+        char text[512] = "";
+        DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, err, 0, text, sizeof text, nullptr);
+        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
+            text[--n] = '\0';
+        reason = "cannot load module " + path + ": " + (n ? std::string(text) + " " : "") +
+                 "(error " + std::to_string(static_cast<unsigned long>(err)) + ")";
         return false;
     }
     FARPROC p = GetProcAddress(h, "main");

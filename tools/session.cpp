@@ -300,18 +300,34 @@ void Session::run_vectors(int64_t count)
         for (auto &s : sources_)
             if (double *in = hostsim::signal_input(s.first.first, s.first.second))
                 feeds.emplace_back(in, &s.second);
+    // The feeds are filled on the audio thread right before each vector,
+    // where the objects read them.  A constant stays in its feed vector,
+    // which only the runner writes: it is written at the first vector.
+    struct Fill {
+        std::vector<std::pair<double *, SignalSource *>> *feeds;
+        int n;
+        double sr;
+        bool first;
+        static void run(void *p)
+        {
+            Fill &f = *static_cast<Fill *>(p);
+            for (auto &fd : *f.feeds) {
+                if (f.first || fd.second->kind != SignalSource::constant)
+                    fd.second->fill(fd.first, f.n, f.sr);
+                else
+                    fd.second->position += f.n;
+            }
+        }
+    };
+    Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
     for (int64_t v = 0; v < count; ++v) {
         if (chain_running_) {
             const int n = chain_vectorsize_;
-            // A constant stays in its feed vector, which only the runner
-            // writes: it is written at the first vector of the run.
-            for (auto &f : feeds) {
-                if (v == 0 || f.second->kind != SignalSource::constant)
-                    f.second->fill(f.first, n, chain_samplerate_);
-                else
-                    f.second->position += n;
-            }
-            hostsim::run_vector();
+            fill.first = v == 0;
+            if (feeds.empty())
+                hostsim::run_vector();
+            else
+                hostsim::run_vector(&Fill::run, &fill);
             std::vector<double> silence;
             for (auto &t : taps_) {
                 const double *out =

@@ -49,7 +49,9 @@ void SignalSource::fill(double *out, int n, double samplerate)
 {
     // One loop per kind (the kind never changes within a call), so the
     // common constant and ramp sources cost little next to the objects.
+    // locals: out cannot alias them, so the loops vectorise
     const int64_t p0 = position;
+    const double a = this->a, b = this->b;
     switch (kind) {
     case constant:
         for (int i = 0; i < n; ++i) out[i] = a;

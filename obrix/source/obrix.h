@@ -36,7 +36,11 @@
 #include <cstdint>
 #include <thread>
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// mingw-w64 formats with its C99 printf (__USE_MINGW_ANSI_STDIO), which the
+// "printf" archetype there (the system's) does not describe.
+#define OBRIX_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
 #define OBRIX_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
 #define OBRIX_PRINTF(f, a)

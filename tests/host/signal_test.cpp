@@ -148,6 +148,48 @@ TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThread)
     EXPECT_FALSE(hostsim::on_audio_thread());
 }
 
+// What the prepare step of run_vector saw: the thread it ran on and the
+// log at that moment; it writes the feed the object reads in that vector.
+struct Prepare {
+    double *feed = nullptr;
+    int calls = 0;
+    bool on_audio = false;
+    size_t performs_before = 0;
+    static void run(void *p)
+    {
+        Prepare &q = *static_cast<Prepare *>(p);
+        ++q.calls;
+        q.on_audio = hostsim::on_audio_thread();
+        q.performs_before = slog.size();
+        for (int n = 0; n < 8; ++n) q.feed[n] = 1000 + n;
+    }
+};
+
+TEST_F(Signal, PrepareStepRunsOnTheAudioThreadBeforeThePerformRoutines)
+{
+    t_object *a = sig(1, 1, 1);
+    hostsim::set_audio_params(44100, 8);
+    hostsim::dsp_start();
+    Prepare q;
+    q.feed = hostsim::signal_input(a, 0);
+    ASSERT_NE(q.feed, nullptr);
+    slog.clear();
+    hostsim::run_vector(&Prepare::run, &q);
+    EXPECT_EQ(q.calls, 1);
+    EXPECT_TRUE(q.on_audio);
+    EXPECT_EQ(q.performs_before, 0u);
+    EXPECT_EQ(slog, std::vector<std::string>{"perform 1"});
+    const double *o = hostsim::signal_output(a, 0);
+    ASSERT_NE(o, nullptr);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(o[n], 1000.0 + n);
+    // without a prepare step the feed keeps what was written, and many
+    // vectors in a row (the spinning hand-over) all run in order
+    for (int k = 0; k < 1000; ++k) hostsim::run_vector();
+    EXPECT_EQ(q.calls, 1);
+    EXPECT_EQ(slog.size(), 1001u);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(o[n], 1000.0 + n);
+}
+
 std::vector<bool> tick_on_main;
 void record_tick(void *) { tick_on_main.push_back(hostsim::on_main_thread()); }
 

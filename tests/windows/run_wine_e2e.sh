@@ -6,36 +6,44 @@
 #      table holds `main` and nothing else, that it imports MaxAPI.dll and
 #      MaxAudio.dll by name, and that every binary needs no DLL but the
 #      system's and ours;
-#   3. checks that the sound-file commands of tonbank-run.exe report that the
-#      build has no sound-file support and exit with status 2;
-#   4. runs every end-to-end script tests/e2e/*.tb that needs no sound file
-#      with tonbank-run.exe under wine and compares standard output, standard
-#      error and exit status with those of the Linux tonbank-run on the same
-#      script; they must be identical.
+#   3. checks the sound-file commands of a build without libsndfile: they
+#      refuse what the build cannot read or write with status 2 and a reason
+#      (formats other than WAV, or every sound file in a build without any);
+#   4. runs the unit tests (GoogleTest, built from Debian's googletest
+#      sources for the target) under wine through CTest;
+#   5. runs every end-to-end script tests/e2e/*.tb with tonbank-run.exe
+#      under wine and with the Linux tonbank-run, each in a directory of its
+#      own, and compares standard output, standard error, exit status and
+#      the files the script writes (WAV files by format and samples): they
+#      must be identical, but for what belongs to the platform (see below).
+#      Scripts that use sound files are left out when the build has none.
 #
-# Usage: tests/windows/run_wine_e2e.sh [--no-build] [--linux-runner PATH]
+# Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
+#   --no-build      use the binaries as they are
+#   --bin           where the Windows binaries are (default build-mingw/bin)
 #   --linux-runner  the Linux tonbank-run to compare with (default
 #                   build/bin/tonbank-run, built with the default preset when
 #                   it is missing); with --linux-runner none the committed
 #                   transcripts (NAME.out, NAME.err, "# expect-exit") are the
 #                   reference instead.
-# Needs g++-mingw-w64-x86-64 and wine64.  Exit status 0 when everything
+# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0 when everything
 # matched, 1 otherwise.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build=1
+bin="$here/build-mingw/bin"
 linux_runner=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-build) build=0 ;;
+        --bin) shift; bin="$(cd "${1:?--bin needs a directory}" && pwd)" ;;
         --linux-runner) shift; linux_runner="${1:?--linux-runner needs a path}" ;;
-        *) echo "usage: $0 [--no-build] [--linux-runner PATH|none]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--no-build] [--bin DIR] [--linux-runner PATH|none]" >&2; exit 2 ;;
     esac
     shift
 done
 
-bin="$here/build-mingw/bin"
 objdump=x86_64-w64-mingw32-objdump
 nm=x86_64-w64-mingw32-nm
 
@@ -50,9 +58,17 @@ for w in wine64 /usr/lib/wine/wine64 wine; do
 done
 [ -n "$wine" ] || { echo "run_wine_e2e: wine64 not found" >&2; exit 1; }
 
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
+
+# The first start makes the wine prefix (~/.wine unless WINEPREFIX says
+# otherwise); done once here, before the build runs test programs to list
+# their tests, so that no two starts make it at the same time.
+"$wine" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 
 if [ "$build" = 1 ]; then
     echo "== cross build (preset mingw)"
@@ -122,18 +138,23 @@ for f in tonbank.mxe64 MaxAPI.dll MaxAudio.dll tonbank-run.exe; do
     fi
 done
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
 # Runs the Windows runner in directory $1 with the remaining arguments;
 # standard output, standard error and status go to $1/win.{out,err,rc}.
 run_win() {
     local dir="$1"; shift
-    (cd "$dir" && "$wine" "$bin/tonbank-run.exe" "$@" \
-        >win.out 2>win.err </dev/null; echo $? >win.rc) || true
+    run_in "$dir" "$dir/win" "$wine" "$bin/tonbank-run.exe" "$@"
+}
+# run_in DIR PREFIX COMMAND ...: runs COMMAND in DIR with no input; standard
+# output, standard error and status go to PREFIX.out, .err and .rc.
+# The input is $stdin_file when it is set.
+stdin_file=""
+run_in() {
+    local dir="$1" prefix="$2"; shift 2
+    (cd "$dir" && "$@" >"$prefix.out" 2>"$prefix.err" <"${stdin_file:-/dev/null}"
+     echo $? >"$prefix.rc") || true
 }
 
-echo "== first wine start (makes the wine prefix when there is none)"
+echo "== tonbank-run.exe starts"
 mkdir -p "$work/start"
 run_win "$work/start" --help
 if [ "$(cat "$work/start/win.rc")" = 0 ] && grep -q '^usage: tonbank-run' "$work/start/win.out"; then
@@ -143,8 +164,23 @@ else
     cat "$work/start/win.err"
 fi
 
-echo "== sound-file commands without sound-file support"
-nosnd="this build of tonbank-run has no sound-file support"
+# A build without libsndfile either reads and writes WAV files itself or
+# has no sound files at all; "--help" says which.
+sound_files=wav
+grep -q "no sound-file support" "$work/start/win.out" && sound_files=none
+if [ "$sound_files" = none ]; then
+    echo "== sound-file commands without sound-file support"
+    expect_text="this build of tonbank-run has no sound-file support"
+    cases='|load b sound.wav
+buffer b 8|save b out.wav
+buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
+buffer b 8;new r tbreader~ 1 b|sig r file sound.wav'
+else
+    echo "== sound files other than WAV (a build without libsndfile)"
+    expect_text="this build of tonbank-run writes only WAV files (.wav)"
+    cases='buffer b 8|save b out.aiff
+buffer b 8;new r tbreader~ 1 b|tap r:0 out.flac'
+fi
 # Each case: the lines before the command (separated by ";") and the command.
 i=0
 while IFS='|' read -r setup cmd; do
@@ -159,64 +195,171 @@ while IFS='|' read -r setup cmd; do
     run_win "$d" s.tb
     line=$((${#lines[@]} + 1))
     if [ "$(cat "$d/win.rc")" = 2 ] &&
-       [ "$(cat "$d/win.err")" = "tonbank-run: s.tb:$line: $nosnd" ] &&
+       [[ "$(cat "$d/win.err")" == "tonbank-run: s.tb:$line: "*"$expect_text" ]] &&
        ! grep -q 'not reached' "$d/win.out"; then
-        pass "'$cmd' reports no sound-file support, status 2"
+        pass "'$cmd' stops with status 2: $expect_text"
     else
         fail "'$cmd': status $(cat "$d/win.rc"), standard error: $(cat "$d/win.err")"
     fi
-done <<'EOF'
-|load b sound.wav
-buffer b 8|save b out.wav
-buffer b 8;new r tbreader~ 1 b|tap r:0 out.wav
-buffer b 8;new r tbreader~ 1 b|sig r file sound.wav
-EOF
+done <<<"$cases"
+
+echo "== unit tests under wine (ctest --preset mingw)"
+if [ "$bin" != "$here/build-mingw/bin" ]; then
+    echo "skip: the unit tests run from build-mingw only"
+elif [ ! -f "$here/build-mingw/CTestTestfile.cmake" ]; then
+    fail "build-mingw has no tests (configure with -DTONBANK_TESTS=ON)"
+elif (cd "$here" && ctest --preset mingw) >"$work/ctest.log" 2>&1; then
+    pass "unit tests under wine: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" || true)"
+else
+    sed -n '/tests passed/,$p' "$work/ctest.log"
+    grep -B2 -A30 'Failed\|\*\*\*' "$work/ctest.log" | head -200
+    fail "unit tests under wine"
+fi
 
 echo "== end-to-end scripts under wine, compared with Linux"
 # A script needs a sound file when a command line reads or writes one.
 needs_sound_file() {
     grep -Eq '^[[:space:]]*(load|save|tap)[[:space:]]|^[[:space:]]*sig[[:space:]]+[^[:space:]]+[[:space:]]+file([[:space:]]|$)' "$1"
 }
+# normalize_out RUNDIR FILE: FILE with RUNDIR, as either runner prints it,
+# replaced by <rundir> and the separators after it made "/".
+normalize_out() {
+    local win
+    win="Z:$(printf '%s' "$1" | tr / '\\')"
+    perl -pe 'BEGIN { ($u, $r, $w) = splice(@ARGV, 0, 3) }
+              s/\Q$u\E|\Q$r\E|\Q$w\E/<rundir>/g;
+              s{<rundir>(\S*)}{"<rundir>" . ($1 =~ tr|\\|/|r)}ge' \
+        "$1" "$(realpath "$1")" "$win" "$2"
+}
+# wav_content FILE: the format and the sample data of a WAV file.
+wav_content() {
+    perl -e '
+        local $/; open(my $f, "<:raw", $ARGV[0]) or die "$ARGV[0]: $!\n";
+        $_ = <$f>;
+        die "not a WAV file\n" unless substr($_, 0, 4) eq "RIFF" && substr($_, 8, 4) eq "WAVE";
+        my ($p, $fmt, $data) = (12);
+        while ($p + 8 <= length) {
+            my ($id, $len) = unpack("a4 V", substr($_, $p, 8));
+            $fmt = substr($_, $p + 8, $len) if $id eq "fmt ";
+            $data = substr($_, $p + 8, $len) if $id eq "data";
+            $p += 8 + $len + ($len & 1);
+        }
+        die "no fmt or data chunk\n" unless defined $fmt && defined $data;
+        my ($tag, $ch, $rate, undef, undef, $bits) = unpack("v v V V v v", $fmt);
+        $tag = unpack("v", substr($fmt, 24, 2)) if $tag == 0xFFFE && length($fmt) >= 26;
+        print "format $tag, $ch channels, $rate Hz, $bits bits, ", length($data), " data bytes\n";
+        print unpack("H*", $data), "\n";' "$1" 2>&1
+}
+# files_same REFDIR WINDIR: the same files written in both; files that
+# differ byte for byte must be WAV files with the same format and samples
+# (the two runners write different header chunks).
+files_same() {
+    local same=0 f
+    if ! diff <(cd "$1" && find . -type f | sort) <(cd "$2" && find . -type f | sort); then
+        return 1
+    fi
+    while IFS= read -r f; do
+        cmp -s "$1/$f" "$2/$f" && continue
+        case "$f" in
+            *.wav|*.WAV)
+                if ! cmp -s <(wav_content "$1/$f") <(wav_content "$2/$f"); then
+                    echo "  $f: other samples or format: $(wav_content "$1/$f" | head -n 1) / $(wav_content "$2/$f" | head -n 1)"
+                    same=1
+                fi ;;
+            *) echo "  $f differs"; same=1 ;;
+        esac
+    done < <(cd "$1" && find . -type f | sort)
+    return $same
+}
 ran=0
 skipped=0
 for script in "$here"/tests/e2e/*.tb; do
     name="$(basename "$script" .tb)"
-    if needs_sound_file "$script"; then
+    if [ "$sound_files" = none ] && needs_sound_file "$script"; then
         echo "skip: $name (sound file)"
         skipped=$((skipped + 1))
         continue
     fi
+    # Each runner in a directory of its own, so the files a script writes
+    # (pictures, for instance) can be compared too.
     d="$work/e2e/$name"
-    mkdir -p "$d"
-    cp "$script" "$d/$name.tb"
+    mkdir -p "$d/win" "$d/ref"
+    cp "$script" "$d/win/$name.tb"
+    cp "$script" "$d/ref/$name.tb"
+    # The leading comment lines of a script may give the command line
+    # ("# args: WORD ...", SCRIPT standing for the script, "-" making it
+    # standard input too; "# args:" alone or "# bundled-demo" for the demo)
+    # and the exit status ("# expect-exit: N"), as for the Linux tests.
     args=("$name.tb")
-    if head -n 1 "$script" | grep -Eq '^#[[:space:]]+bundled-demo'; then
-        args=()
+    stdin_file=""
+    expect=0
+    demo=0
+    while IFS= read -r line; do
+        case "$line" in
+            \#*) ;;
+            *) break ;;
+        esac
+        if [[ "$line" =~ ^#[[:space:]]+expect-exit:[[:space:]]*([0-9]+) ]]; then
+            expect="${BASH_REMATCH[1]}"
+        elif [[ "$line" =~ ^#[[:space:]]+bundled-demo ]]; then
+            args=(); demo=1
+        elif [[ "$line" =~ ^#[[:space:]]+args:(.*)$ ]]; then
+            read -r -a args <<<"${BASH_REMATCH[1]}"
+            [ ${#args[@]} -gt 0 ] || demo=1
+            for i in "${!args[@]}"; do
+                [ "${args[$i]}" != SCRIPT ] || args[$i]="$name.tb"
+                [ "${args[$i]}" != - ] || stdin_file="$script"
+            done
+        fi
+    done <"$script"
+    if [ "$sound_files" = none ] && [ "$demo" = 1 ] && needs_sound_file "$here/tools/demo.tb"; then
+        echo "skip: $name (the bundled demo uses sound files)"
+        skipped=$((skipped + 1))
+        continue
     fi
-    run_win "$d" "${args[@]}"
+    run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
     if [ "$linux_runner" = none ]; then
         ref="committed transcript"
         cp "$here/tests/e2e/$name.out" "$d/ref.out" 2>/dev/null || : >"$d/ref.out"
-        expect=$(head -n 1 "$script" | sed -n 's/^#[[:space:]]*expect-exit:[[:space:]]*\([0-9]*\).*/\1/p')
-        echo "${expect:-0}" >"$d/ref.rc"
+        echo "$expect" >"$d/ref.rc"
         if [ -f "$here/tests/e2e/$name.err" ]; then
             cp "$here/tests/e2e/$name.err" "$d/ref.err"
         else
             cp "$d/win.err" "$d/ref.err"
         fi
+        rm -rf "$d/ref"
+        cp -r "$d/win" "$d/ref"   # no reference for written files
     else
         ref="Linux"
-        (cd "$d" && "$linux_runner" "${args[@]}" >ref.out 2>ref.err </dev/null
-         echo $? >ref.rc) || true
+        run_in "$d/ref" "$d/ref" "$linux_runner" "${args[@]}"
     fi
-    if cmp -s "$d/win.out" "$d/ref.out" && cmp -s "$d/win.err" "$d/ref.err" &&
-       cmp -s "$d/win.rc" "$d/ref.rc"; then
-        pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"))"
+    # What belongs to the platform is set aside: the run directory prints
+    # as <rundir> (on Windows as a drive path with backslashes), "--help"
+    # of a build without libsndfile ends with a note saying so, and the
+    # reason a module does not load is the system loader's own text.
+    normalize_out "$d/ref" "$d/ref.out" >"$d/ref.cmp"
+    normalize_out "$d/win" "$d/win.out" >"$d/win.cmp"
+    n=$(stat -c %s "$d/ref.cmp")
+    rest="$(tail -c +$((n + 1)) "$d/win.cmp")"
+    if [[ "$rest" == $'\nThis build '* ]] && cmp -s -n "$n" "$d/ref.cmp" "$d/win.cmp"; then
+        head -c "$n" "$d/win.cmp" >"$d/win.cmp2" && mv "$d/win.cmp2" "$d/win.cmp"
+    fi
+    for f in win ref; do
+        sed -E 's/^(tonbank-run: cannot load module [^ :]+).*/\1: <loader text>/' \
+            "$d/$f.err" >"$d/$f.err.cmp"
+    done
+    files_differ=""
+    files_same "$d/ref" "$d/win" >"$d/files.diff" || files_differ=1
+    if cmp -s "$d/win.cmp" "$d/ref.cmp" && cmp -s "$d/win.err.cmp" "$d/ref.err.cmp" &&
+       cmp -s "$d/win.rc" "$d/ref.rc" && [ -z "$files_differ" ]; then
+        files=$(find "$d/win" -type f ! -name "$name.tb" | wc -l)
+        pass "$name: identical to $ref ($(wc -l <"$d/win.out") lines, status $(cat "$d/win.rc"), $files files written)"
     else
         fail "$name differs from $ref"
         echo "  status: windows $(cat "$d/win.rc"), $ref $(cat "$d/ref.rc")"
-        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.out" "$d/win.out" | head -40 || true
-        diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err" "$d/win.err" | head -10 || true
+        diff -u --label "$ref stdout" --label "windows stdout" "$d/ref.cmp" "$d/win.cmp" | head -40 || true
+        diff -u --label "$ref stderr" --label "windows stderr" "$d/ref.err.cmp" "$d/win.err.cmp" | head -10 || true
+        head -20 "$d/files.diff"
     fi
     ran=$((ran + 1))
 done
