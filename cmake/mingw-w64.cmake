@@ -30,15 +30,24 @@ set(ENV{PKG_CONFIG_PATH} "")
 # definition covers C sources too.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 
-# Programs run under wine when tests call them.
+# The test programs run under wine (also at build time, when CTest asks
+# them for their tests); without wine the build makes no tests.
 find_program(TONBANK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(TONBANK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TONBANK_WINE})
+else()
+  message(STATUS "wine not found: the Windows build makes no tests")
+  set(TONBANK_TESTS OFF CACHE BOOL "Build the tests" FORCE)
 endif()
 
 # The runtime (libgcc, libstdc++, winpthreads) is linked into every binary,
 # so tonbank.mxe64 needs nothing beside it but the host's own libraries,
 # and the host libraries and runner run from their directory as they are.
+# The module meets the host only through the C interface.  The runner and
+# MaxAPI.dll also share the substitute host's control interface, which
+# passes standard-library strings, vectors and functions: each binary has
+# its own copy of libstdc++, but from the same compiler, and all of them
+# allocate from the one msvcrt heap, so those objects may cross.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -65,6 +65,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
+# The first start makes the wine prefix (~/.wine unless WINEPREFIX says
+# otherwise); done once here, before the build runs test programs to list
+# their tests, so that no two starts make it at the same time.
+"$wine" cmd.exe /c exit 0 >/dev/null 2>&1 || true
+
 if [ "$build" = 1 ]; then
     echo "== cross build (preset mingw)"
     cmake --preset mingw -S "$here" >/dev/null
@@ -149,7 +154,7 @@ run_in() {
      echo $? >"$prefix.rc") || true
 }
 
-echo "== first wine start (makes the wine prefix when there is none)"
+echo "== tonbank-run.exe starts"
 mkdir -p "$work/start"
 run_win "$work/start" --help
 if [ "$(cat "$work/start/win.rc")" = 0 ] && grep -q '^usage: tonbank-run' "$work/start/win.out"; then
