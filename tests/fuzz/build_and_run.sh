@@ -37,7 +37,7 @@ for kind in 0 1 2; do
     echo "== fuzzing $name for ${seconds}s"
     log="build-fuzz/fuzz-$name.log"
     if ! TONBANK_FUZZ_KIND=$kind "$fuzzer" -max_total_time="$seconds" \
-            -dict=tests/fuzz/tonbank.dict -max_len=600 -print_final_stats=1 \
+            -dict=tests/fuzz/tonbank.dict -print_final_stats=1 \
             -artifact_prefix=build-fuzz/artifacts/"$name"- \
             "$corpus" >"$log" 2>&1; then
         echo "fuzz_objects ($name) found a fault:" >&2
