@@ -13,9 +13,10 @@
 #      sources for the target) under wine through CTest;
 #   5. runs every end-to-end script tests/e2e/*.tb and every example
 #      examples/*.tb with tonbank-run.exe under wine and with the Linux
-#      tonbank-run, each in a directory of its own, and compares standard output, standard error, exit status and
-#      the files the script writes (WAV files by format and samples): they
-#      must be identical, but for what belongs to the platform (see below).
+#      tonbank-run, each in a directory of its own, and compares standard
+#      output, standard error, exit status and the files the script writes
+#      (WAV files by format and samples): they must be identical, but for
+#      what belongs to the platform (see below).
 #      Scripts that use sound files are left out when the build has none.
 #
 # Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
@@ -26,8 +27,8 @@
 #                   it is missing); with --linux-runner none the committed
 #                   transcripts (NAME.out, NAME.err, "# expect-exit") are the
 #                   reference instead.
-# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0 when everything
-# matched, 1 otherwise.
+# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0
+# when everything matched, 1 otherwise.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
