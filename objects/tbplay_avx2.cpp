@@ -93,8 +93,8 @@ TB_AVX2 int play4_avx2(const float *s, const double *p, double *o, int n,
         const __m256 x = load8(p + i);
         if (sp ? !inside_sp(x, slo, shi) : !inside(x, vlo, vhi)) break;
         const __m256i ki = _mm256_cvttps_epi32(x);
-        alignas(32) int32_t k[8];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(k), ki);
+        int32_t k[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(k), ki);
         const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(ki));
         // frames k-1 .. k+2 of lanes j and j+4, transposed within each half
         const __m256 r0 = pair(s - 1, k[0], k[4]), r1 = pair(s - 1, k[1], k[5]),
@@ -144,8 +144,8 @@ TB_AVX2 int play2_avx2(const float *s, const double *p, double *o, int n,
         const __m256 x = load8(p + i);
         if (sp ? !inside_sp(x, slo, shi) : !inside(x, vlo, vhi)) break;
         const __m256i ki = _mm256_cvttps_epi32(x);
-        alignas(32) int32_t k[8];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(k), ki);
+        int32_t k[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(k), ki);
         const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(ki));
         // frames k and k+1: (a b) pairs of lanes j, j+1 and j+4, j+5
         // two-float loads need no alignment (a frame is 4-byte aligned)

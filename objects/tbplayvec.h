@@ -199,7 +199,9 @@ inline void frames2(const float *sa, const float *sb, float f,
 // blocks of eight while a whole block lies in [lo, hi) (the fast region of
 // the kernel) and return how many they computed (a multiple of 8, possibly
 // 0).  Call them only when have_avx2() is true.
-#if defined(__GNUC__) && defined(__x86_64__)
+// Not on Windows: GCC there cannot keep 32-byte stack slots aligned, which
+// 256-bit spills need.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 #define TBPLAY_AVX2 1
 namespace tbplay_detail {
 namespace vec {
