@@ -324,6 +324,15 @@ for script in "$here"/tests/e2e/*.tb "$here"/examples/*.tb; do
         continue
     fi
     run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
+    # The runner exits with 0 or 2, and with 2 it says why; a status of 1
+    # with nothing on either stream does not come from it but from wine
+    # (seen once in many runs): that run is repeated once, afresh, and the
+    # note stays in the log.
+    if [ "$(cat "$d/win.rc")" = 1 ] && [ ! -s "$d/win.out" ] && [ ! -s "$d/win.err" ]; then
+        echo "note: $name: wine ended the run with status 1 and no output; once more"
+        rm -rf "$d/win" && mkdir -p "$d/win" && cp "$script" "$d/win/$name.tb"
+        run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
+    fi
     if [ "$linux_runner" = none ]; then
         ref="committed transcript"
         cp "${script%.tb}.out" "$d/ref.out"
