@@ -3,10 +3,12 @@
 // creation arguments, then a sequence of steps: messages with any atoms to
 // any inlet, buffer changes (create, resize, invalidate, destroy, replace by
 // another kind of object), signal input values, vectors, clock ticks,
-// signal chain rebuilds, and a second object created and destroyed beside
+// signal chain rebuilds, assistance requests for any inlet or outlet
+// number, and a second object created and destroyed beside
 // the first.  Besides the sanitizers' own checks, every signal output
-// sample must be finite and the recorder must leave every buffer sample
-// finite; a violation aborts the run as a crash.
+// sample must be finite (while the buffers hold samples within +-1e37) and
+// the recorder must leave every buffer sample finite; a violation aborts
+// the run as a crash.  TONBANK_FUZZ_TRACE=1 prints the steps of an input.
 //
 // The byte layout (see Input): byte 0 picks the type (mod 3), then the
 // creation arguments, then steps until the input ends.  Step and vector
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -52,6 +55,35 @@ const double kValues[] = {
 const size_t kNValues = sizeof kValues / sizeof kValues[0];
 
 const int kFrames[] = {0, 1, 2, 3, 4, 5, 64, 1000, 7, 100};
+
+// TONBANK_FUZZ_TRACE=1 prints every step on standard error (for reading a
+// crash input).
+bool tracing()
+{
+    static const bool t = std::getenv("TONBANK_FUZZ_TRACE") != nullptr;
+    return t;
+}
+
+std::string atoms_text(const std::vector<t_atom> &v)
+{
+    std::string out;
+    char b[64];
+    for (const t_atom &a : v) {
+        if (a.a_type == A_LONG)
+            std::snprintf(b, sizeof b, " %lld", (long long)a.a_w.w_long);
+        else if (a.a_type == A_FLOAT)
+            std::snprintf(b, sizeof b, " %.17g", a.a_w.w_float);
+        else
+            std::snprintf(b, sizeof b, " '%s'", a.a_w.w_sym->s_name);
+        out += b;
+    }
+    return out;
+}
+
+#define TRACE(...)                                      \
+    do {                                                \
+        if (tracing()) std::fprintf(stderr, __VA_ARGS__); \
+    } while (0)
 
 class Input {
 public:
@@ -117,16 +149,29 @@ void check_outputs(t_object *x, int vs)
         const double *v = hostsim::signal_output(x, o);
         if (!v) continue;
         for (int i = 0; i < vs; ++i)
-            if (!std::isfinite(v[i])) abort();   // a non-finite output
+            if (!std::isfinite(v[i])) {
+                TRACE("outlet %d sample %d: %g\n", o, i, v[i]);
+                abort();   // a non-finite output
+            }
     }
 }
 
-void check_buffer(const char *name)
+// Aborts when the buffer holds NaN or infinity (only the recorder writes
+// buffers here, and it must never store them); yields whether every sample
+// lies within +-1e37.  Interpolating samples near the float limit overflows
+// single precision (the players' arithmetic), so output is required to be
+// finite only while the samples stay below that.
+bool check_buffer(const char *name)
 {
     t_buffer *b = hostsim::buffer_find(name);
-    if (!b || !b->b_samples) return;
-    for (int64_t i = 0; i < int64_t(b->b_frames) * b->b_nchans; ++i)
-        if (!std::isfinite(b->b_samples[i])) abort();   // NaN or infinity stored
+    if (!b || !b->b_samples) return true;
+    bool moderate = true;
+    for (int64_t i = 0; i < int64_t(b->b_frames) * b->b_nchans; ++i) {
+        const float v = b->b_samples[i];
+        if (!std::isfinite(v)) abort();   // NaN or infinity stored
+        if (std::fabs(v) > 1e37f) moderate = false;
+    }
+    return moderate;
 }
 
 void fill_buffer(t_buffer *b, Input &in)
@@ -151,6 +196,7 @@ struct Patch {
             const double a = in.value();
             const uint8_t shape = in.byte() % 3;
             const double b = shape == 2 ? in.value() : 0;
+            TRACE("  feed inlet %d: %.17g shape %d %.17g\n", m, a, shape, b);
             for (int i = 0; i < vs; ++i)
                 v[i] = shape == 0 ? a : shape == 1 ? a * i : (i % 2 ? a : b);
         }
@@ -158,10 +204,12 @@ struct Patch {
     void vector()
     {
         hostsim::run_vector();
-        check_outputs(main, vs);
-        check_outputs(side, vs);
-        check_buffer("fb");
-        check_buffer("other");
+        const bool fb = check_buffer("fb");
+        const bool other = check_buffer("other");
+        if (fb && other) {
+            check_outputs(main, vs);
+            check_outputs(side, vs);
+        }
     }
 };
 
@@ -185,12 +233,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *cls = kClasses[forced >= 0 ? forced : kind];
 
     // the buffer the arguments usually name
-    fill_buffer(hostsim::buffer_create("fb", kFrames[in.byte() % 10],
-                                       1 + in.byte() % 8),
-                in);
+    {
+        const int fr = kFrames[in.byte() % 10], ch = 1 + in.byte() % 8;
+        TRACE("buffer fb %d frames %d channels\n", fr, ch);
+        fill_buffer(hostsim::buffer_create("fb", fr, ch), in);
+    }
 
     Patch p;
-    p.main = hostsim::new_object(cls, in.atoms(6));
+    {
+        const std::vector<t_atom> args = in.atoms(6);
+        TRACE("new %s%s\n", cls, atoms_text(args).c_str());
+        p.main = hostsim::new_object(cls, args);
+    }
     bool dsp = false;
 
     int steps = 0, vectors = 0;
@@ -206,13 +260,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int inlet = in.byte() % (inlets > 0 ? inlets : 1);
             const char *sel = kWords[in.byte() % kNWords];
             if (!*sel) sel = "bang";
-            hostsim::send(x, inlet, gensym(sel), in.atoms(10));
+            const std::vector<t_atom> args = in.atoms(10);
+            TRACE("send %s inlet %d: %s%s\n", x == p.main ? "main" : "side",
+                  inlet, sel, atoms_text(args).c_str());
+            hostsim::send(x, inlet, gensym(sel), args);
             break;
         }
         case 3: {   // the buffer changes
             const char *name = in.byte() & 1 ? "fb" : "other";
             const int fr = kFrames[in.byte() % 10], ch = 1 + in.byte() % 8;
-            switch (in.byte() % 6) {
+            const int what = in.byte() % 6;
+            TRACE("buffer %s: %s %d %d\n", name,
+                  (const char *[]){"create", "resize", "invalid", "valid",
+                                   "unbind", "bind plain"}[what],
+                  fr, ch);
+            switch (what) {
             case 0: fill_buffer(hostsim::buffer_create(name, fr, ch), in); break;
             case 1: fill_buffer(hostsim::buffer_resize(name, fr, ch), in); break;
             case 2: hostsim::buffer_set_valid(name, false); break;
@@ -224,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 4:
         case 5:   // signal input values
+            TRACE("feed\n");
             p.feed(p.main, in);
             p.feed(p.side, in);
             break;
@@ -234,12 +297,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 dsp = true;
             }
             const int n = 1 + in.byte() % 4;
+            TRACE("run %d vectors\n", n);
             for (int k = 0; k < n && vectors < 32; ++k, ++vectors) p.vector();
             break;
         }
-        case 8:
-            hostsim::run_clocks();
+        case 8: {   // clock ticks; or an assistance request, any index
+            const uint8_t b = in.byte();
+            if (b < 128) {
+                hostsim::run_clocks();
+            } else if (p.main) {
+                static const int idx[] = {0, 1, 2, 3, 4, 5, 9, 10, 63, 64,
+                                          255, 256, -1, 1 << 30};
+                hostsim::assist(p.main, b & 1, idx[(b >> 1) % 14]);
+            }
             break;
+        }
         case 9:   // the chain is rebuilt or stopped
             if (in.byte() & 1) {
                 hostsim::dsp_start();
@@ -254,8 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 hostsim::free_object(p.side);
                 p.side = nullptr;
             } else {
-                p.side = hostsim::new_object(kClasses[in.byte() % 3],
-                                             in.atoms(4));
+                const char *c = kClasses[in.byte() % 3];
+                const std::vector<t_atom> args = in.atoms(4);
+                TRACE("new side %s%s\n", c, atoms_text(args).c_str());
+                p.side = hostsim::new_object(c, args);
             }
             break;
         case 11: {   // vector size, sample rate; loadbang

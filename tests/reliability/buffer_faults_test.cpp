@@ -108,21 +108,27 @@ int pick_frames(rel::Rng &r)
     return small[c % 8];
 }
 
-// 100,000 random changes of the buffer, one vector after each, while one
-// object of each kind plays or records it with two channels, looping (the
-// looper with a crossfade zone part of the time).
-TEST_P(BufferFaults, HundredThousandRandomChangesUnderARunningObject)
+// 100,000 random changes of the buffer, one vector after each, while two
+// objects of one kind (two and three channels) play or record it, looping
+// (the looper with a crossfade zone part of the time), with messages that
+// change their modes and range now and then.
+TEST_P(BufferFaults, HundredThousandRandomChangesUnderRunningObjects)
 {
     const Kind k = GetParam();
     rel::Rng rng(7 + int(k));
     HostBuffer hb;
     rel::make_buffer("rb", 64, 2);
     hb = {true, true, 64, 2};
-    rel::Obj o;
+    // two objects on the buffer: two channels, and three (more outlets or
+    // inputs than most buffers here have channels)
+    rel::Obj o, o3;
     ASSERT_TRUE(o.create(k, 2, "rb"));
+    ASSERT_TRUE(o3.create(k, 3, "rb"));
     o.go();
+    o3.go();
     hostsim::dsp_start();
     o.feed_normal();
+    o3.feed_normal();
 
     const long kChanges = 100000;
     long silent_fail = 0, finite_fail = 0, heard_fail = 0, pos_fail = 0,
@@ -151,53 +157,54 @@ TEST_P(BufferFaults, HundredThousandRandomChangesUnderARunningObject)
             hostsim::bind_plain("rb", "table");
             hb.bound = hb.valid = false;
         } else if (what < 93) {
-            o.send("reset");
+            (n % 2 ? o : o3).send("reset");
         } else if (what < 95) {
-            o.send("set rb");
+            (n % 2 ? o : o3).send("set rb");
         } else if (what < 96) {
-            o.send("refresh");
+            (n % 2 ? o : o3).send("refresh");
         } else if (k == rel::looper) {
             static const char *const msgs[] = {
                 "xzone 2", "xzone 0", "loop 2", "loop 1", "xfade 3",
                 "xfade 0", "interp 2", "interp 1", "min 1", "max 3", "all",
                 "loop 0", "start"};
-            o.send(msgs[rng.below(13)]);
+            (n % 2 ? o : o3).send(msgs[rng.below(13)]);
         } else if (k == rel::capture) {
             static const char *const msgs[] = {
                 "append 0", "append 1", "sigmode 1", "sigmode 0",
                 "mixmode 1", "mixmode 2", "mixmode 0", "min 1", "max 3",
                 "all", "loop 0", "loop 1", "start"};
-            o.send(msgs[rng.below(13)]);
+            (n % 2 ? o : o3).send(msgs[rng.below(13)]);
         } else {
             static const char *const msgs[] = {"interp 0", "interp 1",
                                                "interp 2", "loop 1", "loop 0"};
-            o.send(msgs[rng.below(5)]);
+            (n % 2 ? o : o3).send(msgs[rng.below(5)]);
         }
 
         rel::vector();
 
-        // Finite, and never the sample of a buffer without frames.
-        if (!rel::outputs_finite(o.x)) ++finite_fail;
         if (!rel::sentinel_intact("rb")) {
             ++sentinel_fail;
             rel::fill_levels(hostsim::buffer_find("rb"));
         }
-        if (!hb.usable() && !rel::audio_silent(o.x, o.audio_outs()))
-            ++silent_fail;
-        // The reader always plays: any usable buffer is heard on its first
-        // outlet (every frame of channel 0 is non-zero).
-        if (k == rel::reader && hb.usable() && !rel::heard(o.x, 0)) {
-            ++heard_fail;
-        }
-        // Positions in frames stay inside the buffer that is there.
-        if (o.pos_outlet() >= 0) {
-            const double *p = o.out(o.pos_outlet());
-            const double hi = hb.usable() ? hb.frames : 1 << 30;
-            for (int i = 0; i < 64; ++i)
-                if (!(p[i] >= 0 && p[i] <= hi)) {
-                    ++pos_fail;
-                    break;
-                }
+        for (const rel::Obj *ob : {&o, &o3}) {
+            // Finite, and never the sample of a buffer without frames.
+            if (!rel::outputs_finite(ob->x)) ++finite_fail;
+            if (!hb.usable() && !rel::audio_silent(ob->x, ob->audio_outs()))
+                ++silent_fail;
+            // The reader always plays: any usable buffer is heard on its
+            // first outlet (every frame of channel 0 is non-zero).
+            if (k == rel::reader && hb.usable() && !rel::heard(ob->x, 0))
+                ++heard_fail;
+            // Positions in frames stay inside the buffer that is there.
+            if (ob->pos_outlet() >= 0) {
+                const double *p = ob->out(ob->pos_outlet());
+                const double hi = hb.usable() ? hb.frames : 1 << 30;
+                for (int i = 0; i < 64; ++i)
+                    if (!(p[i] >= 0 && p[i] <= hi)) {
+                        ++pos_fail;
+                        break;
+                    }
+            }
         }
     }
     EXPECT_EQ(finite_fail, 0);

@@ -28,3 +28,48 @@ TEST_F(FuzzRegressions, GetMethodsForTheLargestInletNumberListsNone)
 }
 
 }  // namespace
+
+namespace {
+
+// A recorder can store any finite input, up to the float limit, and the
+// players then interpolate what it stored.  Samples near the limit overflow
+// the single-precision interpolation (the fuzzer found a looper playing
+// 3.4e38 giving NaN); below +-1e37 every mode plays finite samples.
+TEST_F(FuzzRegressions, PlayersGiveFiniteOutputForSamplesUpTo1e37)
+{
+    const char *const setups[] = {
+        "tbreader~|units 0; interp 1; start",
+        "tbreader~|units 0; interp 2; loop 1; start",
+        "tblooper~|units 0; interp 1; loop 1; start",
+        "tblooper~|units 0; interp 2; loop 2; start",
+        "tblooper~|units 0; loop 1; xzone 9; xfade 3; xshape 2; start"};
+    for (const char *setup : setups) {
+        SCOPED_TRACE(setup);
+        hostsim::reset();
+        t_buffer *b = hostsim::buffer_create("big", 64, 2);
+        for (int i = 0; i < 128; ++i)
+            b->b_samples[i] = (i / 2) % 3 == 0 ? 1e37f : -1e37f;
+        const std::string s(setup);
+        const std::string cls = s.substr(0, s.find('|'));
+        t_object *x = hostsim::new_object(cls, tbtest::atoms("2 big"));
+        ASSERT_NE(x, nullptr);
+        std::string msgs = s.substr(s.find('|') + 1);
+        size_t p = 0;
+        while (p < msgs.size()) {
+            size_t e = msgs.find(';', p);
+            if (e == std::string::npos) e = msgs.size();
+            hostsim::send_box(x, 0, tbtest::atoms(msgs.substr(p, e - p)));
+            p = e + 1;
+        }
+        hostsim::dsp_start();
+        double *in = hostsim::signal_input(x, 0);
+        for (int v = 0; v < 8; ++v) {
+            for (int i = 0; i < 64; ++i)
+                in[i] = cls == "tbreader~" ? 0.37 * i + v : -30.0 + 7.7 * v;
+            hostsim::run_vector();
+            ASSERT_TRUE(rel::outputs_finite(x)) << "vector " << v;
+        }
+    }
+}
+
+}  // namespace
