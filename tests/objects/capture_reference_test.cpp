@@ -1,5 +1,5 @@
-// The one-channel message-mode recording path (recording and position
-// output in one loop) against signal mode, whose separate per-sample form
+// The one- and two-channel message-mode recording paths (recording and
+// position output in one loop) against signal mode, whose separate per-sample form
 // defines the same result when the control signal never goes negative:
 // every sample recorded by the mix mode, the position advancing by one
 // frame, the position output accumulated the same way.  Buffers and
@@ -16,20 +16,23 @@ namespace {
 
 using captest::CaptureTest;
 
-TEST_F(CaptureTest, OneChannelMessageModeMatchesUngatedSignalModeBitForBit)
+TEST_F(CaptureTest, MessageModeMatchesUngatedSignalModeBitForBit)
 {
     std::mt19937 g(1222);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 120; ++trial) {
         hostsim::reset();
+        // one or two channels, or a stereo buffer recorded from one input
+        const int kind = trial % 3;
+        const int chans = kind == 0 ? 1 : 2, ins = kind == 1 ? 2 : 1;
         const int nframes = 8 + int(u(g) * 300);
         const int vs = 1 << (2 + int(u(g) * 5));   // 4 .. 64
-        hostsim::buffer_create("msg", nframes, 1);
-        hostsim::buffer_create("sig", nframes, 1);
-        for (int f = 0; f < nframes; ++f)
+        hostsim::buffer_create("msg", nframes, chans);
+        hostsim::buffer_create("sig", nframes, chans);
+        for (int f = 0; f < nframes * chans; ++f)
             samples("msg")[f] = samples("sig")[f] = float(u(g) * 2 - 1);
-        t_object *xm = make("1 msg");
-        t_object *xs = make("1 sig");
+        t_object *xm = make(std::to_string(ins) + " msg");
+        t_object *xs = make(std::to_string(ins) + " sig");
         ASSERT_NE(xm, nullptr);
         ASSERT_NE(xs, nullptr);
         const int lo = int(u(g) * nframes / 2);
@@ -54,19 +57,21 @@ TEST_F(CaptureTest, OneChannelMessageModeMatchesUngatedSignalModeBitForBit)
         msg(xm, "start");
         msg(xs, "start");
         for (int v = 0; v < 8; ++v) {
-            std::vector<double> in(static_cast<size_t>(vs)),
-                ctl(static_cast<size_t>(vs));
-            for (auto &s : in) {
-                const double r = u(g);
-                s = r < 0.03 ? NAN : r < 0.06 ? INFINITY : r < 0.08 ? 1e300
-                                                                   : u(g) * 4 - 2;
-            }
-            for (auto &c : ctl) c = u(g) * 1.5;   // never negative
+            std::vector<std::vector<double>> in(
+                static_cast<size_t>(ins + 1),
+                std::vector<double>(static_cast<size_t>(vs)));
+            for (int c = 0; c < ins; ++c)
+                for (auto &s : in[size_t(c)]) {
+                    const double r = u(g);
+                    s = r < 0.03 ? NAN : r < 0.06 ? INFINITY : r < 0.08 ? 1e300
+                                                                       : u(g) * 4 - 2;
+                }
+            for (auto &c : in[size_t(ins)]) c = u(g) * 1.5;   // never negative
             // both objects run in the same vector
-            for (t_object *x : {xm, xs}) {
-                std::memcpy(hostsim::signal_input(x, 0), in.data(), vs * sizeof(double));
-                std::memcpy(hostsim::signal_input(x, 1), ctl.data(), vs * sizeof(double));
-            }
+            for (t_object *x : {xm, xs})
+                for (int c = 0; c <= ins; ++c)
+                    std::memcpy(hostsim::signal_input(x, c), in[size_t(c)].data(),
+                                vs * sizeof(double));
             hostsim::run_vector();
             hostsim::run_clocks();
             const std::vector<double> pm = position(xm), ps = position(xs);
