@@ -462,6 +462,76 @@ void tbcapture::s_rec(int n, t_sample *const *in, t_sample *const *out)
             } else {
                 buffer::Element *const p =
                     data + static_cast<ptrdiff_t>(o) * chns;
+                if (R == 1 && mixmode >= mix_none && mixmode <= mix_added) {
+                    // one channel: recording and position output in one
+                    // loop, so the recording overlaps the accumulation
+                    float s = scale(static_cast<float>(o));
+                    const float sf = sclfact;
+                    const t_sample *const x = in[0] + k;
+                    const t_sample *const g = gv + k;
+                    const int str = C >= 0 ? C : chns;
+                    buffer::Element *q = p;
+                    if (mixmode == mix_none)
+                        for (int j = 0; j < m; ++j, q += str) {
+                            *q = mixsample<mix_none>(x[j], *q, g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    else if (mixmode == mix_mixed)
+                        for (int j = 0; j < m; ++j, q += str) {
+                            *q = mixsample<mix_mixed>(x[j], *q, g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    else
+                        for (int j = 0; j < m; ++j, q += str) {
+                            *q = mixsample<mix_added>(x[j], *q, g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    po += m;
+                    k += m;
+                    o += m;
+                    n -= m;
+                    continue;
+                }
+                if (R == 2 && mixmode >= mix_none && mixmode <= mix_added) {
+                    // two channels: both samples of a frame and the position
+                    // in one loop
+                    float s = scale(static_cast<float>(o));
+                    const float sf = sclfact;
+                    const t_sample *const x0 = in[0] + k;
+                    const t_sample *const x1 = in[1] + k;
+                    const t_sample *const g = gv + k;
+                    const int str = C >= 0 ? C : chns;
+                    buffer::Element *q = p;
+                    if (mixmode == mix_none)
+                        for (int j = 0; j < m; ++j, q += str) {
+                            q[0] = mixsample<mix_none>(x0[j], q[0], g[j]);
+                            q[1] = mixsample<mix_none>(x1[j], q[1], g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    else if (mixmode == mix_mixed)
+                        for (int j = 0; j < m; ++j, q += str) {
+                            q[0] = mixsample<mix_mixed>(x0[j], q[0], g[j]);
+                            q[1] = mixsample<mix_mixed>(x1[j], q[1], g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    else
+                        for (int j = 0; j < m; ++j, q += str) {
+                            q[0] = mixsample<mix_added>(x0[j], q[0], g[j]);
+                            q[1] = mixsample<mix_added>(x1[j], q[1], g[j]);
+                            po[j] = s;
+                            s = s + sf;
+                        }
+                    po += m;
+                    k += m;
+                    o += m;
+                    n -= m;
+                    continue;
+                }
                 switch (mixmode) {
                 case mix_none: rec_msg<C, RC, mix_none>(p, chns, R, m, in, k, gv); break;
                 case mix_mixed: rec_msg<C, RC, mix_mixed>(p, chns, R, m, in, k, gv); break;

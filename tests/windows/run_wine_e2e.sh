@@ -11,11 +11,12 @@
 #      (formats other than WAV, or every sound file in a build without any);
 #   4. runs the unit tests (GoogleTest, built from Debian's googletest
 #      sources for the target) under wine through CTest;
-#   5. runs every end-to-end script tests/e2e/*.tb with tonbank-run.exe
-#      under wine and with the Linux tonbank-run, each in a directory of its
-#      own, and compares standard output, standard error, exit status and
-#      the files the script writes (WAV files by format and samples): they
-#      must be identical, but for what belongs to the platform (see below).
+#   5. runs every end-to-end script tests/e2e/*.tb and every example
+#      examples/*.tb with tonbank-run.exe under wine and with the Linux
+#      tonbank-run, each in a directory of its own, and compares standard
+#      output, standard error, exit status and the files the script writes
+#      (WAV files by format and samples): they must be identical, but for
+#      what belongs to the platform (see below).
 #      Scripts that use sound files are left out when the build has none.
 #
 # Usage: tests/windows/run_wine_e2e.sh [--no-build] [--bin DIR] [--linux-runner PATH]
@@ -26,8 +27,8 @@
 #                   it is missing); with --linux-runner none the committed
 #                   transcripts (NAME.out, NAME.err, "# expect-exit") are the
 #                   reference instead.
-# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0 when everything
-# matched, 1 otherwise.
+# Needs g++-mingw-w64-x86-64, wine64, googletest and perl.  Exit status 0
+# when everything matched, 1 otherwise.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -216,7 +217,7 @@ else
     fail "unit tests under wine"
 fi
 
-echo "== end-to-end scripts under wine, compared with Linux"
+echo "== end-to-end scripts and examples under wine, compared with Linux"
 # A script needs a sound file when a command line reads or writes one.
 needs_sound_file() {
     grep -Eq '^[[:space:]]*(load|save|tap)[[:space:]]|^[[:space:]]*sig[[:space:]]+[^[:space:]]+[[:space:]]+file([[:space:]]|$)' "$1"
@@ -273,8 +274,13 @@ files_same() {
 }
 ran=0
 skipped=0
-for script in "$here"/tests/e2e/*.tb; do
+for script in "$here"/tests/e2e/*.tb "$here"/examples/*.tb; do
     name="$(basename "$script" .tb)"
+    if [ "$linux_runner" = none ] && [ ! -f "${script%.tb}.out" ]; then
+        echo "skip: $name (no committed transcript)"
+        skipped=$((skipped + 1))
+        continue
+    fi
     if [ "$sound_files" = none ] && needs_sound_file "$script"; then
         echo "skip: $name (sound file)"
         skipped=$((skipped + 1))
@@ -282,7 +288,7 @@ for script in "$here"/tests/e2e/*.tb; do
     fi
     # Each runner in a directory of its own, so the files a script writes
     # (pictures, for instance) can be compared too.
-    d="$work/e2e/$name"
+    d="$work/run/$(basename "$(dirname "$script")")/$name"
     mkdir -p "$d/win" "$d/ref"
     cp "$script" "$d/win/$name.tb"
     cp "$script" "$d/ref/$name.tb"
@@ -318,12 +324,21 @@ for script in "$here"/tests/e2e/*.tb; do
         continue
     fi
     run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
+    # The runner exits with 0 or 2, and with 2 it says why; a status of 1
+    # with nothing on either stream does not come from it but from wine
+    # (seen once in many runs): that run is repeated once, afresh, and the
+    # note stays in the log.
+    if [ "$(cat "$d/win.rc")" = 1 ] && [ ! -s "$d/win.out" ] && [ ! -s "$d/win.err" ]; then
+        echo "note: $name: wine ended the run with status 1 and no output; once more"
+        rm -rf "$d/win" && mkdir -p "$d/win" && cp "$script" "$d/win/$name.tb"
+        run_in "$d/win" "$d/win" "$wine" "$bin/tonbank-run.exe" "${args[@]}"
+    fi
     if [ "$linux_runner" = none ]; then
         ref="committed transcript"
-        cp "$here/tests/e2e/$name.out" "$d/ref.out" 2>/dev/null || : >"$d/ref.out"
+        cp "${script%.tb}.out" "$d/ref.out"
         echo "$expect" >"$d/ref.rc"
-        if [ -f "$here/tests/e2e/$name.err" ]; then
-            cp "$here/tests/e2e/$name.err" "$d/ref.err"
+        if [ -f "${script%.tb}.err" ]; then
+            cp "${script%.tb}.err" "$d/ref.err"
         else
             cp "$d/win.err" "$d/ref.err"
         fi
