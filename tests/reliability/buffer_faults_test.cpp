@@ -115,7 +115,7 @@ int pick_frames(rel::Rng &r)
 TEST_P(BufferFaults, HundredThousandRandomChangesUnderRunningObjects)
 {
     const Kind k = GetParam();
-    rel::Rng rng(7 + int(k));
+    rel::Rng rng(7 + int(k) + 3 * rel::seed());
     HostBuffer hb;
     rel::make_buffer("rb", 64, 2);
     hb = {true, true, 64, 2};

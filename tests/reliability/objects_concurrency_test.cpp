@@ -96,7 +96,7 @@ TEST_P(ObjectsConcurrency, MessagesAgainstTheSignalRoutineOfARunningObject)
         }
     });
     std::thread messages_thread([&] {
-        rel::Rng rng(11 + int(k));
+        rel::Rng rng(11 + int(k) + 3 * rel::seed());
         for (int n = 0; n < 20000; ++n) {
             const Msg &m = msgs[size_t(rng.below(int(msgs.size())))];
             obrix_base_single::cb_anything(

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,16 @@ inline bool heard(t_object *x, int o)
     return false;
 }
 
-// Small deterministic generator, so every run sees the same sequence.
+// The seed of the random sequences: 0, or TONBANK_SEED from the
+// environment to try other sequences.
+inline uint64_t seed()
+{
+    const char *s = std::getenv("TONBANK_SEED");
+    return s ? std::strtoull(s, nullptr, 10) : 0;
+}
+
+// Small deterministic generator, so every run with one seed sees the same
+// sequence.
 struct Rng {
     uint64_t s;
     explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
