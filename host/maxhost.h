@@ -153,7 +153,10 @@ MAXAPI_EXPORT void setup(t_class **ident, t_newmethod makefun,
                          t_freemethod freefun, long size, method menufun,
                          short type, ...);
 MAXAPI_EXPORT void alias(const char *name);
-MAXAPI_EXPORT void addmess(method f, const char *name, short type, ...);
+/* The first argument type is declared int, not short: the type codes that
+ * follow are read with va_arg, and va_start after a parameter that undergoes
+ * argument promotion is undefined. */
+MAXAPI_EXPORT void addmess(method f, const char *name, int type, ...);
 MAXAPI_EXPORT void addbang(method f);
 MAXAPI_EXPORT void addint(method f);
 MAXAPI_EXPORT void addfloat(method f);

@@ -671,7 +671,7 @@ void alias(const char *name)
     }
 }
 
-void addmess(method f, const char *name, short type, ...)
+void addmess(method f, const char *name, int type, ...)
 {
     std::vector<short> args;
     if (type != A_NOTHING) {
