@@ -68,8 +68,7 @@ tblooper::tblooper(int argc, const atom *argv)
       posptr(&tblooper::s_pos_off),
       fadeptr(&tbvoice::st_play2<1, 1>),
       zoneout(nullptr),
-      vecblk(Blocksize()),
-      insignal(false)
+      vecblk(Blocksize())
 {
     int i = 0;
     if (argc > 0 && CanbeInt(argv[0])) {
@@ -145,7 +144,7 @@ void tblooper::FreeZone()
 
 void tblooper::PrepZone()
 {
-    if (insignal) return;   // the audio thread never allocates
+    if (InSignal()) return;   // the audio thread never allocates
     const int b = vecblk;
     if (b <= 0 || b == zoneblk) return;
 
@@ -317,7 +316,6 @@ void tblooper::CbSignal()
     const int n = Blocksize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
-    insignal = true;
     if (!ChkBuffer(true)) {
         zerofun(n, in, out);
         ZeroSamples(out[nouts], n);
@@ -327,7 +325,6 @@ void tblooper::CbSignal()
         Unlock(tok);
         Refresh();
     }
-    insignal = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -128,7 +128,6 @@ protected:
 private:
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
-    bool insignal;       // true while CbSignal runs
 
     OBRIX_CB_0(tblooper, m_all)
     OBRIX_CB_F(tblooper, m_min)
