@@ -46,17 +46,7 @@ struct Looper {
         hostsim::send_box(x, 0, tbtest::atoms(words));
     }
     // Several messages separated by ';'.
-    void sends(const std::string &msgs)
-    {
-        size_t b = 0;
-        while (b <= msgs.size()) {
-            size_t e = msgs.find(';', b);
-            if (e == std::string::npos) e = msgs.size();
-            const std::string m = msgs.substr(b, e - b);
-            if (m.find_first_not_of(' ') != std::string::npos) send(m);
-            b = e + 1;
-        }
-    }
+    void sends(const std::string &msgs) { tbtest::send_messages(x, msgs); }
     void send_in(int inlet, double v)
     {
         hostsim::send_box(x, inlet, {tbtest::f(v)});

@@ -60,14 +60,7 @@ const std::vector<std::string> &modes(Kind k)
 
 void sends(const rel::Obj &o, const std::string &msgs)
 {
-    size_t b = 0;
-    while (b <= msgs.size()) {
-        size_t e = msgs.find(';', b);
-        if (e == std::string::npos) e = msgs.size();
-        const std::string m = msgs.substr(b, e - b);
-        if (m.find_first_not_of(' ') != std::string::npos) o.send(m);
-        b = e + 1;
-    }
+    tbtest::send_messages(o.x, msgs);
 }
 
 bool buffer_finite(const char *name)

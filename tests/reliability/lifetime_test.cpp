@@ -54,15 +54,7 @@ const char *looping_setup(Kind k)
 
 void sends(t_object *x, const std::string &msgs)
 {
-    size_t b = 0;
-    while (b <= msgs.size()) {
-        size_t e = msgs.find(';', b);
-        if (e == std::string::npos) e = msgs.size();
-        const std::string m = msgs.substr(b, e - b);
-        if (m.find_first_not_of(' ') != std::string::npos)
-            hostsim::send_box(x, 0, tbtest::atoms(m));
-        b = e + 1;
-    }
+    tbtest::send_messages(x, msgs);
 }
 
 class Lifetime : public tbtest::HostTest,

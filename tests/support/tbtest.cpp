@@ -62,6 +62,19 @@ std::vector<t_atom> atoms(const std::string &words)
     return out;
 }
 
+void send_messages(t_object *x, const std::string &msgs)
+{
+    size_t b = 0;
+    while (b <= msgs.size()) {
+        size_t e = msgs.find(';', b);
+        if (e == std::string::npos) e = msgs.size();
+        const std::string m = msgs.substr(b, e - b);
+        if (m.find_first_not_of(' ') != std::string::npos)
+            hostsim::send_box(x, 0, atoms(m));
+        b = e + 1;
+    }
+}
+
 std::vector<std::string> console_texts()
 {
     std::vector<std::string> out;

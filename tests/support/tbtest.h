@@ -22,6 +22,8 @@ t_atom f(double v);
 t_atom s(const char *name);
 // Parses words as a message box does: ints, floats, symbols.
 std::vector<t_atom> atoms(const std::string &words);
+// Sends several message-box messages separated by ';' to inlet 0 of x.
+void send_messages(t_object *x, const std::string &msgs);
 
 // Console lines since the last reset, texts only.
 std::vector<std::string> console_texts();
