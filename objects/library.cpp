@@ -1,11 +1,12 @@
 #include "tonbank_library.h"
 
 #include "obrix.h"
+#include "tonbank_version.h"
 
 void tonbank_main()
 {
     obrix_root_single::post("-------------------------------");
-    obrix_root_single::post("tonbank objects, version 0.3.2");
+    obrix_root_single::post("tonbank objects, version " TONBANK_VERSION);
     obrix_root_single::post("%s", "");
     obrix_root_single::post("  tbcapture~, tbreader~, tblooper~   ");
     obrix_root_single::post("-------------------------------");

@@ -2,6 +2,7 @@
 #include "tbcapture.h"
 
 #include "tonbank_library.h"
+#include "describe/objects.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,19 +16,6 @@ static_assert(std::numeric_limits<float>::is_iec559 &&
               "large values gives infinity, which they then replace)");
 
 namespace {
-
-// A creation argument read as a channel count: ints as they are, floats
-// truncated toward zero; both saturated to the 64-bit range (NaN is 0), so
-// that out-of-range counts are reported instead of wrapping.
-int64_t argcount(const atom &a)
-{
-    if (a.a_type == A_LONG) return a.a_w.w_long;
-    const double d = a.a_w.w_float;
-    if (!(d == d)) return 0;
-    if (d >= 9.2e18) return INT64_MAX;
-    if (d <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
 
 // Frame number from a position already converted to frames and offset by
 // one half: truncated toward zero and saturated to the 32-bit range, so
@@ -65,18 +53,21 @@ void tbcapture::setup(obrix_class *c)
 {
     DefineHelp(c, "tbcapture~");
 
-    AddMethod(c, 0, obrix_c_m_start);
-    AddMethod(c, 0, "start", obrix_c_m_start);
-    AddMethod(c, 0, "stop", obrix_c_m_stop);
-    AddAttrib(c, MakeSymbol("pos"), obrix_g_mg_pos, obrix_s_m_pos);
-    AddAttrib(c, MakeSymbol("min"), obrix_g_mg_min, obrix_s_m_min);
-    AddAttrib(c, MakeSymbol("max"), obrix_g_mg_max, obrix_s_m_max);
-    AddMethod(c, 0, "all", obrix_c_m_all);
-    AddMethod(c, 0, "draw", obrix_c_m_draw);
-    AddAttrib(c, MakeSymbol("loop"), obrix_g_doloop, obrix_s_doloop);
-    AddAttrib(c, MakeSymbol("mixmode"), obrix_g_mixmode, obrix_s_mixmode);
-    AddAttrib(c, MakeSymbol("sigmode"), obrix_g_sigmode, obrix_s_sigmode);
-    AddAttrib(c, MakeSymbol("append"), obrix_g_appmode, obrix_s_m_append);
+    static const Hook hooks[] = {
+        {"bang", obrix_c_m_start},
+        {"start", obrix_c_m_start},
+        {"stop", obrix_c_m_stop},
+        {"pos", obrix_g_mg_pos, obrix_s_m_pos},
+        {"min", obrix_g_mg_min, obrix_s_m_min},
+        {"max", obrix_g_mg_max, obrix_s_m_max},
+        {"all", obrix_c_m_all},
+        {"draw", obrix_c_m_draw},
+        {"loop", obrix_g_doloop, obrix_s_doloop},
+        {"mixmode", obrix_g_mixmode, obrix_s_mixmode},
+        {"sigmode", obrix_g_sigmode, obrix_s_sigmode},
+        {"append", obrix_g_appmode, obrix_s_m_append},
+    };
+    Register(c, tbdesc::capture_own, hooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,66 +76,17 @@ void tbcapture::setup(obrix_class *c)
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
       doloop(false), mixmode(mix_none), recpos(0),
-      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1), badargs(false)
+      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1)
 {
-    int64_t chans = 1;
-    int i = 0;
-    if (argc > 0 && CanbeInt(argv[0])) {
-        chans = argcount(argv[0]);
-        i = 1;
-    }
-    if (i < argc && IsSymbol(argv[i])) {
-        smpbuf.Set(GetSymbol(argv[i]), true);
-        ++i;
-        if (i == 1 && argc == 2 && CanbeInt(argv[1])) {
-            chans = argcount(argv[1]);
-            post("%s: old style command line detected - please change to "
-                 "'%s [channels] [buffer]'",
-                 thisName(), thisName());
-        }
-    }
-
-    // Every audio channel indexes an inlet and an input vector; a count
-    // that cannot have its inlets fails the creation.
-    if (chans < 0) {
-        error("%s - channel count %lld is negative: use 0 to %i channels",
-              thisName(), (long long)chans, (int)max_channels);
-        badargs = true;
-        return;
-    }
-    if (chans > max_channels) {
-        error("%s - channel count %lld is too large: use 0 to %i channels",
-              thisName(), (long long)chans, (int)max_channels);
-        badargs = true;
-        return;
-    }
-    nins = static_cast<int32_t>(chans);
-
-    char text[64];
-    for (int ch = 0; ch < nins; ++ch) {
-        std::snprintf(text, sizeof text,
-                      ch == 0 ? "Messages/audio channel %i"
-                              : "Audio channel %i",
-                      ch + 1);
-        AddInSignal(text);
-    }
-    AddInSignal("On/Off/Fade/Mix signal (0..1)");
-    AddInFloat("Starting point of recording");
-    AddInFloat("Ending point of recording");
-
-    AddOutSignal("Current position of recording");
-    AddOutFloat("Starting point (rounded to frame)");
-    AddOutFloat("Ending point (rounded to frame)");
-    AddOutBang("Bang on loop end/rollover");
+    // A refused channel count fails the creation before anything is
+    // declared.
+    const int n = ReadArguments(tbdesc::capture, argc, argv, 1);
+    if (n < 0) return;
+    nins = n;
+    DeclarePorts(tbdesc::capture, nins);
 }
 
 tbcapture::~tbcapture() {}
-
-bool tbcapture::Init()
-{
-    if (badargs) return false;
-    return tonbank::Init();
-}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -220,37 +162,7 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
 
 void tbcapture::m_help()
 {
-    post("%s - part of tonbank objects, version 0.3.2", thisName());
-    post("Arguments: %s [channels=1] [buffer]", thisName());
-    post("Inlets: 1:Messages/Audio signal, 2:Trigger signal, 3:Min point, "
-         "4: Max point");
-    post("Outlets: 1:Position signal, 2:Min point, 3:Max point");
-    post("Methods:");
-    post("\thelp: shows this help");
-    post("\tset [name]: set buffer or reinit");
-    post("\tenable 0/1: turn dsp calculation off/on");
-    post("\treset: reset min/max recording points and recording offset");
-    post("\tprint: print current settings");
-    post("\t@sigmode 0/1: specify message or signal triggered recording");
-    post("\t@append 0/1: reset recording position or append to current "
-         "position");
-    post("\t@loop 0/1: switches looping off/on");
-    post("\t@mixmode 0/1/2: specify how audio signal should be mixed in "
-         "(none,mixed,added)");
-    post("\tmin {unit}: set minimum recording point");
-    post("\tmax {unit}: set maximum recording point");
-    post("\tall: select entire buffer length");
-    post("\tpos {unit}: set recording position (obeying the current scale "
-         "mode)");
-    post("\tbang/start: start recording");
-    post("\tstop: stop recording");
-    post("\trefresh: checks buffer and refreshes outlets");
-    post("\t@units 0/1/2/3: set units to frames/buffer size/ms/s");
-    post("\t@sclmode 0/1/2/3: set range of position to units/units in "
-         "loop/buffer/loop");
-    post("\tdraw [{float}]: redraw buffer immediately (arg omitted) or "
-         "periodic (in ms)");
-    post("%s", "");
+    PostHelp(tbdesc::capture);
 }
 
 void tbcapture::m_print()

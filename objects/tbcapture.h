@@ -26,11 +26,6 @@ class tbcapture : public tonbank {
     OBRIX_CLASS(tbcapture, tonbank)
 
 public:
-    // Most audio channels one object can have: each takes an inlet and
-    // three more (control signal, range start, range end) must fit into
-    // the framework's 255 inlets.
-    enum { max_channels = 252 };
-
     // Mix modes: what a recorded sample becomes, from the input x, the old
     // buffer sample b and the control value g.
     enum { mix_none = 0, mix_mixed = 1, mix_added = 2 };
@@ -40,12 +35,13 @@ public:
                                      t_sample *const *out);
 
     // Creation arguments: [channels] [buffer], or the old order
-    // [buffer] [channels] (main thread, during creation).
+    // [buffer] [channels] (main thread, during creation).  A channel count
+    // outside 0 .. 254 (each audio channel and the control signal take a
+    // signal inlet) fails the creation with a report; from 253 on the two
+    // range inlets no longer fit and the framework posts "too many
+    // inlets".
     tbcapture(int argc, const atom *argv);
     ~tbcapture() override;
-
-    // Fails the creation when the arguments were rejected.
-    bool Init() override;
 
     // framework overrides
     bool CbMethodResort(int inlet, const symbol *s, int argc,
@@ -101,7 +97,6 @@ protected:
     int32_t recpos;   // recording position, frames
     recfn recptr;     // kernel called by recfun
     int recchns;      // buffer channels recptr was made for, -1 any
-    bool badargs;     // creation arguments rejected
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

@@ -4,10 +4,10 @@
 #include "tblooper.h"
 
 #include "tonbank_library.h"
+#include "describe/objects.h"
 
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -33,17 +33,20 @@ void tblooper::setup(obrix_class *c)
 {
     DefineHelp(c, "tblooper~");
 
-    AddMethod(c, 0, "all", obrix_c_m_all);
-    AddMethod(c, 1, obrix_c_m_min);
-    AddMethod(c, 2, obrix_c_m_max);
-    AddAttrib(c, MakeSymbol("min"), obrix_g_mg_min, obrix_s_m_min);
-    AddAttrib(c, MakeSymbol("max"), obrix_g_mg_max, obrix_s_m_max);
-    AddAttrib(c, MakeSymbol("pos"), obrix_g_mg_pos, obrix_s_m_pos);
-    AddMethod(c, 0, MakeSymbol("posmod"), obrix_c_m_posmod);
-    AddAttrib(c, MakeSymbol("loop"), obrix_g_loopmode, obrix_s_m_loop);
-    AddAttrib(c, MakeSymbol("xfade"), obrix_g_xfade, obrix_s_ms_xfade);
-    AddAttrib(c, MakeSymbol("xzone"), obrix_g_mg_xzone, obrix_s_ms_xzone);
-    AddAttrib(c, MakeSymbol("xshape"), obrix_g_xshape, obrix_s_ms_xshape);
+    static const Hook hooks[] = {
+        {"all", obrix_c_m_all},
+        {"float", obrix_c_m_min},
+        {"float", obrix_c_m_max},
+        {"min", obrix_g_mg_min, obrix_s_m_min},
+        {"max", obrix_g_mg_max, obrix_s_m_max},
+        {"pos", obrix_g_mg_pos, obrix_s_m_pos},
+        {"posmod", obrix_c_m_posmod},
+        {"loop", obrix_g_loopmode, obrix_s_m_loop},
+        {"xfade", obrix_g_xfade, obrix_s_ms_xfade},
+        {"xzone", obrix_g_mg_xzone, obrix_s_ms_xzone},
+        {"xshape", obrix_g_xshape, obrix_s_ms_xshape},
+    };
+    Register(c, tbdesc::looper_own, hooks);
 
     FillFadeTables();
 }
@@ -70,44 +73,12 @@ tblooper::tblooper(int argc, const atom *argv)
       zoneout(nullptr),
       vecblk(Blocksize())
 {
-    int i = 0;
-    if (argc > 0 && CanbeInt(argv[0])) {
-        nouts = GetAInt(argv[0]);
-        i = 1;
-    }
-    if (argc > i && IsSymbol(argv[i])) {
-        smpbuf.Set(GetSymbol(argv[i]), true);
-        if (i == 0 && argc == 2 && CanbeInt(argv[1])) {
-            nouts = GetAInt(argv[1]);
-            post("%s: old style command line detected - please change to "
-                 "'%s [channels] [buffer]'",
-                 thisName(), thisName());
-        }
-        ++i;
-    }
-
-    // Checked before anything is declared or allocated, so a failed
-    // creation leaves nothing behind.
-    if (nouts < 0 || nouts > max_channels) {
-        char msg[96];
-        snprintf(msg, sizeof msg,
-                 "channel count %i invalid (must be 0 to %i)", nouts,
-                 (int)max_channels);
-        throw std::invalid_argument(msg);
-    }
-
-    AddInSignal("Signal of playing speed");
-    AddInFloat("Starting point");
-    AddInFloat("Ending point");
-    for (int c = 1; c <= nouts; ++c) {
-        char txt[48];
-        snprintf(txt, sizeof txt, "Audio signal channel %i", c);
-        AddOutSignal(txt);
-    }
-    AddOutSignal("Position currently played");
-    AddOutFloat("Starting point (rounded to frame)");
-    AddOutFloat("Ending point (rounded to frame)");
-    AddOutBang("Bang on loop end/rollover");
+    // A refused channel count fails the creation before anything is
+    // declared or allocated.
+    const int n = ReadArguments(tbdesc::looper, argc, argv, 1);
+    if (n < 0) return;
+    nouts = n;
+    DeclarePorts(tbdesc::looper, nouts);
 
     zonesig = new t_sample *[nouts];
     for (int c = 0; c < nouts; ++c) zonesig[c] = nullptr;
@@ -332,37 +303,7 @@ void tblooper::CbSignal()
 
 void tblooper::m_help()
 {
-    post("%s - part of tonbank objects, version 0.3.2", thisName());
-    post("Arguments: %s [channels=1] [buffer]", thisName());
-    post("Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position");
-    post("Outlets: 1:Audio signal, 2:Position signal, 3:Min position "
-         "(rounded), 4:Max position (rounded)");
-    post("Methods:");
-    post("\thelp: shows this help");
-    post("\tset [name] / @buffer [name]: set buffer or reinit");
-    post("\tenable 0/1: turn dsp calculation off/on");
-    post("\treset: reset min/max playing points and playing offset");
-    post("\tprint: print current settings");
-    post("\t@loop 0/1/2: sets looping to off/forward/bidirectional");
-    post("\t@interp 0/1/2: set interpolation to off/4-point/linear");
-    post("\t@min {unit}: set minimum playing point");
-    post("\t@max {unit}: set maximum playing point");
-    post("\tall: select entire buffer length");
-    post("\tpos {unit}: set playing position (obeying the current scale "
-         "mode)");
-    post("\tposmod {unit}: set playing position (modulo into min/max range)");
-    post("\tbang/start: start playing");
-    post("\tstop: stop playing");
-    post("\trefresh: checks buffer and refreshes outlets");
-    post("\t@units 0/1/2/3: set units to frames/buffer size/ms/s");
-    post("\t@sclmode 0/1/2/3: set range of position to units/units in "
-         "loop/buffer/loop");
-    post("\t@xzone {unit}: length of loop crossfade zone");
-    post("\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep "
-         "fade/inside loop)");
-    post("\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half "
-         "sine)");
-    post("%s", "");
+    PostHelp(tbdesc::looper);
 }
 
 void tblooper::m_print()

@@ -30,13 +30,10 @@ public:
                           int bchans, int ochans, t_sample *const *posv,
                           t_sample *const *outv, bool wrap);
 
-    // Largest channel count: the audio outlets plus the position, two
-    // range and the bang outlet must fit the 255 outlets an object can have.
-    enum { max_channels = 251 };
-
-    // Creation arguments: [channels] [buffer] (or the old order).  Throws
-    // std::invalid_argument for a channel count outside 0 .. max_channels,
-    // which fails the creation with a report (main thread).
+    // Creation arguments: [channels] [buffer] (or the old order).  A
+    // channel count outside 0 .. 251 (the audio outlets and four more must
+    // fit the 255 outlets an object can have) fails the creation with a
+    // report (main thread).
     tblooper(int argc, const atom *argv);
     ~tblooper() override;
 

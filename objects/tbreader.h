@@ -10,8 +10,8 @@ class tbreader : public tbvoice {
     OBRIX_CLASS(tbreader, tbvoice)
 
 public:
-    // Creation arguments [channels] [buffer] (main thread); throws
-    // std::invalid_argument for more than max_outs channels.
+    // Creation arguments [channels] [buffer] (main thread); a channel count
+    // outside 0 .. 255 fails the creation with a report.
     tbreader(int argc, const atom *argv);
     ~tbreader() override;
 
@@ -24,10 +24,6 @@ public:
     void m_loop(tb_loop mode);
 
     static void setup(obrix_class *c);
-
-    // Most signal outlets one object can have: the framework's 255 outlets
-    // less the attribute outlet.
-    enum { max_outs = 254 };
 
 private:
     OBRIX_GETVAR(tbreader, loopmode, int)

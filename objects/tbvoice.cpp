@@ -1,6 +1,8 @@
 // tbvoice: play state, interpolation and loop modes, kernel selection.
 #include "tbvoice.h"
 
+#include "describe/objects.h"
+
 tbvoice::tbvoice()
     : nouts(1),
       playing(false),
@@ -84,8 +86,11 @@ void tbvoice::DoUpdate(unsigned int flags)
 
 void tbvoice::setup(obrix_class *c)
 {
-    AddMethod(c, 0, "bang", obrix_c_m_start);
-    AddMethod(c, 0, "start", obrix_c_m_start);
-    AddMethod(c, 0, "stop", obrix_c_m_stop);
-    AddAttrib(c, MakeSymbol("interp"), obrix_g_interp, obrix_s_m_interp);
+    static const Hook hooks[] = {
+        {"bang", obrix_c_m_start},
+        {"start", obrix_c_m_start},
+        {"stop", obrix_c_m_stop},
+        {"interp", obrix_g_interp, obrix_s_m_interp},
+    };
+    Register(c, tbdesc::voice, hooks);
 }

@@ -1,6 +1,15 @@
 // The sampler base: buffer binding, range, units, scaling, updates.
 #include "tonbank.h"
 
+#include "describe/objects.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
 tonbank::tonbank()
     : smpbuf(),
       unitmode(xsu_ms),
@@ -11,12 +20,19 @@ tonbank::tonbank()
       sclfact(0),
       s2u(0),
       updmask(upd_all),
+      argsbad(false),
       bufnews(false)
 {
     UnitsPerFrame(s2u);
 }
 
 tonbank::~tonbank() {}
+
+bool tonbank::Init()
+{
+    if (argsbad) return false;
+    return obrix_dsp_single::Init();
+}
 
 bool tonbank::Finalize()
 {
@@ -242,13 +258,155 @@ void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 
 void tonbank::setup(obrix_class *c)
 {
-    AddMethod(c, 0, "help", obrix_c_m_help);
-    AddMethod(c, 0, "set", obrix_c_m_set);
-    AddMethod(c, 0, "print", obrix_c_m_print);
-    AddMethod(c, 0, "refresh", obrix_c_m_refresh);
-    AddMethod(c, 0, "reset", obrix_c_m_reset);
-    AddAttrib(c, MakeSymbol("buffer"), obrix_g_mg_buffer, obrix_s_ms_buffer);
-    AddAttrib(c, MakeSymbol("units"), obrix_g_unitmode, obrix_s_m_units);
-    AddAttrib(c, MakeSymbol("sclmode"), obrix_g_sclmode, obrix_s_m_sclmode);
-    AddAttrib(c, MakeSymbol("scale"), obrix_g_s2u, nullptr);
+    static const Hook hooks[] = {
+        {"help", obrix_c_m_help},
+        {"set", obrix_c_m_set},
+        {"print", obrix_c_m_print},
+        {"refresh", obrix_c_m_refresh},
+        {"reset", obrix_c_m_reset},
+        {"buffer", obrix_g_mg_buffer, obrix_s_ms_buffer},
+        {"units", obrix_g_unitmode, obrix_s_m_units},
+        {"sclmode", obrix_g_sclmode, obrix_s_m_sclmode},
+        {"scale", obrix_g_s2u, nullptr},
+    };
+    Register(c, tbdesc::base, hooks);
+}
+
+// ---------------------------------------------------------------------------
+// Registration, ports, arguments and help from the description.
+
+void tonbank::Register(obrix_class *c, const tbdesc::Section &s,
+                       const Hook *hooks, int n)
+{
+    if (n != s.count)
+        throw std::logic_error("described entries and handlers differ in "
+                               "number");
+    for (int i = 0; i < n; ++i) {
+        const tbdesc::Entry &e = s.entries[i];
+        const Hook &h = hooks[i];
+        const bool attr = e.kind == tbdesc::k_attribute;
+        if (std::strcmp(e.name, h.name) != 0 || attr != h.attr ||
+            e.type != h.type || (attr && e.settable != h.Settable()))
+            throw std::logic_error(std::string("handler of '") + h.name +
+                                   "' does not fit its description");
+        if (attr) {
+            const symbol *sym = MakeSymbol(e.name);
+            switch (e.type) {
+            case tbdesc::t_float: AddAttrib(c, sym, h.gf, h.sf); break;
+            case tbdesc::t_int: AddAttrib(c, sym, h.gi, h.si); break;
+            case tbdesc::t_bool: AddAttrib(c, sym, h.gb, h.sb); break;
+            default: AddAttrib(c, sym, h.gl, h.sl); break;
+            }
+        } else if (e.type == tbdesc::t_none) {
+            AddMethod(c, e.inlet, e.name, h.m0);
+        } else if (e.type == tbdesc::t_float) {
+            AddMethod(c, e.inlet, MakeSymbol(e.name), h.mf);
+        } else {
+            AddMethod(c, e.inlet, e.name, h.ml);
+        }
+    }
+}
+
+namespace {
+
+// A number as the user wrote it: integers in full, other numbers in the
+// shortest form that reads back the same.
+std::string number_text(const atom &a)
+{
+    char text[64];
+    if (a.a_type == A_LONG) {
+        std::snprintf(text, sizeof text, "%" PRId64, int64_t(a.a_w.w_long));
+        return text;
+    }
+    const double d = a.a_w.w_float;
+    if (d == double(int64_t(d)) && d > -1e15 && d < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", d);
+        return text;
+    }
+    for (int prec = 1; prec <= 17; ++prec) {
+        std::snprintf(text, sizeof text, "%.*g", prec, d);
+        if (std::strtod(text, nullptr) == d) break;
+    }
+    return text;
+}
+
+// The channel count an atom gives, truncated toward zero and saturated to
+// the 64-bit range (not a number gives a value below zero).
+int64_t count_of(const atom &a)
+{
+    if (a.a_type == A_LONG) return int64_t(a.a_w.w_long);
+    const double d = a.a_w.w_float;
+    if (!(d == d)) return -1;
+    if (d >= 9.2e18) return INT64_MAX;
+    if (d <= -9.2e18) return INT64_MIN;
+    return int64_t(d);
+}
+
+}  // namespace
+
+int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
+                           const atom *argv, int def)
+{
+    const atom *count = nullptr;
+    int i = 0;
+    if (i < argc && CanbeInt(argv[i])) count = &argv[i++];
+    if (i < argc && IsSymbol(argv[i])) {
+        // The buffer may not exist yet while the patch loads: it is looked
+        // up at the first refresh.
+        smpbuf.Set(GetSymbol(argv[i]), true);
+        if (i == 0 && argc == 2 && CanbeInt(argv[1])) {
+            count = &argv[1];
+            post("%s: old style command line detected - please change to "
+                 "'%s [channels] [buffer]'",
+                 thisName(), thisName());
+        }
+    }
+    if (!count) return def;
+
+    const int64_t n = count_of(*count);
+    const int lim = tbdesc::max_channels(o);
+    if (n >= 0 && n <= lim) return int(n);
+    error("%s - channel count %s is %s: use 0 to %i channels", thisName(),
+          number_text(*count).c_str(), n < 0 ? "negative" : "too large", lim);
+    argsbad = true;
+    return -1;
+}
+
+void tonbank::DeclarePorts(const tbdesc::Object &o, int channels)
+{
+    char text[256];
+    for (int k = 0; k < o.incount + o.outcount; ++k) {
+        const bool in = k < o.incount;
+        const tbdesc::Xlet &x = in ? o.inlets[k] : o.outlets[k - o.incount];
+        int from = 1, to = 1;   // channel numbers of this port
+        switch (x.repeat) {
+        case tbdesc::r_one: break;
+        case tbdesc::r_each: to = channels; break;
+        case tbdesc::r_first: to = channels < 1 ? 0 : 1; break;
+        case tbdesc::r_rest: from = 2; to = channels; break;
+        }
+        for (int ch = from; ch <= to; ++ch) {
+            std::snprintf(text, sizeof text, x.assist, ch);
+            switch (x.port) {
+            case tbdesc::p_signal:
+                if (in) AddInSignal(text); else AddOutSignal(text);
+                break;
+            case tbdesc::p_float:
+                if (in) AddInFloat(text); else AddOutFloat(text);
+                break;
+            case tbdesc::p_bang: AddOutBang(text); break;
+            }
+        }
+    }
+}
+
+void tonbank::PostHelp(const tbdesc::Object &o) const
+{
+    const char *nm = thisName();
+    for (int i = 0; i < o.helpcount; ++i) {
+        std::string line = o.help[i];
+        for (size_t at; (at = line.find("%s")) != std::string::npos;)
+            line.replace(at, 2, nm);
+        post("%s", line.c_str());
+    }
 }

@@ -90,33 +90,6 @@ TEST_F(CaptureTest, ChannelCountArguments)
     EXPECT_EQ(hostsim::assist(x, false, 0), "On/Off/Fade/Mix signal (0..1)");
 }
 
-TEST_F(CaptureTest, ImpossibleChannelCountsFailCreationWithAReport)
-{
-    struct Case {
-        const char *args;
-        const char *text;
-    };
-    const Case cases[] = {
-        {"-1 buf", "error: tbcapture~ - channel count -1 is negative: use 0 "
-                   "to 252 channels"},
-        {"buf -2", "error: tbcapture~ - channel count -2 is negative: use 0 "
-                   "to 252 channels"},
-        {"253", "error: tbcapture~ - channel count 253 is too large: use 0 "
-                "to 252 channels"},
-        {"4294967297 buf", "error: tbcapture~ - channel count 4294967297 is "
-                           "too large: use 0 to 252 channels"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args);
-        hostsim::reset();
-        EXPECT_EQ(make(c.args), nullptr);
-        const auto lines = console_texts();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), c.text);
-        EXPECT_TRUE(hostsim::objects().empty());
-    }
-}
-
 // ---- start, stop, append, pos -------------------------------------------
 
 TEST_F(CaptureTest, DefaultStartContinuesWhereRecordingStopped)

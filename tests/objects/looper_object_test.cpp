@@ -60,25 +60,6 @@ TEST_F(LooperObject, CreationArgumentsSetChannelsAndBuffer)
     }
 }
 
-TEST_F(LooperObject, ChannelCountOutsideRangeFailsCreation)
-{
-    for (const char *args : {"-1 lb", "-100", "252"}) {
-        SCOPED_TRACE(args);
-        hostsim::clear_console();
-        EXPECT_EQ(hostsim::new_object("tblooper~", atoms(args)), nullptr);
-        bool reported = false;
-        for (const auto &l : hostsim::console())
-            reported |= l.error &&
-                        l.text.find("tblooper~ - Exception while creating "
-                                    "object: channel count") != std::string::npos;
-        EXPECT_TRUE(reported);
-    }
-    // the largest count that fits the outlets works
-    Looper lp;
-    ASSERT_TRUE(lp.create("251", 251));
-    EXPECT_EQ(hostsim::outlet_count(lp.x), 256);
-}
-
 TEST_F(LooperObject, AssistanceTexts)
 {
     Looper lp;

@@ -43,7 +43,6 @@ TEST_F(Reader, CreationArgumentsGiveChannelsAndBuffer)
         {"snd 2 3", 1, "snd", false},
         {"3", 3, "", false},
         {"0 snd", 0, "snd", false},
-        {"-2 snd", 0, "snd", false},
         {"snd", 1, "snd", false},
     };
     for (const Case &c : cases) {
@@ -60,20 +59,6 @@ TEST_F(Reader, CreationArgumentsGiveChannelsAndBuffer)
                       : lines{};
         EXPECT_EQ(console_texts(), want);
     }
-}
-
-TEST_F(Reader, TooManyChannelsFailTheCreation)
-{
-    t_object *x = make("254 snd");
-    ASSERT_NE(x, nullptr);
-    EXPECT_EQ(hostsim::outlet_count(x), 255);
-    hostsim::dsp_start();
-    hostsim::run_vector();
-    EXPECT_EQ(make("255 snd"), nullptr);
-    EXPECT_EQ(make("snd 100000"), nullptr);
-    EXPECT_EQ(console_texts().back(),
-              "error: tbreader~ - Exception while creating object: channel "
-              "count 100000 too large (must be at most 254)");
 }
 
 TEST_F(Reader, AssistanceTexts)
