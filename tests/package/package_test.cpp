@@ -1,0 +1,237 @@
+// The Max package as built: every patcher is valid JSON whose boxes of our
+// objects have the inlets and outlets the objects really get in the host,
+// whose message boxes send what the objects understand, and whose lines
+// join existing ports; every reference page lists exactly the messages and
+// attributes the object has; package-info.json and the object mapping say
+// what the host needs.
+#include "json.h"
+#include "tbtest.h"
+#include "tonbank_version.h"
+#include "xmlcheck.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path pkg = TONBANK_PACKAGE_DIR;
+const char *const our_objects[] = {"tbcapture~", "tbreader~", "tblooper~"};
+
+class Package : public tbtest::HostTest {};
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> words(const std::string &text)
+{
+    std::istringstream s(text);
+    std::vector<std::string> w;
+    for (std::string x; s >> x;) w.push_back(x);
+    return w;
+}
+
+bool ours(const std::string &cls)
+{
+    for (const char *o : our_objects)
+        if (cls == o) return true;
+    return false;
+}
+
+t_object *create(const std::string &text)
+{
+    auto a = tbtest::atoms(text);
+    const std::string cls = a[0].a_w.w_sym->s_name;
+    a.erase(a.begin());
+    return hostsim::new_object(cls, a);
+}
+
+// The names a "getmethods N" or "getattributes" reply carries.
+std::set<std::string> reply(t_object *x, const std::string &msg,
+                            const std::string &selector)
+{
+    hostsim::clear_outlets();
+    hostsim::send_box(x, 0, tbtest::atoms(msg));
+    std::set<std::string> names;
+    for (const auto &m : hostsim::outlets())
+        if (m.source == x && m.selector == selector)
+            for (const auto &a : m.atoms)
+                if (a.a_type == A_SYM) names.insert(a.a_w.w_sym->s_name);
+    return names;
+}
+
+std::set<std::string> methods_of(t_object *x)
+{
+    std::set<std::string> all;
+    for (int i = 0; i < hostsim::inlet_count(x); ++i)
+        for (const auto &n : reply(x, "getmethods " + std::to_string(i), "methods"))
+            all.insert(n);
+    return all;
+}
+
+std::set<std::string> attributes_of(t_object *x)
+{
+    return reply(x, "getattributes", "attributes");
+}
+
+std::vector<fs::path> patchers()
+{
+    std::vector<fs::path> out;
+    for (const char *dir : {"help", "examples"})
+        for (const auto &e : fs::directory_iterator(pkg / dir))
+            out.push_back(e.path());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
+{
+    const auto files = patchers();
+    ASSERT_GE(files.size(), 4u);   // three help patchers and an example
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        json::Value doc;
+        std::string err;
+        ASSERT_TRUE(json::parse(slurp(file), doc, err)) << err;
+        const json::Value &p = doc["patcher"];
+        EXPECT_EQ(p["fileversion"].num, 1);
+        EXPECT_EQ(p["rect"].items.size(), 4u);
+
+        struct Port { int ins, outs; };
+        std::map<std::string, Port> ports;
+        std::map<std::string, std::string> messages;   // id -> text
+        std::map<std::string, t_object *> made;         // id -> our object
+        std::set<std::string> classes;
+        for (const auto &bv : p["boxes"].items) {
+            const json::Value &b = bv["box"];
+            const std::string id = b["id"].str, mc = b["maxclass"].str;
+            SCOPED_TRACE(id + " " + b["text"].str);
+            ASSERT_FALSE(ports.count(id)) << "duplicate id";
+            ASSERT_EQ(b["patching_rect"].items.size(), 4u);
+            ASSERT_EQ(b["outlettype"].items.size(), size_t(b["numoutlets"].num));
+            ports[id] = {int(b["numinlets"].num), int(b["numoutlets"].num)};
+            classes.insert(mc == "newobj" ? words(b["text"].str)[0] : mc);
+            if (mc == "message") messages[id] = b["text"].str;
+            if (mc != "newobj" || !ours(words(b["text"].str)[0])) continue;
+
+            t_object *x = create(b["text"].str);
+            ASSERT_NE(x, nullptr);
+            made[id] = x;
+            EXPECT_EQ(hostsim::inlet_count(x), b["numinlets"].num);
+            ASSERT_EQ(hostsim::outlet_count(x), b["numoutlets"].num);
+            for (int o = 0; o < hostsim::outlet_count(x); ++o)
+                EXPECT_EQ(b["outlettype"][o].str == "signal",
+                          hostsim::outlet_is_signal(x, o))
+                    << "outlet " << o;
+        }
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(classes.count("comment"));
+        if (file.extension() == ".maxhelp") {
+            const std::string name = file.stem().string();
+            EXPECT_TRUE(classes.count(name));
+            for (const char *c : {"buffer~", "dac~", "message"})
+                EXPECT_TRUE(classes.count(c)) << c;
+        } else {
+            EXPECT_TRUE(classes.count("tbcapture~") && classes.count("tblooper~"))
+                << "an example records and loops";
+        }
+
+        for (const auto &lv : p["lines"].items) {
+            const json::Value &l = lv["patchline"];
+            const std::string from = l["source"][0].str, to = l["destination"][0].str;
+            const int outlet = int(l["source"][1].num), inlet = int(l["destination"][1].num);
+            SCOPED_TRACE(from + ":" + std::to_string(outlet) + " -> " + to + ":" +
+                         std::to_string(inlet));
+            ASSERT_TRUE(ports.count(from) && ports.count(to));
+            EXPECT_LT(outlet, ports[from].outs);
+            EXPECT_LT(inlet, ports[to].ins);
+            // A message box into the left inlet of one of ours sends
+            // messages it understands (commas separate messages).
+            if (!messages.count(from) || !made.count(to) || inlet != 0) continue;
+            t_object *x = made[to];
+            const auto known = methods_of(x), attrs = attributes_of(x);
+            std::istringstream parts(messages[from]);
+            for (std::string part; std::getline(parts, part, ',');) {
+                const std::string sel = words(part)[0];
+                EXPECT_TRUE(known.count(sel) || attrs.count(sel))
+                    << "'" << sel << "' is not understood";
+            }
+        }
+        for (auto &m : made) hostsim::free_object(m.second);
+    }
+}
+
+TEST_F(Package, ReferencePagesListExactlyTheObjectsMessagesAndAttributes)
+{
+    const std::regex method("<method name=\"([^\"]+)\""),
+        attribute("<attribute name=\"([^\"]+)\""),
+        objarg("<objarg name=\"([^\"]+)\"");
+    for (const char *name : our_objects) {
+        SCOPED_TRACE(name);
+        const std::string doc =
+            slurp(pkg / "docs" / (std::string(name) + ".maxref.xml"));
+        const xmlcheck::Result r = xmlcheck::check(doc);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.root, "c74object");
+        EXPECT_EQ(r.root_attributes.at("name"), name);
+        for (const char *e : {"digest", "description", "metadatalist",
+                              "objarglist", "methodlist", "attributelist",
+                              "seealsolist"})
+            EXPECT_TRUE(r.elements.count(e)) << e;
+
+        auto all = [&](const std::regex &re) {
+            std::vector<std::string> v;
+            for (std::sregex_iterator it(doc.begin(), doc.end(), re), end;
+                 it != end; ++it)
+                v.push_back((*it)[1]);
+            return v;
+        };
+        const auto m = all(method), a = all(attribute);
+        const std::set<std::string> ms(m.begin(), m.end()), as(a.begin(), a.end());
+        EXPECT_EQ(ms.size(), m.size()) << "a message listed twice";
+        EXPECT_EQ(as.size(), a.size()) << "an attribute listed twice";
+        EXPECT_EQ(all(objarg), (std::vector<std::string>{"channels", "buffer-name"}));
+
+        t_object *x = create(name);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(ms, methods_of(x));
+        EXPECT_EQ(as, attributes_of(x));
+        hostsim::free_object(x);
+    }
+}
+
+TEST_F(Package, InfoAndObjectMappingNameTheModule)
+{
+    json::Value info;
+    std::string err;
+    ASSERT_TRUE(json::parse(slurp(pkg / "package-info.json"), info, err)) << err;
+    EXPECT_EQ(info["name"].str, "tonbank");
+    EXPECT_EQ(info["version"].str, TONBANK_VERSION);
+    for (const char *k : {"displayname", "author", "description", "tags",
+                          "website", "max_version_min", "os"})
+        EXPECT_TRUE(info.has(k)) << k;
+    EXPECT_EQ(info["tags"].kind, json::Value::array);
+    ASSERT_EQ(info["os"]["windows"]["platform"].items.size(), 1u);
+    EXPECT_EQ(info["os"]["windows"]["platform"][0].str, "x64");
+
+    std::set<std::string> lines;
+    std::istringstream m(slurp(pkg / "init" / "tonbank-objectmappings.txt"));
+    for (std::string l; std::getline(m, l);)
+        if (!l.empty()) lines.insert(l);
+    std::set<std::string> want;
+    for (const char *o : our_objects)
+        want.insert(std::string("max objectfile ") + o + " tonbank;");
+    EXPECT_EQ(lines, want);
+}
