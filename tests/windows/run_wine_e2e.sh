@@ -155,6 +155,37 @@ run_in() {
      echo $? >"$prefix.rc") || true
 }
 
+echo "== Max package"
+# The cross build assembles the package folder tonbank/ and zips it: the
+# zip holds exactly these files, and its module is the one just built.
+zip="$(dirname "$bin")/package/tonbank.zip"
+if [ -f "$zip" ]; then
+    listing="$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+    expected="$(printf '%s\n' \
+        tonbank/docs/tbcapture~.maxref.xml tonbank/docs/tblooper~.maxref.xml \
+        tonbank/docs/tbreader~.maxref.xml \
+        tonbank/examples/tonbank-record-and-loop.maxpat \
+        tonbank/externals/tonbank.mxe64 \
+        tonbank/help/tbcapture~.maxhelp tonbank/help/tblooper~.maxhelp \
+        tonbank/help/tbreader~.maxhelp \
+        tonbank/init/tonbank-objectmappings.txt tonbank/package-info.json |
+        sort)"
+    if [ "$listing" = "$expected" ]; then
+        pass "tonbank.zip holds the package's files"
+    else
+        fail "tonbank.zip holds: $(echo $listing)"
+    fi
+    mkdir -p "$work/unzip"
+    (cd "$work/unzip" && cmake -E tar xf "$zip")
+    if cmp -s "$work/unzip/tonbank/externals/tonbank.mxe64" "$module"; then
+        pass "the package's module is the one built"
+    else
+        fail "the package's module differs from $module"
+    fi
+else
+    fail "no package zip at $zip"
+fi
+
 echo "== tonbank-run.exe starts"
 mkdir -p "$work/start"
 run_win "$work/start" --help
