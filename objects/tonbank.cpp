@@ -331,7 +331,7 @@ std::string number_text(const atom &a)
 }
 
 // The channel count an atom gives, truncated toward zero and saturated to
-// the 64-bit range (not a number gives a value below zero).
+// the 64-bit range (not a number gives -1, which is refused).
 int64_t count_of(const atom &a)
 {
     if (a.a_type == A_LONG) return int64_t(a.a_w.w_long);
@@ -366,8 +366,11 @@ int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
     const int64_t n = count_of(*count);
     const int lim = tbdesc::max_channels(o);
     if (n >= 0 && n <= lim) return int(n);
+    const bool nan = count->a_type == A_FLOAT &&
+                     !(count->a_w.w_float == count->a_w.w_float);
     error("%s - channel count %s is %s: use 0 to %i channels", thisName(),
-          number_text(*count).c_str(), n < 0 ? "negative" : "too large", lim);
+          number_text(*count).c_str(),
+          nan ? "not a number" : n < 0 ? "negative" : "too large", lim);
     argsbad = true;
     return -1;
 }

@@ -7,7 +7,10 @@
 // module, so pages and patchers say what the objects do.
 #include "describe/objects.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -103,7 +106,12 @@ public:
         b.x = x;
         b.y = y;
         b.w = w;
-        if (maxclass == "comment") b.h = 20;
+        if (maxclass == "comment") {
+            // a comment has one inlet; its height fits the wrapped text
+            b.inlets = 1;
+            const double per_line = std::max(1.0, w / 7.0);
+            b.h = 20.0 * std::ceil(double(text.size()) / per_line);
+        }
         boxes.push_back(b);
         return b.id;
     }
@@ -189,17 +197,33 @@ std::vector<std::string> outlet_types(const Object &o, int channels)
     return t;
 }
 
-std::string box_text(const Object &o, const char *args)
-{
-    return std::string(o.name) + " " + args;
-}
-
 // The buffer name of an object's help patcher: the second word of its
 // typical arguments.
 std::string demo_buffer(const Object &o)
 {
     std::string a = o.help_args;
     return a.substr(a.find(' ') + 1);
+}
+
+// Outlet 0 of src, made quieter, to both channels of a dac~.
+void listen(Patcher &p, const std::string &src, double x, double y,
+            const char *gain)
+{
+    const std::string g =
+        p.object(std::string("*~ ") + gain, x, y, 2, {"signal"});
+    const std::string dac = p.object("dac~", x, y + 40, 2, {});
+    p.connect(src, 0, g, 0);
+    p.connect(g, 0, dac, 0);
+    p.connect(g, 0, dac, 1);
+}
+
+// A box of one of our objects with its arguments (channel count first).
+std::string our_box(Patcher &p, const Object &o, const std::string &args,
+                    double x, double y)
+{
+    const int channels = std::atoi(args.c_str());
+    return p.object(std::string(o.name) + " " + args, x, y,
+                    inlet_count(o, channels), outlet_types(o, channels));
 }
 
 // Shared head of a help patcher: title, the buffer~ and its loading.
@@ -245,23 +269,18 @@ std::string looper_patcher()
     p.comment("2. The speed signal: 1 plays at the buffer's own rate, -1 "
               "backwards.", 20, 190, 460);
     const std::string sp = p.object("sig~ 1", 20, 215, 1, {"signal"});
-    const std::string lp = p.object(box_text(o, o.help_args), 20, 260,
-                                    inlet_count(o, 1), outlet_types(o, 1));
+    const std::string lp = our_box(p, o, o.help_args, 20, 260);
     p.connect(sp, 0, lp, 0);
     const std::string lo = p.message("0", 150, 215);
     const std::string hi = p.message("1000", 200, 215);
     p.comment("range start / end, in ms", 260, 215, 200);
     p.connect(lo, 0, lp, 1);
     p.connect(hi, 0, lp, 2);
-    const std::string g = p.object("*~ 0.5", 20, 300, 2, {"signal"});
-    const std::string dac = p.object("dac~", 20, 340, 2, {});
-    p.connect(lp, 0, g, 0);
-    p.connect(g, 0, dac, 0);
-    p.connect(g, 0, dac, 1);
+    listen(p, lp, 20, 300, "0.5");
     p.comment("Outlets: audio, play position, range start and end (rounded "
               "to a frame), a bang at every loop end, attributes.",
               120, 300, 420);
-    const std::string bang = p.object("print loopend", 200, 340, 1, {});
+    const std::string bang = p.object("print loopend", 200, 350, 1, {});
     p.connect(lp, 4, bang, 0);
     help_messages(p, o, lp, 20, 390);
     return p.json(760, 800);
@@ -278,14 +297,9 @@ std::string reader_patcher()
     const std::string ph = p.object("phasor~ 0.5", 20, 215, 2, {"signal"});
     const std::string ms = p.object("*~ 2000", 20, 245, 2, {"signal"});
     p.connect(ph, 0, ms, 0);
-    const std::string rd = p.object(box_text(o, o.help_args), 20, 285,
-                                    inlet_count(o, 1), outlet_types(o, 1));
+    const std::string rd = our_box(p, o, o.help_args, 20, 285);
     p.connect(ms, 0, rd, 0);
-    const std::string g = p.object("*~ 0.5", 20, 325, 2, {"signal"});
-    const std::string dac = p.object("dac~", 20, 365, 2, {});
-    p.connect(rd, 0, g, 0);
-    p.connect(g, 0, dac, 0);
-    p.connect(g, 0, dac, 1);
+    listen(p, rd, 20, 325, "0.5");
     p.comment("Outlets: one audio signal per channel, attributes.", 120, 325,
               360);
     help_messages(p, o, rd, 20, 410);
@@ -302,29 +316,23 @@ std::string capture_patcher()
               "used with sigmode 1).", 20, 190, 520);
     const std::string src = p.object("cycle~ 440", 20, 215, 2, {"signal"});
     const std::string ctl = p.object("sig~ 1", 150, 215, 1, {"signal"});
-    const std::string rc = p.object(box_text(o, o.help_args), 20, 260,
-                                    inlet_count(o, 1), outlet_types(o, 1));
+    const std::string rc = our_box(p, o, o.help_args, 20, 260);
     p.connect(src, 0, rc, 0);
     p.connect(ctl, 0, rc, 1);
     p.comment("Outlets: recording position, range start and end (rounded to "
               "a frame), a bang at the range end, attributes.",
-              20, 295, 520);
-    const std::string end = p.object("print recend", 20, 320, 1, {});
+              20, 295, 380);
+    const std::string end = p.object("print recend", 20, 345, 1, {});
     p.connect(rc, 3, end, 0);
     p.comment("Listen to what was recorded:", 420, 190, 240);
     const std::string sp = p.object("sig~ 1", 420, 215, 1, {"signal"});
     const std::string lp =
-        p.object(box_text(looper, o.help_args), 420, 260,
-                 inlet_count(looper, 1), outlet_types(looper, 1));
+        our_box(p, looper, o.help_args, 420, 260);
     const std::string st = p.message("start", 560, 215);
     p.connect(sp, 0, lp, 0);
     p.connect(st, 0, lp, 0);
-    const std::string g = p.object("*~ 0.3", 420, 300, 2, {"signal"});
-    const std::string dac = p.object("dac~", 420, 340, 2, {});
-    p.connect(lp, 0, g, 0);
-    p.connect(g, 0, dac, 0);
-    p.connect(g, 0, dac, 1);
-    help_messages(p, o, rc, 20, 380);
+    listen(p, lp, 420, 300, "0.3");
+    help_messages(p, o, rc, 20, 390);
     return p.json(760, 760);
 }
 
@@ -343,8 +351,7 @@ std::string record_and_loop()
     const std::string rs = p.message("start", 110, 110);
     const std::string rt = p.message("stop", 170, 110);
     const std::string rc =
-        p.object("tbcapture~ 1 tonbank-loop @append 0", 20, 150,
-                 inlet_count(capture, 1), outlet_types(capture, 1));
+        our_box(p, capture, "1 tonbank-loop @append 0", 20, 150);
     p.connect(in, 0, rc, 0);
     p.connect(rs, 0, rc, 0);
     p.connect(rt, 0, rc, 0);
@@ -354,19 +361,14 @@ std::string record_and_loop()
     const std::string ls = p.message("start", 110, 225);
     const std::string lt = p.message("stop", 170, 225);
     const std::string lp =
-        p.object("tblooper~ 1 tonbank-loop @xzone 20", 20, 265,
-                 inlet_count(looper, 1), outlet_types(looper, 1));
+        our_box(p, looper, "1 tonbank-loop @xzone 20", 20, 265);
     p.connect(sp, 0, lp, 0);
     p.connect(ls, 0, lp, 0);
     p.connect(lt, 0, lp, 0);
     // the recorded range (start and end) becomes the loop's range
     p.connect(rc, 1, lp, 1);
     p.connect(rc, 2, lp, 2);
-    const std::string g = p.object("*~ 0.5", 20, 305, 2, {"signal"});
-    const std::string dac = p.object("dac~", 20, 345, 2, {});
-    p.connect(lp, 0, g, 0);
-    p.connect(g, 0, dac, 0);
-    p.connect(g, 0, dac, 1);
+    listen(p, lp, 20, 305, "0.5");
     return p.json(640, 420);
 }
 

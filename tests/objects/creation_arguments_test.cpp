@@ -4,6 +4,7 @@
 // the largest allowed counts are created and run.
 #include "tbtest.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ TEST_F(CreationArguments, ChannelCountsOutsideTheLimitsAreRefusedAsWritten)
         {"tbcapture~", atoms("-1.5 b"), "tbcapture~ - channel count -1.5 is negative: use 0 to 254 channels"},
         {"tbcapture~", {tbtest::f(1e10)}, "tbcapture~ - channel count 10000000000 is too large: use 0 to 254 channels"},
         {"tbcapture~", {tbtest::f(2.5e300)}, "tbcapture~ - channel count 2.5e+300 is too large: use 0 to 254 channels"},
+        {"tbreader~", {tbtest::f(std::nan("")), tbtest::s("b")}, "tbreader~ - channel count nan is not a number: use 0 to 255 channels"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " " + c.report);
