@@ -319,7 +319,7 @@ std::string number_text(const atom &a)
         return text;
     }
     const double d = a.a_w.w_float;
-    if (d == double(int64_t(d)) && d > -1e15 && d < 1e15) {
+    if (d > -1e15 && d < 1e15 && d == double(int64_t(d))) {
         std::snprintf(text, sizeof text, "%.0f", d);
         return text;
     }
