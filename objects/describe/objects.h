@@ -45,7 +45,7 @@ inline constexpr Entry base_entries[] = {
     {k_method, "reset", 0, t_none, false, "",
      "Check the buffer and reset the range",
      "Checks the buffer again and sets the range to the whole buffer (and "
-     "the position to its start, where the object has one)."},
+     "the play or recording position to the buffer's start)."},
     {k_attribute, "buffer", 0, t_atoms, true, "",
      "Name of the buffer~",
      "The buffer~ the object reads or writes, by name; the same as the set "
@@ -86,8 +86,7 @@ inline constexpr Entry reader_entries[] = {
     {k_attribute, "loop", 0, t_int, true, "",
      "Behaviour outside the range",
      "0 clamps positions outside the range to its ends (default), 1 wraps "
-     "them around the range, 2 clamps. Without interpolation positions are "
-     "always clamped."},
+     "them around the range, 2 clamps."},
 };
 
 inline constexpr Entry looper_entries[] = {
