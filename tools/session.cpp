@@ -402,6 +402,7 @@ void Session::run_vectors(int64_t count)
             else
                 hostsim::run_vector(&Fill::run, &fill);
             for (Tap &t : taps_) {
+                if (!t.writer) continue;
                 // Outlets side by side as the channels of one frame; an
                 // outlet that carries nothing (no chain through it) is
                 // silence.
@@ -434,12 +435,15 @@ void Session::run_vectors(int64_t count)
 
 void Session::flush_tap(Tap &t)
 {
-    if (t.block_frames == 0) return;
+    if (t.block_frames == 0 || !t.writer) return;
     std::string reason;
     const int64_t frames = t.block_frames;
     t.block_frames = 0;
-    if (!t.writer->write(t.block.data(), frames, reason))
+    if (!t.writer->write(t.block.data(), frames, reason)) {
+        // Given up: its temporary file goes, the target stays as it was.
+        t.writer.reset();
         fail("cannot write sound file " + t.file + ": " + reason);
+    }
 }
 
 // Writes what is left and puts the file in place; throws on failure (the
@@ -447,6 +451,7 @@ void Session::flush_tap(Tap &t)
 void Session::close_tap(Tap &t)
 {
     flush_tap(t);
+    if (!t.writer) return;
     std::string reason;
     if (!t.writer->close(reason))
         fail("cannot write sound file " + t.file + ": " + reason);

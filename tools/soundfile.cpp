@@ -125,8 +125,8 @@ int format_for(const std::string &path)
 std::string sf_reason(SNDFILE *f)
 {
     std::string r = sf_strerror(f);
-    const std::string prefix = "System error : ";
-    if (r.compare(0, prefix.size(), prefix) == 0) r.erase(0, prefix.size());
+    for (const std::string prefix : {"System error : ", "Error : "})
+        if (r.compare(0, prefix.size(), prefix) == 0) r.erase(0, prefix.size());
     if (!r.empty() && r.back() == '.') r.pop_back();
     return r;
 }
