@@ -211,7 +211,11 @@ void Session::install_sinks()
 {
     hostsim::set_console_sink([this](const hostsim::ConsoleLine &l) {
         print_line(l.text);
-        if (l.error && options_.strict && !strict_failed_.load()) {
+        // Errors, and the report of a message no object method takes (a
+        // typo in a script), which the library posts as a plain line.
+        const bool bad = l.error ||
+                         l.text.find(": message unhandled - ") != std::string::npos;
+        if (bad && options_.strict && !strict_failed_.load()) {
             std::lock_guard<std::mutex> lock(strict_mutex_);
             if (strict_error_.empty()) strict_error_ = l.text;
             strict_failed_.store(true);
@@ -816,7 +820,8 @@ void Session::c_send(const std::vector<Word> &w)
     Ref r = object_ref(w[1]);
     if (r.index >= hostsim::inlet_count(r.object))
         fail(r.id + " has no inlet " + std::to_string(r.index));
-    check_atoms(w.size() - 2);
+    // A leading word that is no number is the selector, not an atom.
+    check_atoms(w.size() - 2 - (word_atom(w[2]).a_type == A_SYM ? 1 : 0));
     hostsim::send_box(r.object, r.index, word_atoms(w, 2));
 }
 

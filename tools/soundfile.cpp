@@ -271,8 +271,8 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
             sf_count_t got = sf_readf_float(f, block.data(), 65536);
             if (got <= 0) break;
             if (out.frames + got > limit_frames) {
-                reason = "it holds more than " + std::to_string(max_samples) +
-                         " samples, the limit (--max-samples)";
+                reason = "it holds more than the limit of " +
+                         std::to_string(max_samples) + " samples (--max-samples)";
                 return false;
             }
             out.samples.insert(out.samples.end(), block.begin(),

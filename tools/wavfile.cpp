@@ -265,9 +265,8 @@ bool read_wav_file(const std::string &path, int64_t max_samples,
     // Only what the file holds is taken, whatever its header announces.
     const uint64_t frames = l.data_present / frame;
     if (frames * uint64_t(channels) > uint64_t(max_samples)) {
-        reason = "it holds " + std::to_string(frames * uint64_t(channels)) +
-                 " samples, more than the limit of " +
-                 std::to_string(max_samples) + " (--max-samples)";
+        reason = "it holds more than the limit of " +
+                 std::to_string(max_samples) + " samples (--max-samples)";
         return false;
     }
     out.frames = static_cast<int64_t>(frames);
