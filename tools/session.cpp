@@ -118,9 +118,9 @@ const std::vector<Session::Command> &Session::commands()
          &Session::c_tick},
         {"echo", "[WORD ...]", "print the words as atoms", 0, many,
          &Session::c_echo},
-        {"plot", "NAME FILE [ID] [FROM COUNT]",
+        {"plot", "NAME FILE [ID] [FROM COUNT] [title TEXT] [channel N LABEL [LO HI]] [mark KIND AT LABEL]",
          "SVG picture of a buffer; ID: mark its range, zones, seams",
-         2, 5, &Session::c_plot},
+         2, many, &Session::c_plot},
         {"pwd", "", "print the directory relative file names start from",
          0, 0, &Session::c_pwd},
     };

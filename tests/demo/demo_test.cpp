@@ -231,8 +231,9 @@ TEST(Demo, WritesTheFilesItNamesIntoTonbankDemoWithSoundAndValidPictures)
 
     // The pictures of the take mark the looper's range, zones and seams.
     std::string take = read_file(out / "take.svg");
-    EXPECT_NE(take.find(">zone<"), std::string::npos);
-    EXPECT_NE(take.find(">seam "), std::string::npos);
+    for (const char *text : {">crossfade zone<", ">seam 600 ms<", ">loop start 600 ms<",
+                             ">loop end 1100 ms<", "time (ms)"})
+        EXPECT_NE(take.find(text), std::string::npos) << text;
 
     // What the transcript says of the seam: without a zone the wave jumps
     // in the middle of seam_plain; with the zone it passes smoothly.
