@@ -90,8 +90,8 @@ const std::vector<Session::Command> &Session::commands()
          "send to inlet N what a message box holding the words sends", 2, many,
          &Session::c_send},
         {"sig", "ID[:N] SOURCE",
-         "feed signal inlet N: V | seq V ... | ramp START STEP | sine HZ [AMP] "
-         "| file FILE [CHANNEL] | off",
+         "feed signal inlet N: V | seq V ... | ramp START STEP | "
+         "line START END DURATION | sine HZ [AMP] | file FILE [CHANNEL] | off",
          2, many, &Session::c_sig},
         {"connect", "A:N B:M", "connect outlet N of A to inlet M of B", 2, 2,
          &Session::c_connect},
