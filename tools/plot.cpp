@@ -51,12 +51,22 @@ std::string escape(const std::string &s)
     return out;
 }
 
+// 10^e, from multiplications and divisions only: C libraries' pow differ in
+// the last place, and the pictures are the same bytes on every platform.
+double power_of_ten(int e)
+{
+    double p = 1;
+    for (int i = 0; i < e; ++i) p *= 10;
+    for (int i = 0; i > e; --i) p /= 10;
+    return p;
+}
+
 // A value for a tick label: as few digits as the step needs.
 std::string tick_text(double v, double step)
 {
     int decimals = 0;
-    while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
-                                     std::nearbyint(step * std::pow(10.0, decimals))) > 1e-6)
+    while (decimals < 6 && std::fabs(step * power_of_ten(decimals) -
+                                     std::nearbyint(step * power_of_ten(decimals))) > 1e-6)
         ++decimals;
     if (std::fabs(v) < step * 1e-9) v = 0;  // no "-0"
     char text[40];
@@ -68,8 +78,11 @@ std::string tick_text(double v, double step)
 double tick_step(double span, int n)
 {
     if (!(span > 0) || !std::isfinite(span)) return 1;
-    double raw = span / n;
-    double p = std::pow(10.0, std::floor(std::log10(raw)));
+    const double raw = span / n;
+    int e = 0;
+    while (e < 300 && power_of_ten(e + 1) <= raw) ++e;
+    while (e > -300 && power_of_ten(e) > raw) --e;
+    const double p = power_of_ten(e);
     for (double m : {1.0, 2.0, 5.0, 10.0})
         if (m * p >= raw) return m * p;
     return 10 * p;
