@@ -619,7 +619,7 @@ t_buffer *Session::make_buffer(const std::string &name, int64_t frames,
     if (!b)
         fail("out of memory: the host could not " +
              std::string(resize ? "resize" : "make") + " buffer~ " + name +
-             " of " + std::to_string(frames) + " frames, " +
+             (resize ? " to " : " of ") + std::to_string(frames) + " frames, " +
              std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") +
              (resize ? " (it is left as it was)" : ""));
     return b;

@@ -406,3 +406,30 @@ TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)
               std::string::npos)
         << r.err;
 }
+
+TEST(InputChecks, MemoryThatCannotBeHadIsReportedNotACrash)
+{
+    fs::path d = fresh("memory");
+    const std::string limit = "ulimit -v 300000; ";
+    // A runner built with a sanitizer cannot start inside the limit.
+    if (runner(d, "echo up\n", "", limit).status != 0)
+        GTEST_SKIP() << "tonbank-run does not start with 300 MB of address space";
+    ASSERT_EQ(runner(d, "buffer b 1000\nsave b one.wav\n").status, 0);
+    struct Case {
+        const char *what;
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"a new buffer", "buffer x 100\nbuffer x 200000000\n",
+         "s.tb:2: out of memory: the host could not make buffer~ x of 200000000 frames"},
+        {"a resize", "buffer x 100\nresize x 200000000\n",
+         "s.tb:2: out of memory: the host could not resize buffer~ x to 200000000 frames, "
+         "1 channel (it is left as it was)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = runner(d, c.script, "--max-samples 1000000000", limit);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
