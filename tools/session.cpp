@@ -190,6 +190,14 @@ std::string ref_text(const std::string &id, int index)
     return id + ":" + std::to_string(index);
 }
 
+// The transcript line of an outlet message: ID:N SELECTOR ATOM ...
+std::string message_text(const std::string &id, const hostsim::OutletMessage &m)
+{
+    std::string text = ref_text(id, m.outlet) + " " + m.selector;
+    for (const t_atom &a : m.atoms) text += " " + format_atom(a);
+    return text;
+}
+
 }  // namespace
 
 Session::Session(double samplerate, int vectorsize, const RunOptions &options)
@@ -233,9 +241,7 @@ void Session::install_sinks()
             return;
         }
         if (options_.quiet) return;
-        std::string text = ref_text(it->second, m.outlet) + " " + m.selector;
-        for (const t_atom &a : m.atoms) text += " " + format_atom(a);
-        print_line(text);
+        print_line(message_text(it->second, m));
     });
 }
 
@@ -799,10 +805,7 @@ void Session::c_new(const std::vector<Word> &w)
     ids_[x] = id;
     if (options_.quiet) return;
     for (const hostsim::OutletMessage &m : sent) {
-        if (m.source != x) continue;
-        std::string text = ref_text(id, m.outlet) + " " + m.selector;
-        for (const t_atom &a : m.atoms) text += " " + format_atom(a);
-        print_line(text);
+        if (m.source == x) print_line(message_text(id, m));
     }
 }
 
@@ -851,15 +854,8 @@ void Session::c_sig(const std::vector<Word> &w)
         s.b = number(w[4], "line end", false);
         // DURATION: samples, or seconds with s, milliseconds with ms.
         const std::string &t = w[5].text;
-        std::string num = t;
-        double scale = 0;
-        if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
-            scale = 0.001;
-            num = t.substr(0, t.size() - 2);
-        } else if (t.size() > 1 && t.back() == 's') {
-            scale = 1.0;
-            num = t.substr(0, t.size() - 1);
-        }
+        std::string num;
+        const double scale = split_time_unit(t, num);
         NumberKind k = w[5].quoted ? NumberKind::none : classify_number(num);
         double d = k == NumberKind::none ? -1 : parse_real(num);
         if (!(d >= 0) || !std::isfinite(d) || (scale == 0 && k != NumberKind::integer))
@@ -953,15 +949,8 @@ void Session::c_dsp(const std::vector<Word> &w)
 void Session::c_run(const std::vector<Word> &w)
 {
     const std::string &t = w[1].text;
-    double scale = 0;  // seconds per unit; 0: vectors
-    std::string num = t;
-    if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
-        scale = 0.001;
-        num = t.substr(0, t.size() - 2);
-    } else if (t.size() > 1 && t.back() == 's') {
-        scale = 1.0;
-        num = t.substr(0, t.size() - 1);
-    }
+    std::string num;
+    const double scale = split_time_unit(t, num);  // seconds per unit; 0: vectors
     NumberKind k = w[1].quoted ? NumberKind::none : classify_number(num);
     if (k == NumberKind::none || num[0] == '-')
         fail("usage: run N | Ns | Nms");

@@ -280,15 +280,8 @@ void Session::c_plot(const std::vector<Word> &w)
             else fail("mark kind must be range, seam or position, not " + kind);
             // AT: frames of the buffer, or a time with ms or s.
             const std::string &t = w[i + 2].text;
-            std::string numtext = t;
-            double scale = 0;
-            if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
-                scale = sr / 1000;
-                numtext = t.substr(0, t.size() - 2);
-            } else if (t.size() > 1 && t.back() == 's') {
-                scale = sr;
-                numtext = t.substr(0, t.size() - 1);
-            }
+            std::string numtext;
+            const double scale = split_time_unit(t, numtext) * sr;  // frames per unit
             Word nw;
             nw.text = numtext;
             double v = 0;
