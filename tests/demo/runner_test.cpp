@@ -2,6 +2,8 @@
 // its own reader and with another program, a failing write leaves the old
 // file alone, multi-outlet taps, the batch options and the checks of bad
 // input (each with its message and exit status).
+#include "shellfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,25 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using shellfiles::quoted;
+using shellfiles::read_file;
+using shellfiles::write_file;
 
-void spit(const fs::path &p, const std::string &text)
+std::filesystem::path fresh(const std::string &name)
 {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string shell_quoted(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return shellfiles::fresh_dir("runner-" + name);
 }
 
 struct Result {
@@ -52,12 +42,12 @@ struct Result {
 Result sh(const fs::path &dir, const std::string &command)
 {
     Result r;
-    std::string line = "cd " + shell_quoted(dir.string()) + " && { " + command +
+    std::string line = "cd " + quoted(dir.string()) + " && { " + command +
                        " ; } >run.stdout 2>run.stderr";
     int st = std::system(line.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(dir / "run.stdout");
-    r.err = slurp(dir / "run.stderr");
+    r.out = read_file(dir / "run.stdout");
+    r.err = read_file(dir / "run.stderr");
     return r;
 }
 
@@ -65,17 +55,8 @@ Result sh(const fs::path &dir, const std::string &command)
 Result runner(const fs::path &dir, const std::string &script,
               const std::string &options = "", const std::string &prefix = "")
 {
-    spit(dir / "s.tb", script);
-    return sh(dir, prefix + shell_quoted(TONBANK_RUN_PATH) + " " + options + " s.tb");
-}
-
-fs::path fresh(const std::string &name)
-{
-    fs::path d = fs::temp_directory_path() /
-                 ("tonbank-runner-test-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    write_file(dir / "s.tb", script);
+    return sh(dir, prefix + quoted(TONBANK_RUN_PATH) + " " + options + " s.tb");
 }
 
 bool have(const char *program)
@@ -123,7 +104,7 @@ std::vector<double> decoded_elsewhere(const fs::path &dir, const std::string &fi
               std::to_string(channels) + " " + raw;
     Result r = sh(dir, cmd);
     EXPECT_EQ(r.status, 0) << cmd << "\n" << r.err;
-    std::string bytes = slurp(dir / raw);
+    std::string bytes = read_file(dir / raw);
     std::vector<double> v(bytes.size() / 4);
     for (size_t i = 0; i < v.size(); ++i) {
         float f;
@@ -256,13 +237,13 @@ TEST(SoundFiles, AFailingWriteLeavesTheOldFileAsItWasAndSaysWhy)
         SCOPED_TRACE(c.what);
         fs::path d = fresh("keep");
         const std::string old = "the old file, not a sound file at all\n";
-        for (const char *name : {"keep.flac", "keep.mp3", "keep.wav"}) spit(d / name, old);
+        for (const char *name : {"keep.flac", "keep.mp3", "keep.wav"}) write_file(d / name, old);
         Result r = runner(d, c.script, "", c.prefix);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         for (const char *name : {"keep.flac", "keep.mp3", "keep.wav"})
-            EXPECT_EQ(slurp(d / name), old) << name;
+            EXPECT_EQ(read_file(d / name), old) << name;
         for (const auto &e : fs::directory_iterator(d))
             EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
                 << "left behind: " << e.path();
@@ -333,15 +314,15 @@ TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)
     Result made = runner(d, "buffer b 1000\nsave b whole.wav\nsr 22050\nsave b slow.wav\n"
                             "save b small.flac\n");
     ASSERT_EQ(made.status, 0) << made.err;
-    std::string whole = slurp(d / "whole.wav");
-    spit(d / "cut.wav", whole.substr(0, whole.size() - 3000));
-    std::string flac = slurp(d / "small.flac").substr(0, 42);
+    std::string whole = read_file(d / "whole.wav");
+    write_file(d / "cut.wav", whole.substr(0, whole.size() - 3000));
+    std::string flac = read_file(d / "small.flac").substr(0, 42);
     flac[4] = static_cast<char>(flac[4] | 0x80);  // the only metadata block
     const uint64_t claimed = 500000000;
     flac[21] = static_cast<char>((flac[21] & 0xF0) | ((claimed >> 32) & 0x0F));
     for (int i = 0; i < 4; ++i)
         flac[22 + i] = static_cast<char>(claimed >> (24 - 8 * i));
-    spit(d / "liar.flac", flac);
+    write_file(d / "liar.flac", flac);
     fs::create_directories(d / "folder.tb");
 
     struct Case {
@@ -388,7 +369,7 @@ TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Result r = c.script.empty()
-                       ? sh(d, shell_quoted(TONBANK_RUN_PATH) + " " + c.options)
+                       ? sh(d, quoted(TONBANK_RUN_PATH) + " " + c.options)
                        : runner(d, c.script, c.options);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
