@@ -243,7 +243,8 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
     }
     // The frames the header announces.  libsndfile shortens a WAV file's
     // count to what the file holds; the header itself says more.
-    int64_t declared = info.frames;
+    // (A length the library does not know is given as its largest count.)
+    int64_t declared = info.frames == SF_COUNT_MAX ? 0 : info.frames;
     int64_t wav = 0;
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
         wav_declared_frames(path, wav) && wav > declared)

@@ -201,7 +201,9 @@ WavLayout wav_layout(std::FILE *f)
         } else if (std::memcmp(c, "data", 4) == 0) {
             l.data = true;
             l.data_at = body;
-            l.data_declared = declared;
+            // A writer that did not know the length when it began (a
+            // stream) leaves the largest size: the data run to the end.
+            l.data_declared = declared == 0xFFFFFFFFull ? present : declared;
             l.data_present = present;
             return l;
         }
