@@ -28,9 +28,21 @@ using shellfiles::quoted;
 using shellfiles::read_file;
 using shellfiles::write_file;
 
+// The directories the tests made, removed when the program ends.
+struct MadeDirs {
+    std::vector<fs::path> dirs;
+    ~MadeDirs()
+    {
+        std::error_code ec;
+        for (const fs::path &d : dirs) fs::remove_all(d, ec);
+    }
+} made_dirs;
+
 std::filesystem::path fresh(const std::string &name)
 {
-    return shellfiles::fresh_dir("runner-" + name);
+    fs::path d = shellfiles::fresh_dir("runner-" + name);
+    made_dirs.dirs.push_back(d);
+    return d;
 }
 
 struct Result {
