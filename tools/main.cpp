@@ -10,6 +10,7 @@
 #include "words.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
+#include <unistd.h>
 #endif
 
 #ifndef TONBANK_VERSION
@@ -31,7 +35,10 @@
 
 namespace {
 
-const char *usage_line = "usage: tonbank-run [--sr HZ] [--vs N] [--module FILE] [SCRIPT ...]";
+const char *usage_line =
+    "usage: tonbank-run [--sr HZ] [--vs N] [--module FILE] [--quiet] [--strict]\n"
+    "                   [--progress] [--max-samples N] [--max-time SECONDS]\n"
+    "                   [SCRIPT ...]";
 
 void print_help()
 {
@@ -52,6 +59,17 @@ void print_help()
         "  --vs N                      signal vector size (default 64)\n"
         "  --module FILE               library module to load (default: the one\n"
         "                              beside tonbank-run)\n"
+        "  --quiet                     do not print what objects send from their\n"
+        "                              control outlets (console reports and the\n"
+        "                              output of peek, info, dump, echo stay)\n"
+        "  --strict                    an error the library reports ends the run\n"
+        "                              with status 3, naming the script line\n"
+        "  --progress                  show the progress of each run on standard\n"
+        "                              error (shown anyway when it is a terminal)\n"
+        "  --max-samples N             the largest buffer or sound file, in\n"
+        "                              samples (default 268435456 = 2^28)\n"
+        "  --max-time SECONDS          refuse a run that would take the signal\n"
+        "                              time of the whole session past SECONDS\n"
         "  -h, --help                  print this help and exit\n"
         "  --version                   print the version and exit\n"
         "\n"
@@ -69,6 +87,11 @@ void print_help()
         "     object, inlet, outlet or buffer; a file that cannot be read or\n"
         "     written), a bad option, or no loadable module; the run stops and\n"
         "     standard error says: tonbank-run: SCRIPT:LINE: reason\n"
+        "  3  under --strict: the library reported an error (the line that\n"
+        "     caused it is named the same way)\n"
+        "\n"
+        "Limits: sample rates from 1 to 10000000 Hz; one run line at most 86400 s\n"
+        "(24 hours) of signal; a message at most 32767 atoms.\n"
         "\n"
         "The script language in full: docs/scripts.md.\n";
 #if !defined(TONBANK_HAVE_SNDFILE)
@@ -93,8 +116,20 @@ int main(int argc, char **argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+#if !defined(_WIN32)
+    // A file-size limit fails the write that meets it (and the file is
+    // given up) rather than ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     double samplerate = 44100;
     int vectorsize = 64;
+    tbrun::RunOptions run_options;
+#if defined(_WIN32)
+    run_options.progress_terminal = _isatty(_fileno(stderr)) != 0;
+#else
+    run_options.progress_terminal = isatty(2) != 0;
+#endif
+    run_options.progress = run_options.progress_terminal;
     std::string module;
     std::vector<std::string> scripts;
 
@@ -114,13 +149,20 @@ int main(int argc, char **argv)
                 std::printf("tonbank-run %s\n", TONBANK_VERSION);
                 return 0;
             }
+            if (a == "--quiet" || a == "--strict" || a == "--progress") {
+                if (a == "--quiet") run_options.quiet = true;
+                if (a == "--strict") run_options.strict = true;
+                if (a == "--progress") run_options.progress = true;
+                continue;
+            }
             std::string name = a, value;
             size_t eq = a.find('=');
             if (eq != std::string::npos) {
                 name = a.substr(0, eq);
                 value = a.substr(eq + 1);
             }
-            if (name != "--sr" && name != "--vs" && name != "--module")
+            if (name != "--sr" && name != "--vs" && name != "--module" &&
+                name != "--max-samples" && name != "--max-time")
                 return usage_error("unknown option " + a);
             if (eq == std::string::npos) {
                 if (i + 1 >= argc) return usage_error(name + " needs a value");
@@ -135,10 +177,22 @@ int main(int argc, char **argv)
                 double v = 0;
                 int64_t n = 0;
                 if (name == "--sr") {
-                    if (!tbrun::word_value(w, v) || !(v > 0) || v > 1e7)
-                        return usage_error("--sr needs a sample rate above 0 "
-                                           "and up to 10000000, not " + value);
+                    if (!tbrun::word_value(w, v) || !(v >= 1) || v > 1e7)
+                        return usage_error("--sr needs a sample rate from 1 "
+                                           "to 10000000, not " + value);
                     samplerate = v;
+                } else if (name == "--max-time") {
+                    if (!tbrun::word_value(w, v) || !(v > 0) || !std::isfinite(v))
+                        return usage_error("--max-time needs a number of "
+                                           "seconds above 0, not " + value);
+                    run_options.max_time = v;
+                } else if (name == "--max-samples") {
+                    if (tbrun::classify_number(value) != tbrun::NumberKind::integer ||
+                        !tbrun::parse_integer(value, n) || n < 1 ||
+                        n > (int64_t(1) << 40))
+                        return usage_error("--max-samples needs a whole number "
+                                           "from 1 to 1099511627776, not " + value);
+                    run_options.max_samples = n;
                 } else {
                     if (tbrun::classify_number(value) != tbrun::NumberKind::integer ||
                         !tbrun::parse_integer(value, n) || n < 1 || n > 65536)
@@ -155,7 +209,7 @@ int main(int argc, char **argv)
 
     hostsim::reset();
     hostsim::set_audio_params(samplerate, vectorsize);
-    tbrun::Session session(samplerate, vectorsize);
+    tbrun::Session session(samplerate, vectorsize, run_options);
     session.install_sinks();
 
     std::string reason;
@@ -164,7 +218,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    bool ok = true;
+    int status = 0;
     if (scripts.empty()) {
         // The demo's files go into a folder of their own; relative names in
         // the demo are taken there.
@@ -179,33 +233,41 @@ int main(int argc, char **argv)
             return 2;
         }
         std::istringstream demo(tbrun::demo_script);
-        ok = session.run_script(demo, "<demo>");
+        status = session.run_script(demo, "<demo>");
     }
     for (const std::string &s : scripts) {
-        if (!ok) break;
+        if (status != 0) break;
         if (s == "-") {
-            ok = session.run_script(std::cin, "<stdin>");
+            status = session.run_script(std::cin, "<stdin>");
             continue;
+        }
+        std::error_code ec;
+        if (std::filesystem::is_directory(s, ec)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tonbank-run: %s: cannot read script: it is a "
+                         "directory\n", s.c_str());
+            status = 2;
+            break;
         }
         std::ifstream in(s, std::ios::binary);
         if (!in) {
             std::fflush(stdout);
             std::fprintf(stderr, "tonbank-run: %s: cannot read script: %s\n",
                          s.c_str(), std::strerror(errno));
-            ok = false;
+            status = 2;
             break;
         }
-        ok = session.run_script(in, s);
+        status = session.run_script(in, s);
     }
 
     if (!session.finish(reason)) {
         std::fflush(stdout);
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
-        ok = false;
+        if (status == 0) status = 2;
     }
     hostsim::set_outlet_sink(nullptr);
     hostsim::set_console_sink(nullptr);
     hostsim::reset();
     std::fflush(stdout);
-    return ok ? 0 : 2;
+    return status;
 }

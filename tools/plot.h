@@ -24,6 +24,14 @@ struct PlotMark {
     std::string label;
 };
 
+// How one channel is drawn: its name, and a scale of its own for signals
+// that are no sound (a position from 0 to 1, say).
+struct PlotLane {
+    std::string label;  // empty: "channel N"
+    bool fixed = false; // false: -1..+1, or wider for larger samples
+    double lo = -1, hi = 1;
+};
+
 struct PlotRequest {
     std::string title;            // first line of the picture
     std::string note;             // second line (may be empty)
@@ -33,12 +41,19 @@ struct PlotRequest {
     int64_t from = 0;             // first frame shown
     int64_t count = 0;            // frames shown (from + count <= frames)
     double samplerate = 44100;    // for the time axis
+    // The time axis: frames per unit and the unit's name; 0 for
+    // milliseconds at the sample rate.
+    double frames_per_unit = 0;
+    std::string unit = "ms";
+    std::vector<PlotLane> lanes;  // by channel; missing ones as by default
     std::vector<PlotMark> marks;
 };
 
 // The SVG document.  Non-finite samples are left out of the minima and
 // maxima (and counted in the picture's note); the vertical scale is +-1, or
-// the largest magnitude shown when that is larger.
+// the largest magnitude shown when that is larger, unless the lane has a
+// scale of its own.  The time axis has ticks and labels at round values
+// between its ends; a legend says what each kind of mark means.
 std::string render_plot_svg(const PlotRequest &request);
 
 // Where a looper with these settings puts its crossfade zones: the zone

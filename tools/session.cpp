@@ -1,11 +1,14 @@
 #include "session.h"
 
 #include "numfmt.h"
+#include "replacefile.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -87,8 +90,8 @@ const std::vector<Session::Command> &Session::commands()
          "send to inlet N what a message box holding the words sends", 2, many,
          &Session::c_send},
         {"sig", "ID[:N] SOURCE",
-         "feed signal inlet N: V | seq V ... | ramp START STEP | sine HZ [AMP] "
-         "| file FILE [CHANNEL] | off",
+         "feed signal inlet N: V | seq V ... | ramp START STEP | "
+         "line START END DURATION | sine HZ [AMP] | file FILE [CHANNEL] | off",
          2, many, &Session::c_sig},
         {"connect", "A:N B:M", "connect outlet N of A to inlet M of B", 2, 2,
          &Session::c_connect},
@@ -99,8 +102,8 @@ const std::vector<Session::Command> &Session::commands()
         {"run", "N | Ns | Nms",
          "run N vectors, or at least N seconds / milliseconds", 1, 1,
          &Session::c_run},
-        {"tap", "ID:N FILE",
-         "record signal outlet N into a sound file from the next vector on", 2,
+        {"tap", "ID:N[-M] FILE|off",
+         "record signal outlets N to M as the channels of a sound file", 2,
          2, &Session::c_tap},
         {"dump", "ID:N", "print the last vector of signal outlet N", 1, 1,
          &Session::c_dump},
@@ -115,9 +118,9 @@ const std::vector<Session::Command> &Session::commands()
          &Session::c_tick},
         {"echo", "[WORD ...]", "print the words as atoms", 0, many,
          &Session::c_echo},
-        {"plot", "NAME FILE [ID] [FROM COUNT]",
+        {"plot", "NAME FILE [ID] [FROM COUNT] [title TEXT] [channel N LABEL [LO HI]] [mark KIND AT LABEL]",
          "SVG picture of a buffer; ID: mark its range, zones, seams",
-         2, 5, &Session::c_plot},
+         2, many, &Session::c_plot},
         {"pwd", "", "print the directory relative file names start from",
          0, 0, &Session::c_pwd},
     };
@@ -179,18 +182,30 @@ bool flag(const Word &w, const char *what)
 const int64_t max_frames = INT32_MAX;
 const int64_t max_channels = 1024;
 
+// A tap writes this many frames at a time.
+const int64_t tap_block_frames = 16384;
+
 std::string ref_text(const std::string &id, int index)
 {
     return id + ":" + std::to_string(index);
 }
 
+// The transcript line of an outlet message: ID:N SELECTOR ATOM ...
+std::string message_text(const std::string &id, const hostsim::OutletMessage &m)
+{
+    std::string text = ref_text(id, m.outlet) + " " + m.selector;
+    for (const t_atom &a : m.atoms) text += " " + format_atom(a);
+    return text;
+}
+
 }  // namespace
 
-Session::Session(double samplerate, int vectorsize)
+Session::Session(double samplerate, int vectorsize, const RunOptions &options)
     : samplerate_(samplerate),
       vectorsize_(vectorsize),
       chain_samplerate_(samplerate),
-      chain_vectorsize_(vectorsize)
+      chain_vectorsize_(vectorsize),
+      options_(options)
 {
 }
 
@@ -202,18 +217,31 @@ Session::~Session()
 
 void Session::install_sinks()
 {
-    hostsim::set_console_sink(
-        [](const hostsim::ConsoleLine &l) { print_line(l.text); });
+    hostsim::set_console_sink([this](const hostsim::ConsoleLine &l) {
+        print_line(l.text);
+        // Errors, and the report of a message no object method takes (a
+        // typo in a script), which the library posts as a plain line.
+        const bool bad = l.error ||
+                         l.text.find(": message unhandled - ") != std::string::npos;
+        if (bad && options_.strict && !strict_failed_.load()) {
+            std::lock_guard<std::mutex> lock(strict_mutex_);
+            if (strict_error_.empty()) strict_error_ = l.text;
+            strict_failed_.store(true);
+        }
+    });
     hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {
         if (capture_ && m.source == capture_from_) {
             capture_->push_back(m);
             return;
         }
         auto it = ids_.find(m.source);
-        if (it == ids_.end()) return;  // not an object of the script
-        std::string text = ref_text(it->second, m.outlet) + " " + m.selector;
-        for (const t_atom &a : m.atoms) text += " " + format_atom(a);
-        print_line(text);
+        if (it == ids_.end()) {
+            // Not an object of the script, or one still being created.
+            if (creating_) creating_->push_back(m);
+            return;
+        }
+        if (options_.quiet) return;
+        print_line(message_text(it->second, m));
     });
 }
 
@@ -259,16 +287,16 @@ void Session::forget(t_object *x)
 {
     for (auto it = sources_.begin(); it != sources_.end();)
         it = it->first.first == x ? sources_.erase(it) : std::next(it);
-    for (auto it = taps_.begin(); it != taps_.end();) {
-        if (it->first.first == x) {
-            std::string reason;
-            if (!it->second.writer->close(reason))
-                fail("cannot write sound file " + it->second.file + ": " +
-                     reason);
-            it = taps_.erase(it);
-        } else {
-            ++it;
+    for (size_t i = 0; i < taps_.size();) {
+        bool uses = false;
+        for (const Port &p : taps_[i].ports) uses = uses || p.first == x;
+        if (!uses) {
+            ++i;
+            continue;
         }
+        Tap t = std::move(taps_[i]);
+        taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
+        close_tap(t);
     }
     for (auto *set : {&links_, &signal_links_})
         for (auto it = set->begin(); it != set->end();)
@@ -281,6 +309,58 @@ void Session::forget(t_object *x)
         ids_.erase(id);
     }
 }
+
+namespace {
+
+// The progress line of a long run on standard error: redrawn in place on a
+// terminal (and wiped at the end), one line per update otherwise, at most
+// twice a second.
+class Progress {
+public:
+    Progress(const RunOptions &o, double total)
+        : on_(o.progress && total > 0),
+          terminal_(o.progress_terminal),
+          total_(total),
+          last_(std::chrono::steady_clock::now())
+    {
+    }
+    void update(double done)
+    {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(500)) return;
+        last_ = now;
+        show(done);
+    }
+    void done()
+    {
+        if (!on_) return;
+        if (terminal_) {
+            if (shown_) std::fputs("\r\033[K", stderr);
+        } else {
+            show(total_);
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    void show(double done)
+    {
+        shown_ = true;
+        std::fprintf(stderr, "%stonbank-run: rendered %.3f s of %.3f s (%d%%)%s",
+                     terminal_ ? "\r" : "", done, total_,
+                     static_cast<int>(100.0 * done / total_),
+                     terminal_ ? "\033[K" : "\n");
+        std::fflush(stderr);
+    }
+
+    bool on_, terminal_;
+    double total_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
 
 void Session::start_chain()
 {
@@ -320,6 +400,9 @@ void Session::run_vectors(int64_t count)
         }
     };
     Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
+    const double sr = chain_running_ ? chain_samplerate_ : samplerate_;
+    const int vs = chain_running_ ? chain_vectorsize_ : vectorsize_;
+    Progress progress(options_, static_cast<double>(count) * vs / sr);
     for (int64_t v = 0; v < count; ++v) {
         if (chain_running_) {
             const int n = chain_vectorsize_;
@@ -328,18 +411,23 @@ void Session::run_vectors(int64_t count)
                 hostsim::run_vector();
             else
                 hostsim::run_vector(&Fill::run, &fill);
-            std::vector<double> silence;
-            for (auto &t : taps_) {
-                const double *out =
-                    hostsim::signal_output(t.first.first, t.first.second);
-                if (!out) {
-                    silence.assign(static_cast<size_t>(n), 0.0);
-                    out = silence.data();
+            for (Tap &t : taps_) {
+                if (!t.writer) continue;
+                // Outlets side by side as the channels of one frame; an
+                // outlet that carries nothing (no chain through it) is
+                // silence.
+                const size_t chans = t.ports.size();
+                const int64_t room = static_cast<int64_t>(t.block.size() / chans);
+                if (t.block_frames + n > room) flush_tap(t);
+                if (n > room) t.block.resize(static_cast<size_t>(n) * chans);
+                double *frame0 = t.block.data() + t.block_frames * chans;
+                for (size_t c = 0; c < chans; ++c) {
+                    const double *out =
+                        hostsim::signal_output(t.ports[c].first, t.ports[c].second);
+                    for (int i = 0; i < n; ++i)
+                        frame0[static_cast<size_t>(i) * chans + c] = out ? out[i] : 0.0;
                 }
-                std::string reason;
-                if (!t.second.writer->write(out, n, reason))
-                    fail("cannot write sound file " + t.second.file + ": " +
-                         reason);
+                t.block_frames += n;
             }
         } else {
             // No chain: the scheduler still advances.
@@ -348,19 +436,82 @@ void Session::run_vectors(int64_t count)
         hostsim::run_clocks();
         hostsim::clear_outlets();
         hostsim::clear_console();
+        rendered_seconds_ += vs / sr;
+        progress.update(static_cast<double>(v + 1) * vs / sr);
+        check_strict();
     }
+    progress.done();
+}
+
+void Session::flush_tap(Tap &t)
+{
+    if (t.block_frames == 0 || !t.writer) return;
+    std::string reason;
+    const int64_t frames = t.block_frames;
+    t.block_frames = 0;
+    if (!t.writer->write(t.block.data(), frames, reason)) {
+        // Given up: its temporary file goes, the target stays as it was.
+        t.writer.reset();
+        fail("cannot write sound file " + t.file + ": " + reason);
+    }
+}
+
+// Writes what is left and puts the file in place; throws on failure (the
+// tap is gone either way).
+void Session::close_tap(Tap &t)
+{
+    flush_tap(t);
+    if (!t.writer) return;
+    std::string reason;
+    if (!t.writer->close(reason))
+        fail("cannot write sound file " + t.file + ": " + reason);
+}
+
+void Session::check_strict()
+{
+    if (!strict_failed_.load()) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(strict_mutex_);
+        text = strict_error_;
+    }
+    throw ScriptError("the library reported an error (--strict): " + text, 3);
+}
+
+void Session::warn(const std::string &text) const
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "tonbank-run: %s:%lld: %s\n", script_.c_str(),
+                 static_cast<long long>(line_), text.c_str());
+    std::fflush(stderr);
+}
+
+void Session::check_atoms(size_t count) const
+{
+    if (count > max_message_atoms)
+        fail("a message of " + std::to_string(count) +
+             " atoms is longer than the host's limit of " +
+             std::to_string(max_message_atoms) + " atoms");
 }
 
 // ---------------------------------------------------------------------------
 // running scripts
 
-bool Session::run_script(std::istream &in, const std::string &name)
+int Session::run_script(std::istream &in, const std::string &name)
 {
     std::string line;
     int64_t line_no = 0;
     std::vector<Word> words;
+    script_ = name;
+    auto report = [&](const std::string &reason) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tonbank-run: %s:%lld: %s\n", name.c_str(),
+                     static_cast<long long>(line_no), reason.c_str());
+        std::fflush(stderr);
+    };
     while (std::getline(in, line)) {
         ++line_no;
+        line_ = line_no;
         // A byte-order mark, as some editors write, is not part of the text.
         if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);
@@ -369,23 +520,22 @@ bool Session::run_script(std::istream &in, const std::string &name)
             std::string reason;
             if (!split_words(line, words, reason)) fail(reason);
             execute(words);
+            check_strict();
         } catch (const ScriptError &e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "tonbank-run: %s:%lld: %s\n", name.c_str(),
-                         static_cast<long long>(line_no), e.what());
-            std::fflush(stderr);
-            return false;
+            report(e.what());
+            return e.status;
         } catch (const std::bad_alloc &) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "tonbank-run: %s:%lld: out of memory\n",
-                         name.c_str(), static_cast<long long>(line_no));
-            std::fflush(stderr);
-            return false;
+            report("out of memory");
+            return 2;
         }
         hostsim::clear_outlets();
         hostsim::clear_console();
     }
-    return true;
+    if (in.bad()) {
+        report("cannot read the script any further");
+        return 2;
+    }
+    return 0;
 }
 
 void Session::execute(const std::vector<Word> &words)
@@ -407,14 +557,16 @@ void Session::execute(const std::vector<Word> &words)
 bool Session::finish(std::string &reason)
 {
     bool ok = true;
-    for (auto &t : taps_) {
-        std::string r;
-        if (!t.second.writer->close(r) && ok) {
+    std::vector<Tap> taps = std::move(taps_);
+    taps_.clear();
+    for (Tap &t : taps) {
+        try {
+            close_tap(t);
+        } catch (const ScriptError &e) {
+            if (ok) reason = e.what();
             ok = false;
-            reason = "cannot write sound file " + t.second.file + ": " + r;
         }
     }
-    taps_.clear();
     sources_.clear();
     if (hostsim::dsp_running()) hostsim::dsp_stop();
     chain_running_ = false;
@@ -437,7 +589,9 @@ bool Session::finish(std::string &reason)
 void Session::c_sr(const std::vector<Word> &w)
 {
     double v = number(w[1], "sample rate", false);
-    if (!(v > 0) || v > 1e7) fail("sample rate " + w[1].text + " is out of range");
+    if (!(v >= 1) || v > 1e7)
+        fail("sample rate " + w[1].text +
+             " is out of range (1 to 10000000 Hz)");
     samplerate_ = v;
 }
 
@@ -449,24 +603,85 @@ void Session::c_vs(const std::vector<Word> &w)
 // ---------------------------------------------------------------------------
 // buffers
 
+void Session::check_samples(int64_t frames, int64_t channels,
+                            const std::string &what) const
+{
+    if (frames * channels > options_.max_samples)
+        fail(what + " would hold " + std::to_string(frames * channels) +
+             " samples, more than the limit of " +
+             std::to_string(options_.max_samples) + " (--max-samples)");
+}
+
+// A buffer made or resized by the host, with its failure reported: the
+// host gives none back when the memory cannot be had.
+t_buffer *Session::make_buffer(const std::string &name, int64_t frames,
+                               int64_t channels, bool resize)
+{
+    check_samples(frames, channels, "buffer~ " + name);
+    t_buffer *b = resize ? hostsim::buffer_resize(name, static_cast<int>(frames),
+                                                  static_cast<int>(channels))
+                         : hostsim::buffer_create(name, static_cast<int>(frames),
+                                                  static_cast<int>(channels));
+    if (!b)
+        fail("out of memory: the host could not " +
+             std::string(resize ? "resize" : "make") + " buffer~ " + name +
+             (resize ? " to " : " of ") + std::to_string(frames) + " frames, " +
+             std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") +
+             (resize ? " (it is left as it was)" : ""));
+    return b;
+}
+
 void Session::c_buffer(const std::vector<Word> &w)
 {
     int64_t frames = whole(w[2], "frame count", 0, max_frames);
     int64_t chans = w.size() > 3 ? whole(w[3], "channel count", 1, max_channels) : 1;
-    if (frames * chans > max_frames) fail("buffer too large");
-    hostsim::buffer_create(w[1].text, static_cast<int>(frames),
-                           static_cast<int>(chans));
+    make_buffer(w[1].text, frames, chans, false);
+}
+
+namespace {
+
+// Reads a sound file for the script, saying on standard error what a user
+// should know: a file cut short, a rate other than the host's.
+SoundData read_sound(const std::string &file, int64_t max_samples,
+                          double host_rate,
+                          const std::function<void(const std::string &)> &warn)
+{
+    SoundData data;
+    std::string reason;
+    if (!read_sound_file(file, max_samples, data, reason))
+        fail("cannot read sound file " + file + ": " + reason);
+    if (data.frames < data.declared_frames)
+        warn("warning: sound file " + file + " is shorter than its header "
+             "says: " + std::to_string(data.frames) + " of " +
+             std::to_string(data.declared_frames) + " frames found, " +
+             std::to_string(data.frames) + " loaded");
+    if (data.samplerate != host_rate)
+        warn("notice: sound file " + file + " is at " +
+             format_double(data.samplerate) + " Hz, the host at " +
+             format_double(host_rate) + " Hz; its samples are used as they "
+             "are, not resampled");
+    return data;
+}
+
+}  // namespace
+
+SoundData Session::read_for_script(const std::string &file)
+{
+    const std::string identity = file_identity(file);
+    for (const Tap &t : taps_)
+        if (t.identity == identity)
+            fail("cannot read sound file " + file + ": a tap still writes it "
+                 "(its file is in place when the tap ends: `tap ... off`, "
+                 "`free` or the end of the run)");
+    return read_sound(file, options_.max_samples, current_samplerate(),
+                      [this](const std::string &t) { warn(t); });
 }
 
 void Session::c_load(const std::vector<Word> &w)
 {
     if (!have_soundfile_support()) fail(no_soundfile_support_text());
-    SoundData data;
-    std::string reason;
-    if (!read_sound_file(w[2].text, data, reason))
-        fail("cannot read sound file " + w[2].text + ": " + reason);
-    t_buffer *b = hostsim::buffer_create(w[1].text, static_cast<int>(data.frames),
-                                         data.channels);
+    SoundData data = read_for_script(w[2].text);
+    t_buffer *b = make_buffer(w[1].text, data.frames, data.channels, false);
     if (!data.samples.empty())
         std::memcpy(b->b_samples, data.samples.data(),
                     data.samples.size() * sizeof(float));
@@ -476,6 +691,13 @@ void Session::c_save(const std::vector<Word> &w)
 {
     if (!have_soundfile_support()) fail(no_soundfile_support_text());
     t_buffer *b = find_buffer(w[1]);
+    const std::string identity = file_identity(w[2].text);
+    for (const Tap &t : taps_)
+        if (t.identity == identity)
+            fail("cannot save to " + w[2].text + ": a tap (from " +
+                 ref_text(ids_.count(t.ports[0].first) ? ids_.at(t.ports[0].first) : "?",
+                          t.ports[0].second) +
+                 ") writes that file in this run");
     std::string reason;
     auto writer = open_sound_writer(w[2].text, b->b_nchans,
                                     current_samplerate(), reason);
@@ -490,9 +712,7 @@ void Session::c_resize(const std::vector<Word> &w)
     int64_t frames = whole(w[2], "frame count", 0, max_frames);
     int64_t chans = w.size() > 3 ? whole(w[3], "channel count", 1, max_channels)
                                  : b->b_nchans;
-    if (frames * chans > max_frames) fail("buffer too large");
-    hostsim::buffer_resize(w[1].text, static_cast<int>(frames),
-                           static_cast<int>(chans));
+    make_buffer(w[1].text, frames, chans, true);
 }
 
 void Session::c_valid(const std::vector<Word> &w)
@@ -564,13 +784,29 @@ void Session::c_new(const std::vector<Word> &w)
     if (id.empty() || id.find(':') != std::string::npos)
         fail("object ID " + id + " may not be empty or contain ':'");
     if (objects_.count(id)) fail("object ID " + id + " is already in use");
-    t_object *x = hostsim::new_object(w[2].text, word_atoms(w, 3));
+    check_atoms(w.size() - 3);
+    // What the object sends while it is made is printed under its ID once
+    // it exists, after what it posted to the console meanwhile.
+    std::vector<hostsim::OutletMessage> sent;
+    creating_ = &sent;
+    t_object *x = nullptr;
+    try {
+        x = hostsim::new_object(w[2].text, word_atoms(w, 3));
+    } catch (...) {
+        creating_ = nullptr;
+        throw;
+    }
+    creating_ = nullptr;
     if (!x) {
         print_line(id + ": could not create " + w[2].text);
         return;
     }
     objects_[id] = x;
     ids_[x] = id;
+    if (options_.quiet) return;
+    for (const hostsim::OutletMessage &m : sent) {
+        if (m.source == x) print_line(message_text(id, m));
+    }
 }
 
 void Session::c_free(const std::vector<Word> &w)
@@ -587,6 +823,8 @@ void Session::c_send(const std::vector<Word> &w)
     Ref r = object_ref(w[1]);
     if (r.index >= hostsim::inlet_count(r.object))
         fail(r.id + " has no inlet " + std::to_string(r.index));
+    // A leading word that is no number is the selector, not an atom.
+    check_atoms(w.size() - 2 - (word_atom(w[2]).a_type == A_SYM ? 1 : 0));
     hostsim::send_box(r.object, r.index, word_atoms(w, 2));
 }
 
@@ -609,6 +847,21 @@ void Session::c_sig(const std::vector<Word> &w)
         s.kind = SignalSource::ramp;
         s.a = number(w[3], "ramp start", true);
         s.b = number(w[4], "ramp step", true);
+    } else if (kind == "line") {
+        if (args != 3) usage("line START END DURATION");
+        s.kind = SignalSource::line;
+        s.a = number(w[3], "line start", false);
+        s.b = number(w[4], "line end", false);
+        // DURATION: samples, or seconds with s, milliseconds with ms.
+        const std::string &t = w[5].text;
+        std::string num;
+        const double scale = split_time_unit(t, num);
+        NumberKind k = w[5].quoted ? NumberKind::none : classify_number(num);
+        double d = k == NumberKind::none ? -1 : parse_real(num);
+        if (!(d >= 0) || !std::isfinite(d) || (scale == 0 && k != NumberKind::integer))
+            fail("line duration must be N samples, Ns or Nms (not negative), not " + t);
+        s.c = scale == 0 ? d : 0;
+        s.d = scale == 0 ? 0 : d * scale;
     } else if (kind == "sine") {
         if (args < 1 || args > 2) usage("sine HZ [AMP]");
         s.kind = SignalSource::sine;
@@ -618,10 +871,7 @@ void Session::c_sig(const std::vector<Word> &w)
         if (args < 1 || args > 2) usage("file FILE [CHANNEL]");
         if (!have_soundfile_support()) fail(no_soundfile_support_text());
         int64_t chan = args > 1 ? whole(w[4], "channel", 1, max_channels) : 1;
-        SoundData data;
-        std::string reason;
-        if (!read_sound_file(w[3].text, data, reason))
-            fail("cannot read sound file " + w[3].text + ": " + reason);
+        SoundData data = read_for_script(w[3].text);
         if (chan > data.channels)
             fail(w[3].text + " has " + std::to_string(data.channels) +
                  " channel" + (data.channels == 1 ? "" : "s"));
@@ -635,7 +885,8 @@ void Session::c_sig(const std::vector<Word> &w)
         s.kind = SignalSource::constant;
         s.a = 0.0;
     } else {
-        if (args != 0) usage("V | seq V ... | ramp START STEP | sine HZ [AMP] | "
+        if (args != 0) usage("V | seq V ... | ramp START STEP | "
+                             "line START END DURATION | sine HZ [AMP] | "
                              "file FILE [CHANNEL] | off");
         s.kind = SignalSource::constant;
         s.a = number(w[2], "signal value", true);
@@ -698,56 +949,104 @@ void Session::c_dsp(const std::vector<Word> &w)
 void Session::c_run(const std::vector<Word> &w)
 {
     const std::string &t = w[1].text;
-    double scale = 0;  // seconds per unit; 0: vectors
-    std::string num = t;
-    if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
-        scale = 0.001;
-        num = t.substr(0, t.size() - 2);
-    } else if (t.size() > 1 && t.back() == 's') {
-        scale = 1.0;
-        num = t.substr(0, t.size() - 1);
-    }
+    std::string num;
+    const double scale = split_time_unit(t, num);  // seconds per unit; 0: vectors
     NumberKind k = w[1].quoted ? NumberKind::none : classify_number(num);
     if (k == NumberKind::none || num[0] == '-')
         fail("usage: run N | Ns | Nms");
     int64_t vectors = 0;
+    const double vector_seconds = current_vectorsize() / current_samplerate();
     if (scale == 0) {
         if (k != NumberKind::integer || !parse_integer(num, vectors) ||
-            vectors < 0)
+            vectors < 0) {
+            if (k == NumberKind::integer && num[0] != '-')
+                fail("run " + t + " is longer than the limit of " +
+                     format_double(max_run_seconds) + " s of signal per run");
             fail("run N needs a whole number of vectors, not " + t);
+        }
     } else {
         double seconds = parse_real(num) * scale;
-        double v = std::ceil(seconds * current_samplerate() /
-                                 current_vectorsize() -
-                             1e-9);
-        if (!std::isfinite(v) || v > 1e12) fail("run " + t + " is too long");
+        double v = std::ceil(seconds / vector_seconds - 1e-9);
+        if (!std::isfinite(v) || v > 1e15)
+            fail("run " + t + " is longer than the limit of " +
+                 format_double(max_run_seconds) + " s of signal per run");
         vectors = v > 0 ? static_cast<int64_t>(v) : 0;
     }
+    const double seconds = static_cast<double>(vectors) * vector_seconds;
+    if (seconds > max_run_seconds)
+        fail("run " + t + " is longer than the limit of " +
+             format_double(max_run_seconds) + " s of signal per run");
+    if (options_.max_time > 0 && rendered_seconds_ + seconds > options_.max_time + 1e-9)
+        fail("run " + t + " would pass --max-time " +
+             format_double(options_.max_time) + " s (" +
+             format_double(rendered_seconds_) + " s rendered so far); nothing "
+             "of it was rendered");
     run_vectors(vectors);
 }
 
 void Session::c_tap(const std::vector<Word> &w)
 {
     if (!have_soundfile_support()) fail(no_soundfile_support_text());
-    Ref r = object_ref(w[1]);
-    if (r.index >= hostsim::outlet_count(r.object))
-        fail(r.id + " has no outlet " + std::to_string(r.index));
-    if (!hostsim::outlet_is_signal(r.object, r.index))
-        fail(ref_text(r.id, r.index) + " is not a signal outlet");
-    Port port(r.object, r.index);
-    auto old = taps_.find(port);
-    if (old != taps_.end()) {
-        std::string reason;
-        if (!old->second.writer->close(reason))
-            fail("cannot write sound file " + old->second.file + ": " + reason);
-        taps_.erase(old);
+    // ID:N or ID:N-M: outlets N to M as channels 1 to M-N+1.
+    Word ref = w[1];
+    int64_t last = -1;
+    size_t colon = ref.text.rfind(':');
+    size_t dash = ref.text.rfind('-');
+    if (colon != std::string::npos && dash != std::string::npos && dash > colon + 1) {
+        std::string m = ref.text.substr(dash + 1);
+        if (classify_number(m) != NumberKind::integer || m[0] == '+' ||
+            m[0] == '-' || !parse_integer(m, last) || last > 100000)
+            fail("malformed outlet range " + ref.text + " (ID:N or ID:N-M)");
+        ref.text.erase(dash);
     }
+    Ref r = object_ref(ref);
+    if (last < 0) last = r.index;
+    if (last < r.index)
+        fail("outlet range " + w[1].text + " runs backwards");
+    std::vector<Port> ports;
+    for (int64_t o = r.index; o <= last; ++o) {
+        if (o >= hostsim::outlet_count(r.object))
+            fail(r.id + " has no outlet " + std::to_string(o));
+        if (!hostsim::outlet_is_signal(r.object, static_cast<int>(o)))
+            fail(ref_text(r.id, static_cast<int>(o)) + " is not a signal outlet");
+        ports.emplace_back(r.object, static_cast<int>(o));
+    }
+    const std::string &file = w[2].text;
+    const bool off = !w[2].quoted && file == "off";
+    const std::string identity = off ? std::string() : file_identity(file);
+    // A tap on an outlet already tapped ends the older tap; two taps into
+    // one file would mix their data.
+    for (size_t i = 0; i < taps_.size(); ++i) {
+        bool shared = false;
+        for (const Port &p : taps_[i].ports)
+            for (const Port &q : ports) shared = shared || p == q;
+        if (!shared && taps_[i].identity == identity)
+            fail("cannot tap into " + file + ": another tap writes that file "
+                 "in this run");
+    }
+    for (size_t i = 0; i < taps_.size();) {
+        bool shared = false;
+        for (const Port &p : taps_[i].ports)
+            for (const Port &q : ports) shared = shared || p == q;
+        if (!shared) {
+            ++i;
+            continue;
+        }
+        Tap old = std::move(taps_[i]);
+        taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
+        close_tap(old);
+    }
+    if (off) return;
     std::string reason;
     Tap tap;
-    tap.file = w[2].text;
-    tap.writer = open_sound_writer(tap.file, 1, current_samplerate(), reason);
-    if (!tap.writer) fail("cannot write sound file " + tap.file + ": " + reason);
-    taps_[port] = std::move(tap);
+    tap.ports = std::move(ports);
+    tap.file = file;
+    tap.identity = identity;
+    tap.writer = open_sound_writer(file, static_cast<int>(tap.ports.size()),
+                                   current_samplerate(), reason);
+    if (!tap.writer) fail("cannot write sound file " + file + ": " + reason);
+    tap.block.assign(static_cast<size_t>(tap_block_frames) * tap.ports.size(), 0.0);
+    taps_.push_back(std::move(tap));
 }
 
 void Session::c_dump(const std::vector<Word> &w)

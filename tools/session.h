@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <istream>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -23,10 +25,15 @@
 
 namespace tbrun {
 
-// A line that cannot be carried out; what() is the reason.  The run stops.
+// A line that cannot be carried out; what() is the reason.  The run stops
+// with the exit status given.
 class ScriptError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ScriptError(const std::string &reason, int status = 2)
+        : std::runtime_error(reason), status(status)
+    {
+    }
+    int status;
 };
 
 // Standard output of the run: one line at a time, written at once (console
@@ -36,9 +43,26 @@ void print_line(const std::string &text);
 // One line per command for --help.
 std::string command_help();
 
+// What the command line sets beyond sample rate and vector size.
+struct RunOptions {
+    bool quiet = false;     // control-outlet messages are not printed
+    bool strict = false;    // a library error line ends the run (status 3)
+    bool progress = false;  // progress of long runs on standard error
+    bool progress_terminal = false;  // ... redrawn in place (a terminal)
+    int64_t max_samples = int64_t(1) << 28;  // largest buffer, in samples
+    double max_time = 0;  // seconds of signal a whole run may render; 0: any
+};
+
+// The longest signal time one `run` line may ask for, in seconds.
+const double max_run_seconds = 24.0 * 3600.0;
+
+// The most atoms a host message carries.
+const size_t max_message_atoms = 32767;
+
 class Session {
 public:
-    Session(double samplerate, int vectorsize);
+    Session(double samplerate, int vectorsize,
+            const RunOptions &options = RunOptions());
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -47,8 +71,10 @@ public:
     void install_sinks();
 
     // Executes the lines of a script; on a failing line prints
-    // "tonbank-run: NAME:LINE: reason" on standard error and returns false.
-    bool run_script(std::istream &in, const std::string &name);
+    // "tonbank-run: NAME:LINE: reason" on standard error and returns the
+    // exit status (2, or 3 for a library error under --strict); 0 when the
+    // script ran to its end.
+    int run_script(std::istream &in, const std::string &name);
 
     // Executes one line (without the comment/blank check); throws
     // ScriptError.
@@ -71,9 +97,15 @@ private:
     using Port = std::pair<t_object *, int>;
     using Link = std::tuple<t_object *, int, t_object *, int>;
 
+    // A file written from signal outlets, one channel per outlet, in
+    // blocks of frames collected here.
     struct Tap {
+        std::vector<Port> ports;
         std::string file;
+        std::string identity;  // file_identity(file)
         std::unique_ptr<SoundWriter> writer;
+        std::vector<double> block;  // interleaved frames not yet written
+        int64_t block_frames = 0;
     };
 
     Ref object_ref(const Word &w) const;
@@ -81,6 +113,16 @@ private:
     void forget(t_object *x);
     void start_chain();
     void run_vectors(int64_t count);
+    void flush_tap(Tap &t);
+    void close_tap(Tap &t);
+    void check_strict();
+    void warn(const std::string &text) const;
+    void check_atoms(size_t count) const;
+    t_buffer *make_buffer(const std::string &name, int64_t frames,
+                          int64_t channels, bool resize);
+    SoundData read_for_script(const std::string &file);
+    void check_samples(int64_t frames, int64_t channels,
+                       const std::string &what) const;
     double current_samplerate() const;
     int current_vectorsize() const;
 
@@ -130,7 +172,7 @@ private:
     std::map<std::string, t_object *> objects_;  // by ID
     std::map<t_object *, std::string> ids_;
     std::map<Port, SignalSource> sources_;        // signal inlet -> source
-    std::map<Port, Tap> taps_;                    // signal outlet -> file
+    std::vector<Tap> taps_;
     std::set<Link> links_;                        // control connections
     std::set<Link> signal_links_;
 
@@ -138,6 +180,19 @@ private:
     // transcript.
     std::vector<hostsim::OutletMessage> *capture_ = nullptr;
     t_object *capture_from_ = nullptr;
+
+    // While an object is being created, what objects unknown to the script
+    // send (the new one among them) is kept here to print under its ID.
+    std::vector<hostsim::OutletMessage> *creating_ = nullptr;
+
+    RunOptions options_;
+    double rendered_seconds_ = 0;  // signal time rendered so far
+    std::string script_;           // the script and line being carried out
+    int64_t line_ = 0;
+    // The first library error line posted (any thread) under --strict.
+    std::mutex strict_mutex_;
+    std::string strict_error_;
+    std::atomic<bool> strict_failed_{false};
 };
 
 }  // namespace tbrun

@@ -77,6 +77,17 @@ void SignalSource::fill(double *out, int n, double samplerate)
                 out[i] = a + static_cast<double>(p0 + i) * b;
         }
         break;
+    case line: {
+        // START + (END - START) * p / length, END from the length on: the
+        // last value is END exactly, whatever the rounding on the way.
+        const double length = d > 0 ? d * samplerate : c;
+        const double span = b - a;
+        for (int i = 0; i < n; ++i) {
+            const double p = static_cast<double>(p0 + i);
+            out[i] = p >= length ? b : a + span * p / length;
+        }
+        break;
+    }
     case sine:
         for (int i = 0; i < n; ++i)
             out[i] = b * sine_of_cycles(a * static_cast<double>(p0 + i) /

@@ -14,10 +14,12 @@ namespace tbrun {
 double sine_of_cycles(double cycles);
 
 struct SignalSource {
-    enum Kind { constant, sequence, ramp, sine, samples };
+    enum Kind { constant, sequence, ramp, line, sine, samples };
     Kind kind = constant;
-    double a = 0.0;              // constant: value; ramp: start; sine: Hz
-    double b = 0.0;              // ramp: step; sine: amplitude
+    double a = 0.0;  // constant: value; ramp, line: start; sine: Hz
+    double b = 0.0;  // ramp: step; line: end; sine: amplitude
+    double c = 0.0;  // line: duration in samples (when d is 0)
+    double d = 0.0;  // line: duration in seconds (when c is 0)
     std::vector<double> values;  // sequence (last value held), samples
                                  // (zeros after the end)
     int64_t position = 0;        // samples produced so far

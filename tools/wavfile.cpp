@@ -1,9 +1,13 @@
 #include "wavfile.h"
 
+#include "replacefile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tbrun {
@@ -37,14 +41,19 @@ const uint64_t max_data = 0x7FFFFFFFull - header_size;
 
 class WavWriter : public SoundWriter {
 public:
-    WavWriter(std::FILE *f, int channels, uint32_t rate)
-        : file_(f), channels_(channels), rate_(rate)
+    WavWriter(std::FILE *f, std::string temp, std::string target, int channels,
+              uint32_t rate)
+        : file_(f), temp_(std::move(temp)), target_(std::move(target)),
+          channels_(channels), rate_(rate)
     {
     }
     ~WavWriter() override
     {
-        std::string ignored;
-        close(ignored);
+        // Not closed: given up, the target stays as it was.
+        if (file_) {
+            std::fclose(file_);
+            remove_quietly(temp_);
+        }
     }
     bool start(std::string &reason) { return header(reason); }
     bool write(const float *s, int64_t frames, std::string &reason) override
@@ -64,7 +73,11 @@ public:
             ok = false;
         }
         file_ = nullptr;
-        return ok;
+        if (!ok) {
+            remove_quietly(temp_);
+            return false;
+        }
+        return replace_with(temp_, target_, reason);
     }
 
 private:
@@ -77,23 +90,30 @@ private:
             reason = "file too large for WAV";
             return false;
         }
-        std::vector<unsigned char> out(static_cast<size_t>(bytes));
-        for (size_t i = 0; i < size_t(frames) * channels_; ++i) {
-            float v = static_cast<float>(s[i]);
-            uint32_t u;
-            std::memcpy(&u, &v, 4);
-            put32(&out[i * 4], u);
-        }
-        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
-            reason = std::strerror(errno);
-            return false;
+        // Converted and written a slice at a time: a whole buffer saved at
+        // once needs no second copy of itself.
+        unsigned char out[4 * 4096];
+        const size_t total = size_t(frames) * channels_;
+        for (size_t done = 0; done < total;) {
+            const size_t n = std::min<size_t>(4096, total - done);
+            for (size_t i = 0; i < n; ++i) {
+                float v = static_cast<float>(s[done + i]);
+                uint32_t u;
+                std::memcpy(&u, &v, 4);
+                put32(&out[i * 4], u);
+            }
+            if (std::fwrite(out, 1, n * 4, file_) != n * 4) {
+                reason = std::strerror(errno);
+                return false;
+            }
+            done += n;
         }
         data_ += bytes;
         frames_ += uint64_t(frames);
-        // Keep the header current, so a file still growing can be read.
-        return header(reason);
+        return true;
     }
 
+    // Written at the start and once more when the file is finished.
     bool header(std::string &reason)
     {
         unsigned char h[header_size];
@@ -124,11 +144,73 @@ private:
     }
 
     std::FILE *file_;
+    std::string temp_, target_;
     int channels_;
     uint32_t rate_;
     uint64_t data_ = 0;
     uint64_t frames_ = 0;
 };
+
+// The chunks of a RIFF/WAVE file, read header by header without loading
+// the file: its format and where its sample data lie.
+struct WavLayout {
+    int format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    uint64_t data_at = 0;        // offset of the sample data
+    uint64_t data_declared = 0;  // bytes the data chunk announces
+    uint64_t data_present = 0;   // bytes of it the file holds
+    bool riff = false, data = false;
+};
+
+uint64_t file_size(std::FILE *f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    long n = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return n > 0 ? uint64_t(n) : 0;
+}
+
+WavLayout wav_layout(std::FILE *f)
+{
+    WavLayout l;
+    const uint64_t size = file_size(f);
+    unsigned char h[12];
+    if (std::fread(h, 1, 12, f) != 12 || std::memcmp(h, "RIFF", 4) != 0 ||
+        std::memcmp(h + 8, "WAVE", 4) != 0)
+        return l;
+    l.riff = true;
+    uint64_t at = 12;
+    while (at + 8 <= size) {
+        unsigned char c[8];
+        if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 ||
+            std::fread(c, 1, 8, f) != 8)
+            break;
+        const uint64_t declared = get32(c + 4);
+        const uint64_t body = at + 8;
+        const uint64_t present = std::min<uint64_t>(declared, size - body);
+        if (std::memcmp(c, "fmt ", 4) == 0 && present >= 16) {
+            unsigned char fm[40] = {};
+            size_t n = std::fread(fm, 1, std::min<uint64_t>(present, sizeof fm), f);
+            if (n >= 16) {
+                l.format = get16(fm);
+                l.channels = get16(fm + 2);
+                l.rate = get32(fm + 4);
+                l.bits = get16(fm + 14);
+                if (l.format == 0xFFFE && n >= 26) l.format = get16(fm + 24);
+            }
+        } else if (std::memcmp(c, "data", 4) == 0) {
+            l.data = true;
+            l.data_at = body;
+            // A writer that did not know the length when it began (a
+            // stream) leaves the largest size: the data run to the end.
+            l.data_declared = declared == 0xFFFFFFFFull ? present : declared;
+            l.data_present = present;
+            return l;
+        }
+        at = body + declared + (declared & 1);
+    }
+    return l;
+}
 
 }  // namespace
 
@@ -141,88 +223,103 @@ bool has_wav_extension(const std::string &path)
     return ext == ".wav";
 }
 
-bool read_wav_file(const std::string &path, SoundData &out, std::string &reason)
+bool wav_declared_frames(const std::string &path, int64_t &frames)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    WavLayout l = wav_layout(f);
+    std::fclose(f);
+    const uint64_t frame = uint64_t(l.bits / 8) * uint64_t(l.channels);
+    if (!l.riff || !l.data || frame == 0) return false;
+    frames = static_cast<int64_t>(l.data_declared / frame);
+    return true;
+}
+
+bool read_wav_file(const std::string &path, int64_t max_samples,
+                   SoundData &out, std::string &reason)
 {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
         reason = std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> s;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.insert(s.end(), buf, buf + n);
-    std::fclose(f);
-
-    if (s.size() < 12 || std::memcmp(s.data(), "RIFF", 4) != 0 ||
-        std::memcmp(s.data() + 8, "WAVE", 4) != 0) {
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    const WavLayout l = wav_layout(f);
+    if (!l.riff) {
         reason = "not a WAV file (this build reads only WAV files)";
         return false;
     }
-    int format = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    size_t at = 12;
-    while (at + 8 <= s.size()) {
-        const unsigned char *c = s.data() + at;
-        size_t size = get32(c + 4);
-        size_t body = at + 8;
-        if (size > s.size() - body) size = s.size() - body;
-        if (std::memcmp(c, "fmt ", 4) == 0 && size >= 16) {
-            format = get16(c + 8);
-            channels = get16(c + 10);
-            rate = get32(c + 12);
-            bits = get16(c + 22);
-            if (format == 0xFFFE && size >= 26) format = get16(c + 32);
-        } else if (std::memcmp(c, "data", 4) == 0) {
-            const bool pcm = format == 1 && bits >= 8 && bits <= 32 && bits % 8 == 0;
-            const bool flt = format == 3 && (bits == 32 || bits == 64);
-            if (channels < 1 || (!pcm && !flt)) {
-                reason = "unsupported WAV sample format";
-                return false;
-            }
-            const size_t width = size_t(bits) / 8, frame = width * channels;
-            const size_t frames = size / frame;
-            if (frames > size_t(INT32_MAX) / size_t(channels)) {
-                reason = "too large for a buffer~";
-                return false;
-            }
-            out.frames = static_cast<int64_t>(frames);
-            out.channels = channels;
-            out.samplerate = rate;
-            out.samples.assign(frames * channels, 0.0f);
-            const unsigned char *p = s.data() + body;
-            for (size_t i = 0; i < frames * channels; ++i, p += width) {
-                float v;
-                if (flt && bits == 32) {
-                    uint32_t u = get32(p);
-                    std::memcpy(&v, &u, 4);
-                } else if (flt) {
-                    uint64_t u = uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
-                    double d;
-                    std::memcpy(&d, &u, 8);
-                    v = static_cast<float>(d);
-                } else if (bits == 8) {
-                    v = (int(p[0]) - 128) / 128.0f;  // 8-bit WAV is unsigned
-                } else {
-                    // Little-endian signed, shifted up to 32 bits.
-                    uint32_t u = 0;
-                    for (size_t b = 0; b < width; ++b) u |= uint32_t(p[b]) << (8 * (4 - width + b));
-                    int32_t x;
-                    std::memcpy(&x, &u, 4);
-                    v = static_cast<float>(x / 2147483648.0);
-                }
-                out.samples[i] = v;
-            }
-            return true;
-        }
-        at = body + size + (size & 1);
+    if (!l.data) {
+        reason = "WAV file without sample data";
+        return false;
     }
-    reason = "WAV file without sample data";
-    return false;
+    const int bits = l.bits, channels = l.channels;
+    const bool pcm = l.format == 1 && bits >= 8 && bits <= 32 && bits % 8 == 0;
+    const bool flt = l.format == 3 && (bits == 32 || bits == 64);
+    if (channels < 1 || (!pcm && !flt)) {
+        reason = "unsupported WAV sample format";
+        return false;
+    }
+    const size_t width = size_t(bits) / 8, frame = width * channels;
+    // Only what the file holds is taken, whatever its header announces.
+    const uint64_t frames = l.data_present / frame;
+    if (frames * uint64_t(channels) > uint64_t(max_samples)) {
+        reason = "it holds more than the limit of " +
+                 std::to_string(max_samples) + " samples (--max-samples)";
+        return false;
+    }
+    out.frames = static_cast<int64_t>(frames);
+    out.declared_frames = static_cast<int64_t>(l.data_declared / frame);
+    out.channels = channels;
+    out.samplerate = l.rate;
+    out.samples.assign(size_t(frames) * channels, 0.0f);
+    if (std::fseek(f, static_cast<long>(l.data_at), SEEK_SET) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> block(frame * 4096);
+    size_t i = 0;
+    for (uint64_t left = frames; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+        if (std::fread(block.data(), frame, n, f) != n) {
+            reason = "read error";
+            return false;
+        }
+        left -= n;
+        const unsigned char *p = block.data();
+        for (size_t k = 0; k < n * channels; ++k, ++i, p += width) {
+            float v;
+            if (flt && bits == 32) {
+                uint32_t u = get32(p);
+                std::memcpy(&v, &u, 4);
+            } else if (flt) {
+                uint64_t u = uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
+                double d;
+                std::memcpy(&d, &u, 8);
+                v = static_cast<float>(d);
+            } else if (bits == 8) {
+                v = (int(p[0]) - 128) / 128.0f;  // 8-bit WAV is unsigned
+            } else {
+                // Little-endian signed, shifted up to 32 bits.
+                uint32_t u = 0;
+                for (size_t b = 0; b < width; ++b) u |= uint32_t(p[b]) << (8 * (4 - width + b));
+                int32_t x;
+                std::memcpy(&x, &u, 4);
+                v = static_cast<float>(x / 2147483648.0);
+            }
+            out.samples[i] = v;
+        }
+    }
+    return true;
 }
 
-std::unique_ptr<SoundWriter> open_wav_writer(const std::string &path, int channels,
-                                             double samplerate, std::string &reason)
+std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
+                                             const std::string &target,
+                                             int channels, double samplerate,
+                                             std::string &reason)
 {
     if (channels < 1 || channels > 65535) {
         reason = "WAV cannot hold " + std::to_string(channels) + " channels";
@@ -231,12 +328,12 @@ std::unique_ptr<SoundWriter> open_wav_writer(const std::string &path, int channe
     uint32_t rate = samplerate > 0 && samplerate < 2147483647.0
                         ? static_cast<uint32_t>(samplerate + 0.5)
                         : 44100;
-    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::FILE *f = std::fopen(temp.c_str(), "wb");
     if (!f) {
         reason = std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<WavWriter> w(new WavWriter(f, channels, rate));
+    std::unique_ptr<WavWriter> w(new WavWriter(f, temp, target, channels, rate));
     if (!w->start(reason)) return nullptr;
     return std::unique_ptr<SoundWriter>(w.release());
 }

@@ -7,6 +7,7 @@
 
 #include "soundfile.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,18 @@ namespace tbrun {
 // True when the file name ends in .wav (any case).
 bool has_wav_extension(const std::string &path);
 
-bool read_wav_file(const std::string &path, SoundData &out, std::string &reason);
+// For a RIFF/WAVE file: the frames its data chunk declares.  False for any
+// other file.
+bool wav_declared_frames(const std::string &path, int64_t &frames);
 
-std::unique_ptr<SoundWriter> open_wav_writer(const std::string &path, int channels,
-                                             double samplerate, std::string &reason);
+bool read_wav_file(const std::string &path, int64_t max_samples,
+                   SoundData &out, std::string &reason);
+
+// Writes a 32-bit float WAV file into temp; close() renames it to target.
+std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
+                                             const std::string &target,
+                                             int channels, double samplerate,
+                                             std::string &reason);
 
 }  // namespace tbrun
 

@@ -96,6 +96,20 @@ std::vector<t_atom> word_atoms(const std::vector<Word> &words, size_t from)
     return out;
 }
 
+double split_time_unit(const std::string &t, std::string &number)
+{
+    if (t.size() > 2 && t.compare(t.size() - 2, 2, "ms") == 0) {
+        number = t.substr(0, t.size() - 2);
+        return 0.001;
+    }
+    if (t.size() > 1 && t.back() == 's') {
+        number = t.substr(0, t.size() - 1);
+        return 1.0;
+    }
+    number = t;
+    return 0;
+}
+
 bool word_value(const Word &w, double &value)
 {
     if (w.quoted) return false;

@@ -32,6 +32,10 @@ bool split_words(const std::string &line, std::vector<Word> &words,
 t_atom word_atom(const Word &w);
 std::vector<t_atom> word_atoms(const std::vector<Word> &words, size_t from);
 
+// A time word's unit suffix: "250ms" gives "250" and 0.001 seconds per
+// unit, "2s" gives "2" and 1, anything else itself and 0 (no unit).
+double split_time_unit(const std::string &word, std::string &number);
+
 // A number word, where nan, inf and -inf (also +inf) count as numbers too.
 bool word_value(const Word &w, double &value);
 

@@ -3,6 +3,7 @@
 // names) exactly the files its transcript names, the sound files hold sound,
 // the pictures are well-formed SVG, and the files show what the transcript
 // says (the crossfade zone removes the click at the seam).
+#include "shellfiles.h"
 #include "xmlcheck.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using shellfiles::quoted;
+using shellfiles::read_file;
+using shellfiles::fresh_dir;
 
 struct Output {
     int status = -1;
@@ -51,23 +48,6 @@ Output run(const std::string &command)
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
-}
-
-std::string quoted(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// A fresh, empty directory for one test.
-fs::path fresh_dir(const std::string &name)
-{
-    fs::path d = fs::temp_directory_path() /
-                 ("tonbank-demo-test-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
 }
 
 bool runner_has_soundfiles()
@@ -231,8 +211,9 @@ TEST(Demo, WritesTheFilesItNamesIntoTonbankDemoWithSoundAndValidPictures)
 
     // The pictures of the take mark the looper's range, zones and seams.
     std::string take = read_file(out / "take.svg");
-    EXPECT_NE(take.find(">zone<"), std::string::npos);
-    EXPECT_NE(take.find(">seam "), std::string::npos);
+    for (const char *text : {">crossfade zone<", ">seam 600 ms<", ">loop start 600 ms<",
+                             ">loop end 1100 ms<", "time (ms)"})
+        EXPECT_NE(take.find(text), std::string::npos) << text;
 
     // What the transcript says of the seam: without a zone the wave jumps
     // in the middle of seam_plain; with the zone it passes smoothly.

@@ -81,7 +81,46 @@ TEST(Plot, PicturesAreWellFormedWithOneBandPerChannel)
     r.count = 3000;
     std::string svg = tbrun::render_plot_svg(r);
     EXPECT_NE(svg.find("2 non-finite samples not drawn"), std::string::npos);
-    EXPECT_EQ(count(svg, ">+2.5<"), 2);
+    // Each lane has its own scale: only the louder channel widens.
+    EXPECT_EQ(count(svg, ">+2.5<"), 1);
+    EXPECT_EQ(count(svg, ">+1<"), 1);
+}
+
+TEST(Plot, TimeAxisAndLanesSpeakTheUsersUnits)
+{
+    std::vector<float> two(2 * 44100);
+    for (int f = 0; f < 44100; ++f) {
+        two[2 * f] = std::sin(f * 0.05f);
+        two[2 * f + 1] = f / 44100.0f;  // a position from 0 to 1
+    }
+    PlotRequest r;
+    r.samples = two.data();
+    r.frames = 44100;
+    r.channels = 2;
+    r.count = 44100;
+    r.lanes = {tbrun::PlotLane{"sound"}, tbrun::PlotLane{"position in loop", true, 0, 1}};
+    r.marks = {{PlotMark::seam, 22050, 0, "seam 500 ms"}};
+    std::string svg = tbrun::render_plot_svg(r);
+    ASSERT_TRUE(xmlcheck::check(svg).ok);
+    // Ticks at round milliseconds between the ends, and the unit named.
+    for (const char *tick : {">0<", ">200<", ">400<", ">600<", ">800<", ">1000<"})
+        EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+    EXPECT_NE(svg.find("time (ms)"), std::string::npos);
+    EXPECT_EQ(svg.find("columns"), std::string::npos);
+    // The position lane is drawn from 0 to 1 and says so; both lanes named.
+    for (const char *text : {">sound<", ">position in loop<", ">0.5<", ">1<"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    // The legend says what a dashed line is.
+    EXPECT_NE(svg.find("seam: where the loop jumps"), std::string::npos);
+
+    // In samples, when the object counts in samples.
+    r.frames_per_unit = 1;
+    r.unit = "samples";
+    r.from = 1000;
+    r.count = 50;
+    svg = tbrun::render_plot_svg(r);
+    for (const char *tick : {">1000<", ">1010<", ">1050<", "time (samples)"})
+        EXPECT_NE(svg.find(tick), std::string::npos) << tick;
 }
 
 TEST(Plot, MarkedZonesAreTheLoopersOwn)
