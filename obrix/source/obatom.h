@@ -61,7 +61,6 @@ public:
     // flag for the whole process.
     static std::atomic<bool> indsp;
     static bool InDSP() { return indsp.load(std::memory_order_relaxed); }
-    static bool IsThreadRegistered() { return false; }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;

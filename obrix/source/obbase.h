@@ -33,7 +33,6 @@ public:
                                 const atom *argv);
     virtual bool m_method_(int inlet, const symbol *s, int argc,
                            const atom *argv);
-    virtual bool CbIdle() { return false; }
 
     static obrix_base_single *thisObject(obrix_hdr *h) {
         return reinterpret_cast<obrix_base_single *>(h->instance);
