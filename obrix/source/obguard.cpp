@@ -31,7 +31,7 @@
 static_assert(std::atomic<std::thread::id>::is_always_lock_free,
               "the signal guard needs a lock-free thread id");
 
-// ---- the guard -----------------------------------------------------------
+// ---- the guard ----------------------------------------------------------
 
 void obrix_guard::Enter()
 {
@@ -59,7 +59,7 @@ void obrix_guard::Exit()
         owner.store(std::thread::id(), std::memory_order_release);
 }
 
-// ---- the object's locks ---------------------------------------------------
+// ---- the object's locks --------------------------------------------------
 
 void obrix_obj_single::Lock()
 {
