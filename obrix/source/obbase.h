@@ -72,7 +72,7 @@ public:
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
 
-    // ---- registration (main thread, class set-up) ----
+    // ---- registration (obmeth.cpp; main thread, class set-up) ----
     static void AddMethod(ItemCont *ma, int inlet, const symbol *tag,
                           methfun fun, int tp, ...);
     static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
@@ -103,12 +103,75 @@ public:
     static void AddAttrib(obrix_class *c, const symbol *attr, methfun_L g,
                           methfun_L s);
 
-    // ---- dispatch (main thread, object locked) ----
+    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
     bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
     bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
     bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);
     bool TryMethAny(Item *lst, const symbol *s, int argc, const atom *argv);
 
+    // ---- attributes (obattr.cpp; main thread, object locked) ----
+    static int CheckAttrib(int argc, const atom *argv);
+    bool InitAttrib(int argc, const atom *argv);
+    AttrItem *FindAttrib(const symbol *tag, bool get, bool report = true) const;
+    bool SetAttrib(const symbol *tag, AttrItem *a, int argc, const atom *argv);
+    bool SetAttrib(const symbol *tag, AttrItem *a, const AtomList &l);
+    bool GetAttrib(const symbol *tag, AttrItem *a, AtomList &l) const;
+    bool DumpAttrib(const symbol *tag, AttrItem *a) const;
+    void ListAttrib(AtomList &a) const;
+    bool ListAttrib() const;
+    void ListMethods(AtomList &a, int inlet = 0) const;
+    static bool cb_ListAttrib(obrix_base_single *c);
+    static bool cb_ListMethods(obrix_base_single *c, int argc,
+                               const atom *argv);
+
+    // ---- inlets and outlets (obxlet.cpp) ----
+    class xlet;   // one declaration (obxlet.cpp)
+    static xlet inlist[256], outlist[256];
+
+    // declarations (constructors, main thread)
+    void AddInlet(int tp, int mult = 1, const char *desc = nullptr);
+    void AddOutlet(int tp, int mult = 1, const char *desc = nullptr);
+    void AddInFloat(const char *desc = nullptr, int mult = 1) {
+        AddInlet(io_float, mult, desc);
+    }
+    void AddOutFloat(const char *desc = nullptr, int mult = 1) {
+        AddOutlet(io_float, mult, desc);
+    }
+    void AddOutBang(const char *desc = nullptr, int mult = 1) {
+        AddOutlet(io_symbol, mult, desc);
+    }
+    bool InitInlets();
+    bool InitOutlets();
+
+    int CntOut() const { return xlets.outcnt; }
+    int CntInSig() const { return xlets.insigs; }
+    int CntOutSig() const { return xlets.outsigs; }
+    void *GetOut(int ix) const { return xlets.outlets[ix]; }
+    // outlet ix, or null when the object has no such outlet
+    void *OutletAt(int ix) const;
+    int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
+
+    // ---- output (obqueue.cpp) ----
+    // queued while a signal handler runs, else at once (any thread)
+    void ToOutBang(int n) const;
+    void ToOutFloat(int n, float f) const;
+    void ToOutAnything(int n, const symbol *s, int argc,
+                       const atom *argv) const;
+    // at once, under the host's output lock-out (main thread)
+    void ToSysBang(int n) const;
+    void ToSysFloat(int n, float f) const;
+    void ToSysAnything(int n, const symbol *s, int argc,
+                       const atom *argv) const;
+    // into the deferred queue (any thread)
+    void ToQueueBang(int n) const;
+    void ToQueueFloat(int n, float f) const;
+    void ToQueueAnything(int n, const symbol *s, int argc,
+                         const atom *argv) const;
+    static void StartQueue();
+    static void QFlush(obrix_base_single *th = nullptr);
+    static bool qustarted;
+
+    // ---- host entries (obentry.cpp; main thread) ----
     static void cb_bang(obrix_hdr *h);
     static void cb_int(obrix_hdr *h, t_atom_long v);
     static void cb_float(obrix_hdr *h, double f);
@@ -143,72 +206,11 @@ public:
     static void cb_assist(obrix_hdr *h, void *b, long msg, long arg,
                           char *s);
     static void cb_click(obrix_hdr *h, void *v, short m);
-
-    // ---- attributes (main thread, object locked) ----
-    static int CheckAttrib(int argc, const atom *argv);
-    bool InitAttrib(int argc, const atom *argv);
-    AttrItem *FindAttrib(const symbol *tag, bool get, bool report = true) const;
-    bool SetAttrib(const symbol *tag, AttrItem *a, int argc, const atom *argv);
-    bool SetAttrib(const symbol *tag, AttrItem *a, const AtomList &l);
-    bool GetAttrib(const symbol *tag, AttrItem *a, AtomList &l) const;
-    bool DumpAttrib(const symbol *tag, AttrItem *a) const;
-    void ListAttrib(AtomList &a) const;
-    bool ListAttrib() const;
-    void ListMethods(AtomList &a, int inlet = 0) const;
-    static bool cb_ListAttrib(obrix_base_single *c);
-    static bool cb_ListMethods(obrix_base_single *c, int argc,
-                               const atom *argv);
-
-    // ---- inlets and outlets ----
-    class xlet;   // one declaration (obxlet.cpp)
-    static xlet inlist[256], outlist[256];
-
-    // declarations (constructors, main thread)
-    void AddInlet(int tp, int mult = 1, const char *desc = nullptr);
-    void AddOutlet(int tp, int mult = 1, const char *desc = nullptr);
-    void AddInFloat(const char *desc = nullptr, int mult = 1) {
-        AddInlet(io_float, mult, desc);
-    }
-    void AddOutFloat(const char *desc = nullptr, int mult = 1) {
-        AddOutlet(io_float, mult, desc);
-    }
-    void AddOutBang(const char *desc = nullptr, int mult = 1) {
-        AddOutlet(io_symbol, mult, desc);
-    }
-    bool InitInlets();
-    bool InitOutlets();
-
-    int CntOut() const { return xlets.outcnt; }
-    int CntInSig() const { return xlets.insigs; }
-    int CntOutSig() const { return xlets.outsigs; }
-    void *GetOut(int ix) const { return xlets.outlets[ix]; }
-    // outlet ix, or null when the object has no such outlet
-    void *OutletAt(int ix) const;
-    int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
-
-    // output: queued while a signal handler runs, else at once (any thread)
-    void ToOutBang(int n) const;
-    void ToOutFloat(int n, float f) const;
-    void ToOutAnything(int n, const symbol *s, int argc,
-                       const atom *argv) const;
-    // at once, under the host's output lock-out (main thread)
-    void ToSysBang(int n) const;
-    void ToSysFloat(int n, float f) const;
-    void ToSysAnything(int n, const symbol *s, int argc,
-                       const atom *argv) const;
-    // into the deferred queue (any thread)
-    void ToQueueBang(int n) const;
-    void ToQueueFloat(int n, float f) const;
-    void ToQueueAnything(int n, const symbol *s, int argc,
-                         const atom *argv) const;
-    static void StartQueue();
-    static void QFlush(obrix_base_single *th = nullptr);
-    static bool qustarted;
-
-    // host class binding (main thread, at load)
+    // binding of the entries to the host class (at load)
     static void AddMessageMethods(maxclass *c, bool dsp, bool dspin);
     static void SetProxies(maxclass *c, bool dsp);
 
+    // the set-up chain step (obmeth.cpp)
     static void Setup(obrix_class *c);
     static void __setup__(obrix_class *c);
 
