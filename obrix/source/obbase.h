@@ -177,11 +177,18 @@ public:
     static void cb_float(obrix_hdr *h, double f);
     static void cb_anything(obrix_hdr *h, const symbol *s, short argc,
                             atom *argv);
-    // The extra inlets 1 to 9: one int and one float entry each.
+    // The extra inlets 1 to 9: one int and one float entry each, made from
+    // the entries of a number at a given inlet.
+    static void cb_px_int(obrix_hdr *h, int inlet, t_atom_long v);
+    static void cb_px_float(obrix_hdr *h, int inlet, double v);
     template <int N>
-    static void cb_px_in(obrix_hdr *h, t_atom_long v);
+    static void cb_px_in(obrix_hdr *h, t_atom_long v) {
+        cb_px_int(h, N, v);
+    }
     template <int N>
-    static void cb_px_ft(obrix_hdr *h, double v);
+    static void cb_px_ft(obrix_hdr *h, double v) {
+        cb_px_float(h, N, v);
+    }
     typedef void (*px_in_fn)(obrix_hdr *, t_atom_long);
     typedef void (*px_ft_fn)(obrix_hdr *, double);
     static constexpr px_in_fn cb_px_in1 = &cb_px_in<1>;
