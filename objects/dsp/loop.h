@@ -66,13 +66,20 @@ inline bool closed_form(double o0, double s, int n, double &d)
     return std::fabs(on) >= inlo && std::fabs(on) <= inhi && (on < 0) == (o0 < 0);
 }
 
-// Whether all n speeds equal s = spd[0] (n >= 1; a NaN never does).
+// Whether all n speeds (n >= 1) are spd[0], bit for bit, and it is not a
+// NaN.  Bitwise equality is stricter than == only for the two zeros, which
+// then take the sequential chain: still exact, just not the short way.
 inline bool constant(const double *spd, int n)
 {
-    const double s = spd[0];
-    bool same = true;
-    for (int i = 1; i < n; ++i) same &= spd[i] == s;
-    return same && s == s;
+    uint64_t b0;
+    std::memcpy(&b0, spd, sizeof b0);
+    uint64_t diff = 0;
+    for (int i = 1; i < n; ++i) {
+        uint64_t bi;
+        std::memcpy(&bi, spd + i, sizeof bi);
+        diff |= bi ^ b0;
+    }
+    return diff == 0 && spd[0] == spd[0];
 }
 
 // Boundary rules.  apply() maps a position that has met a boundary and
