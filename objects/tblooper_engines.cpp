@@ -63,6 +63,15 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
 {
     t_sample *pos = out[nouts];
     double o = playpos;
+    if (nouts > 0 &&
+        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(sclfact),
+                           double(-float(scloffs) * sclfact))) {
+        // One pass for the positions and the position outlet; the kernel
+        // reads the positions from the first audio vector, in place.
+        setpos(o);
+        playfun(n, out, out);
+        return false;
+    }
     const bool bang = tbdsp::positions(rule, o, in[0], pos, n);
     setpos(o);
     t_sample *posv[1] = {pos};
@@ -161,6 +170,18 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
     } else {
         const t_sample *spd = in[0];
         double o = playpos;
+        const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
+        if (nouts > 0 &&
+            tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
+                               double(sclfact),
+                               double(-float(scloffs) * sclfact))) {
+            // between the zones: the plain loop in one pass, the kernel
+            // reading the positions from the first audio vector
+            setpos(o);
+            playfun(n, out, out);
+            ClearKernelRange();
+            return;
+        }
         if (n <= zoneblk) {
             zonechunk(n, spd, out, o, bang);
         } else {

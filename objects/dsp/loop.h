@@ -178,6 +178,37 @@ inline bool ramp(const Rule &r, double &o, const double *spd, double *pos,
     return true;
 }
 
+// ramp() writing each position twice in the same pass: as it is into pos
+// and scaled, x * mul + add (the product rounded first; x + add when mul is
+// exactly 1, which is the same), into scaled.
+template <class Rule>
+inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
+                        double *pos, double *scaled, int n, double mul,
+                        double add)
+{
+    double d;
+    if (n <= 0 || !constant(spd, n) || !r.inside(o) ||
+        !closed_form(o, r.speed(spd[0]), n, d))
+        return false;
+    const double o0 = o;
+    if (!r.inside(o0 + double(n - 1) * d)) return false;
+    if (mul == 1.0) {
+        for (int j = 0; j < n; ++j) {
+            const double x = o0 + double(j) * d;
+            pos[j] = x;
+            scaled[j] = x + add;
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const double x = o0 + double(j) * d;
+            pos[j] = x;
+            scaled[j] = x * mul + add;
+        }
+    }
+    o = o0 + double(n) * d;
+    return true;
+}
+
 // The positions of one vector: pos[i] for i = 0 .. n-1 from the start
 // position o, which is advanced past the vector.  Returns whether any
 // boundary was met.  Speed sample i is read before position i is written.
