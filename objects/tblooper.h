@@ -107,10 +107,10 @@ protected:
     void zonechunk(int n, const t_sample *spd, t_sample *const *out,
                    double &o, bool &bang);
     // The frame of the moving engines for a boundary rule of dsp/loop.h;
-    // true when a boundary was met.
+    // true when a boundary was met (audio thread).
     template <class Rule>
     bool moving(Rule &rule, int n, t_sample *const *in, t_sample *const *out);
-    // The position outlet's values from frames, in place.
+    // The position outlet's values from frames, in place (audio thread).
     void scalepos(int n, t_sample *pos) const;
 
     double playpos;      // frames

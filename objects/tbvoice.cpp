@@ -40,7 +40,8 @@ void tbvoice::m_interp(tb_intp mode)
 
 // Chooses the kernels for the state, the modes and the buffer's shape now.
 // Runs at every update with upd_play, which every change of the buffer
-// raises, so the signal path never chooses.
+// raises, so the signal path never chooses.  Main or audio thread, under
+// the object's guard.
 void tbvoice::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);

@@ -157,22 +157,29 @@ struct bidir_rule {
     double step(double o, double s) const { return double(dir) * s + o; }
 };
 
-// The closed form of a vector when it applies: constant speed, every
-// position o0 + j * d inside the range for j = 0 .. n-1 (the positions are
-// monotone, so testing the ends suffices) and closed_form() true.  Writes
-// pos[0 .. n-1] and returns true with o set to the position after the
-// vector; otherwise leaves everything alone.  spd is read before pos is
-// written, so the two may be the same vector.
+// Whether the closed form applies to a vector from o: constant speed,
+// every position o + j * d inside the range for j = 0 .. n-1 (the
+// positions are monotone, so testing the ends suffices) and closed_form()
+// true for the speed as the rule applies it; d is then the step.
+template <class Rule>
+inline bool ramps(const Rule &r, double o, const double *spd, int n, double &d)
+{
+    return n > 0 && constant(spd, n) && r.inside(o) &&
+           closed_form(o, r.speed(spd[0]), n, d) &&
+           r.inside(o + double(n - 1) * d);
+}
+
+// The closed form of a vector when it applies: writes pos[0 .. n-1] and
+// returns true with o set to the position after the vector; otherwise
+// leaves everything alone.  spd is read before pos is written, so the two
+// may be the same vector.
 template <class Rule>
 inline bool ramp(const Rule &r, double &o, const double *spd, double *pos,
                  int n)
 {
     double d;
-    if (n <= 0 || !constant(spd, n) || !r.inside(o) ||
-        !closed_form(o, r.speed(spd[0]), n, d))
-        return false;
+    if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
-    if (!r.inside(o0 + double(n - 1) * d)) return false;
     for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
     o = o0 + double(n) * d;
     return true;
@@ -187,11 +194,8 @@ inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
                         double add)
 {
     double d;
-    if (n <= 0 || !constant(spd, n) || !r.inside(o) ||
-        !closed_form(o, r.speed(spd[0]), n, d))
-        return false;
+    if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
-    if (!r.inside(o0 + double(n - 1) * d)) return false;
     if (mul == 1.0) {
         for (int j = 0; j < n; ++j) {
             const double x = o0 + double(j) * d;

@@ -52,8 +52,6 @@ struct played {
     enum { value = (B > 0 && O > 0) ? (B < O ? B : O) : -1 };
 };
 
-inline const float *floats(const float *s) { return s; }
-
 inline float smp(const Element *s, int64_t ix)
 {
     return float(s[ix]);
@@ -212,7 +210,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
 #ifdef TBPLAY_AVX2
             // eight positions at once where the processor can
             if (avx2 && i + 8 <= n) {
-                const int m = vec::play2_avx2(floats(samples), p + i, o + i,
+                const int m = vec::play2_avx2(samples, p + i, o + i,
                                                n - i, lo, hi);
                 if (m > 0) {
                     i += m - 1;
@@ -226,7 +224,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
                 const __m128 x4 = vec::load4(p + i);
                 if (vec::inside(x4, lo, hi)) {
                     vec::play2_block<B == 1 ? 1 : 0>(
-                        floats(samples), bc, x4, o + i);
+                        samples, bc, x4, o + i);
                     i += 3;
                     continue;
                 }
@@ -268,7 +266,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
             }
 #ifdef TBPLAY_SSE2
             if ((B == 4 || B == 2) && np == B) {
-                vec::frames2<B == 4 ? 4 : 2>(floats(sa), floats(sb), f, outv, i);
+                vec::frames2<B == 4 ? 4 : 2>(sa, sb, f, outv, i);
                 continue;
             }
 #endif
@@ -307,7 +305,7 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
 #ifdef TBPLAY_AVX2
             // eight positions at once where the processor can
             if (avx2 && i + 8 <= n) {
-                const int m = vec::play4_avx2(floats(samples), p + i, o + i,
+                const int m = vec::play4_avx2(samples, p + i, o + i,
                                                n - i, lo, hi);
                 if (m > 0) {
                     i += m - 1;
@@ -321,7 +319,7 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
                 const __m128 x4 = vec::load4(p + i);
                 if (vec::inside(x4, lo, hi)) {
                     vec::play4_block<B == 1 ? 1 : 0>(
-                        floats(samples), bc, x4, o + i);
+                        samples, bc, x4, o + i);
                     i += 3;
                     continue;
                 }
@@ -394,8 +392,8 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
             }
 #ifdef TBPLAY_SSE2
             if ((B == 4 || B == 2) && np == B) {
-                vec::frames4<B == 4 ? 4 : 2>(floats(sa), floats(sb), floats(sc),
-                                             floats(sd), f, outv, i);
+                vec::frames4<B == 4 ? 4 : 2>(sa, sb, sc,
+                                             sd, f, outv, i);
                 continue;
             }
 #endif
