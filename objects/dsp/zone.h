@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "loop.h"
+
 namespace tbdsp {
 
 // A zone range [zonemin, zonemax) holding a zone of zonelen frames at each
@@ -155,9 +157,10 @@ struct zone_geometry {
 // index 512 and position 0 there, written only once a zone sample has
 // been seen in the pass (earlier ones are filled in then).  Returns
 // whether any sample lay in a zone; sets bang at a wrap or a jump.  Speed
-// sample i is read before pos[i] is written.
-inline bool zone_pass(const zone_geometry &g, double &oref, const double *spd,
-                      double *pos, double *zp, double *zg, int n, bool &bang)
+// sample i is read before pos[i] is written.  This is the plain
+// definition; zone_pass() gives the same results.
+inline bool zone_chain(const zone_geometry &g, double &oref, const double *spd,
+                       double *pos, double *zp, double *zg, int n, bool &bang)
 {
     const double lo = g.lo, hi = g.hi, len = g.len, a = g.a, b = g.b;
     const double J = g.J, A = g.A, B = g.B;
@@ -221,6 +224,55 @@ inline bool zone_pass(const zone_geometry &g, double &oref, const double *spd,
     }
     oref = o;
     return inzone;
+}
+
+// Positions on one side of a seam, where the pass neither wraps nor jumps:
+// the start zone after its seam (A <= o < a) or the end zone before its
+// seam (a <= o, b <= o < B), inside the loop range.
+struct zone_side {
+    const zone_geometry &g;
+    bool end;
+    bool inside(double o) const
+    {
+        if (!(g.hi > o) || o < g.lo) return false;
+        return end ? !(o < g.a) && !(g.b > o) && g.B > o
+                   : o < g.a && !(o < g.A);
+    }
+    double speed(double s) const { return s; }
+};
+
+// zone_chain() with the vectors whose positions all lie on one side of a
+// seam (tested at the ends of a constant-speed vector in closed form)
+// computed without the per-sample tests.
+inline bool zone_pass(const zone_geometry &g, double &o, const double *spd,
+                      double *pos, double *zp, double *zg, int n, bool &bang)
+{
+    const zone_side start{g, false}, end{g, true};
+    double d;
+    const bool s = ramps(start, o, spd, n, d);
+    if (!s && !ramps(end, o, spd, n, d))
+        return zone_chain(g, o, spd, pos, zp, zg, n, bang);
+    const double o0 = o, a = g.a, b = g.b;
+    const float z = g.z, k = g.k;
+    if (s) {
+        for (int j = 0; j < n; ++j) {
+            const double x = o0 + double(j) * d;
+            const float gz = float(x - a) + z;
+            zp[j] = double(gz) + b;
+            zg[j] = gz * k;
+            pos[j] = x;
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const double x = o0 + double(j) * d;
+            const float gz = z - float(x - b);
+            zp[j] = a - double(gz);
+            zg[j] = gz * k;
+            pos[j] = x;
+        }
+    }
+    o = o0 + double(n) * d;
+    return true;
 }
 
 }  // namespace tbdsp

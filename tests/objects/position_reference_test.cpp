@@ -220,7 +220,8 @@ TEST(PositionReference, SpeedMayBeThePositionVector)
 TEST(PositionReference, VectorsBetweenTheZonesTakeTheZonePassPositions)
 {
     // the crossfading engine plays a vector that touches no zone as a plain
-    // loop: its positions must be what the zone pass gives, with no zone
+    // loop: its positions must be what the plain zone pass gives, with no
+    // zone
     std::mt19937_64 g(9);
     std::uniform_real_distribution<double> u(0, 1);
     int fast = 0;
@@ -234,8 +235,8 @@ TEST(PositionReference, VectorsBetweenTheZonesTakeTheZonePassPositions)
         std::vector<double> p1(static_cast<size_t>(n)), p2(static_cast<size_t>(n)), zp(static_cast<size_t>(n)), zg(static_cast<size_t>(n));
         double o1 = o0, o2 = o0;
         bool bang = false;
-        const bool inzone = tbdsp::zone_pass(geo, o1, spd.data(), p1.data(),
-                                             zp.data(), zg.data(), n, bang);
+        const bool inzone = tbdsp::zone_chain(geo, o1, spd.data(), p1.data(),
+                                              zp.data(), zg.data(), n, bang);
         if (!tbdsp::ramp(geo, o2, spd.data(), p2.data(), n)) continue;
         ++fast;
         ASSERT_FALSE(inzone);
@@ -244,6 +245,51 @@ TEST(PositionReference, VectorsBetweenTheZonesTakeTheZonePassPositions)
         for (int i = 0; i < n; ++i) ASSERT_TRUE(same(p1[size_t(i)], p2[size_t(i)]));
     }
     EXPECT_GT(fast, 1000);
+}
+
+TEST(PositionReference, ZonePassIsThePlainPassInAndAroundTheZones)
+{
+    // starts anywhere in and near the zones (both sides of each seam, the
+    // range ends), constant and varying speeds, zones of every length
+    std::mt19937_64 g(12);
+    std::uniform_real_distribution<double> u(0, 1);
+    int fast = 0;
+    for (int t = 0; t < 40000; ++t) {
+        const int64_t lo = int64_t(u(g) * 5000), hi = lo + 20 + int64_t(u(g) * 20000);
+        const float z = float(std::floor(1 + u(g) * double(hi - lo) / 2));
+        const tbdsp::zone_geometry geo(lo, hi, z);
+        const int n = 1 + int(u(g) * 80);
+        const size_t len = static_cast<size_t>(n);
+        std::vector<double> spd(len, (u(g) - 0.4) * (u(g) < 0.1 ? 300 : 3));
+        if (u(g) < 0.2) spd[size_t(u(g) * n)] = spd[0] * 1.5;
+        const double edges[] = {geo.lo, geo.a, geo.A, geo.b, geo.B, geo.hi};
+        const double o0 = u(g) < 0.7 ? edges[int(u(g) * 6)] + (u(g) - 0.5) * 2 * z
+                                     : geo.lo + u(g) * geo.len;
+        std::vector<double> p1(len), p2(len), zp1(len, -9), zp2(len, -9), zg1(len, -9),
+            zg2(len, -9);
+        double o1 = o0, o2 = o0;
+        bool b1 = false, b2 = false;
+        const bool in1 = tbdsp::zone_chain(geo, o1, spd.data(), p1.data(), zp1.data(),
+                                           zg1.data(), n, b1);
+        const bool in2 = tbdsp::zone_pass(geo, o2, spd.data(), p2.data(), zp2.data(),
+                                          zg2.data(), n, b2);
+        double d;
+        const tbdsp::zone_side start{geo, false}, end{geo, true};
+        if (tbdsp::ramps(start, o0, spd.data(), n, d) ||
+            tbdsp::ramps(end, o0, spd.data(), n, d))
+            ++fast;
+        ASSERT_EQ(in1, in2) << "trial " << t;
+        ASSERT_EQ(b1, b2) << "trial " << t;
+        ASSERT_TRUE(same(o1, o2)) << "trial " << t;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(same(p1[size_t(i)], p2[size_t(i)])) << "trial " << t << " " << i;
+            if (in1) {
+                ASSERT_TRUE(same(zp1[size_t(i)], zp2[size_t(i)])) << "trial " << t << " " << i;
+                ASSERT_TRUE(same(zg1[size_t(i)], zg2[size_t(i)])) << "trial " << t << " " << i;
+            }
+        }
+    }
+    EXPECT_GT(fast, 4000);
 }
 
 }  // namespace
