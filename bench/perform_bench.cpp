@@ -56,7 +56,15 @@ void BM_looper_perform(benchmark::State &st)
 {
     const int n = int(st.range(0));
     t_object *x = setup("tblooper~", "1 pb", n);
-    if (st.range(1)) send(x, "xzone " + std::to_string(4096 / 44.1));
+    if (st.range(1)) {
+        // a loop with room for the zones outside it, in milliseconds
+        send(x, "min 500");
+        send(x, "max 11500");
+        send(x, "xzone " + std::to_string(4096 / 44.1));
+        if (static_cast<tblooper *>(reinterpret_cast<obrix_hdr *>(x)->instance)
+                ->ZoneLen() <= 0)
+            st.SkipWithError("no crossfade zone");
+    }
     hostsim::dsp_start();
     send(x, "start");
     Perform p(x, n, 1, 2);

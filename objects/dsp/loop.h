@@ -164,7 +164,7 @@ struct bidir_rule {
 template <class Rule>
 inline bool ramps(const Rule &r, double o, const double *spd, int n, double &d)
 {
-    return n > 0 && constant(spd, n) && r.inside(o) &&
+    return n > 0 && r.inside(o) && constant(spd, n) &&
            closed_form(o, r.speed(spd[0]), n, d) &&
            r.inside(o + double(n - 1) * d);
 }
