@@ -35,7 +35,7 @@ public:
         // A buffer whose channel count changed since the selection (before
         // the update that follows reselects) is read by the general member.
         const tbdsp::kernel k = bc == kchans ? playptr : kgeneral;
-        k(reinterpret_cast<const float *>(smpbuf.Data()), lo, hi, n, bc, nouts,
+        k(floats(smpbuf.Data()), lo, hi, n, bc, nouts,
           posv[0], out);
     }
     void zerofun(int n, t_sample *const *, t_sample *const *out) {
