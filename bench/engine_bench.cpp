@@ -63,7 +63,14 @@ void BM_engine(benchmark::State &st)
     send(x, "units 0");
     send(x, std::string("loop ") + (E == e_once ? "0" : E == e_bidir ? "2" : "1"));
     const int zone = 4096;
-    if (E == e_zone_out || E == e_zone_in) send(x, "xzone " + std::to_string(zone));
+    if (E == e_zone_out || E == e_zone_in) {
+        // a loop with room for the zones outside it (over the whole buffer
+        // the keep-loop mode would leave no zone)
+        send(x, "min " + std::to_string(zone));
+        send(x, "max " + std::to_string(frames - zone));
+        send(x, "xzone " + std::to_string(zone));
+        if (lp->ZoneLen() <= 0) st.SkipWithError("no crossfade zone");
+    }
     hostsim::dsp_start();
     send(x, "start");
 

@@ -69,7 +69,7 @@ tblooper::tblooper(int argc, const atom *argv)
       fadetab(fade_lin),
       zoneblk(0),
       posptr(&tblooper::s_pos_off),
-      fadeptr(&tbvoice::st_play2<1, 1>),
+      fadeptr(&tbdsp::play2<1, 1, false>),
       zoneout(nullptr),
       vecblk(Blocksize())
 {
@@ -255,7 +255,7 @@ void tblooper::DoUpdate(unsigned int flags)
                     posptr = &tblooper::s_pos_loopzn;
                     // The gains are looked up in a one-channel table with
                     // one output vector whatever the channel count.
-                    fadeptr = &tbvoice::st_play2<1, 1>;
+                    fadeptr = &tbdsp::play2<1, 1, false>;
                 } else
                     posptr = &tblooper::s_pos_loop;
                 break;

@@ -25,10 +25,8 @@ public:
     // A position engine: (n, input vectors, output vectors).
     typedef void (tblooper::*posfn)(int n, t_sample *const *in,
                                     t_sample *const *out);
-    // A table reader: the signature of the play kernels.
-    typedef void (*tabfn)(const Element *samples, int rstart, int rend, int n,
-                          int bchans, int ochans, t_sample *const *posv,
-                          t_sample *const *outv, bool wrap);
+    // A table reader: a one-channel play kernel.
+    typedef tbdsp::kernel tabfn;
 
     // Creation arguments: [channels] [buffer] (or the old order).  A
     // channel count outside 0 .. 251 (the audio outlets and four more must
@@ -105,6 +103,12 @@ protected:
     // One stretch of at most zoneblk samples of the crossfading engine.
     void zonechunk(int n, const t_sample *spd, t_sample *const *out,
                    double &o, bool &bang);
+    // The frame of the moving engines for a boundary rule of dsp/loop.h;
+    // true when a boundary was met (audio thread).
+    template <class Rule>
+    bool moving(Rule &rule, int n, t_sample *const *in, t_sample *const *out);
+    // The position outlet's values from frames, in place (audio thread).
+    void scalepos(int n, t_sample *pos) const;
 
     double playpos;      // frames
     float playdir;       // +1 or -1 (back and forth)

@@ -1,18 +1,22 @@
-// tblooper~: the speed-driven position engines, the fade tables, the zone
-// computation and the crossfading engine.
+// tblooper~: the speed-driven position engines and the crossfading engine,
+// on the position, zone and fade functions of dsp/.
 //
 // Each engine turns the speed signal (input vector 0) into one position per
 // sample, keeps it inside the range by its loop mode, has the play kernel
 // read the buffer there into the audio outputs 0 .. N-1, writes the scaled
 // positions to output N and bangs outlet N+3 at most once per vector when a
-// boundary was met.  The speed sample of index i is read before position i
-// is written, so the speed input may share memory with the position output.
+// boundary was met.  Every speed sample is read before any output is
+// written, so the speed input may share memory with any output vector.
 //
 // Non-finite positions: a NaN or infinite speed makes the position
 // non-finite; the boundary rules catch it (a NaN counts as past the top) and
 // every remainder that comes out non-finite restarts the position at the
 // range start, so the engines carry on from a defined position.
 #include "tblooper.h"
+
+#include "dsp/fade.h"
+#include "dsp/loop.h"
+#include "dsp/zone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +27,18 @@ float tblooper::fade_hsine[513];
 
 void tblooper::FillFadeTables()
 {
-    for (int i = 0; i <= 512; ++i) {
-        const float x = 0.001953125f * (float)i;
-        fade_lin[i] = x;
-        fade_qsine[i] = (float)std::sin((double)x * 1.5707963267948966);
-        fade_hsine[i] = (float)(
-            0.5 * (1 + std::sin(3.141592653589793 * (double)x -
-                                1.5707963267948966)));
-    }
+    tbdsp::fill_fades(fade_lin, fade_qsine, fade_hsine);
+}
+
+// The position outlet: positions in frames to the scale mode, in place.
+// A factor of exactly 1 needs no multiply (x * 1 is x).
+void tblooper::scalepos(int n, t_sample *pos) const
+{
+    if (sclfact == 1.0f) {
+        const double add = double(-float(scloffs) * sclfact);
+        for (int i = 0; i < n; ++i) pos[i] = pos[i] + add;
+    } else
+        arrscale(n, pos, pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -46,35 +54,41 @@ void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
     SetSamples(pos, n, (double)scale((float)playpos));
 }
 
+// The frame of the three moving engines: positions by the rule, the play
+// kernel over them, the position outlet.  False (and s_pos_off run) for an
+// empty or inverted range; otherwise whether a boundary was met.
+template <class Rule>
+bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
+                      t_sample *const *out)
+{
+    t_sample *pos = out[nouts];
+    double o = playpos;
+    if (nouts > 0 &&
+        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(sclfact),
+                           double(-float(scloffs) * sclfact))) {
+        // One pass for the positions and the position outlet; the kernel
+        // reads the positions from the first audio vector, in place.
+        setpos(o);
+        playfun(n, out, out);
+        return false;
+    }
+    const bool bang = tbdsp::positions(rule, o, in[0], pos, n);
+    setpos(o);
+    t_sample *posv[1] = {pos};
+    playfun(n, posv, out);
+    scalepos(n, pos);
+    return bang;
+}
+
 void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
 {
     const int mn = rngmin, mx = rngmax;
-    bool bang = false;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
-    } else {
-        const t_sample *spd = in[0];
-        t_sample *pos = out[nouts];
-        const double dmin = mn, dmax = mx;
-        double o = playpos;
-        for (int i = 0; i < n; ++i) {
-            const double s = spd[i];
-            if (!(dmax > o)) {
-                o = dmax;
-                bang = true;
-            } else if (o < dmin) {
-                o = dmin;
-                bang = true;
-            }
-            pos[i] = o;
-            o = o + s;
-        }
-        setpos(o);
-        t_sample *posv[1] = {pos};
-        playfun(n, posv, out);
-        arrscale(n, pos, pos);
+        return;
     }
-    if (bang) {
+    tbdsp::once_rule rule{double(mn), double(mx)};
+    if (moving(rule, n, in, out)) {
         // End of playback: the silent kernels and s_pos_off from the
         // update that the signal routine applies right after this vector.
         playing = false;
@@ -86,166 +100,39 @@ void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
 void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
 {
     const int mn = rngmin, mx = rngmax;
-    bool bang = false;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
-    } else {
-        const t_sample *spd = in[0];
-        t_sample *pos = out[nouts];
-        const double dmin = mn, dmax = mx, dlen = (double)(mx - mn);
-        double o = playpos;
-        for (int i = 0; i < n; ++i) {
-            const double s = spd[i];
-            if (!(dmax > o)) {
-                o = std::fmod(o - dmin, dlen) + dmin;
-                if (o != o) o = dmin;   // from NaN or +infinity
-                bang = true;
-            } else if (o < dmin) {
-                o = std::fmod(o - dmin, dlen) + dmax;
-                if (o != o) o = dmin;   // from -infinity
-                bang = true;
-            }
-            pos[i] = o;
-            o = o + s;
-        }
-        setpos(o);
-        t_sample *posv[1] = {pos};
-        playfun(n, posv, out);
-        arrscale(n, pos, pos);
+        return;
     }
-    if (bang) ToOutBang(nouts + 3);
+    tbdsp::loop_rule rule{double(mn), double(mx), double(mx - mn)};
+    if (moving(rule, n, in, out)) ToOutBang(nouts + 3);
 }
 
 void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
 {
     const int mn = rngmin, mx = rngmax;
-    bool bang = false;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
-    } else {
-        const t_sample *spd = in[0];
-        t_sample *pos = out[nouts];
-        const int len = mx - mn;
-        const double dmin = mn, dmax = mx, dlen = len;
-        double o = playpos;
-        float d = playdir;
-        for (int i = 0; i < n; ++i) {
-            const double s = spd[i];
-            if (!(dmax > o)) {
-                o = dmax - std::fmod(o - dmax, dlen);
-                if (o != o) o = dmin;   // from NaN or +infinity
-                d = -d;
-                bang = true;
-            } else if (o < dmin) {
-                o = std::fmod(dmin - o, dlen) + dmin;
-                if (o != o) o = dmin;   // from -infinity
-                d = -d;
-                bang = true;
-            }
-            pos[i] = o;
-            o = (double)d * s + o;
-        }
-        setpos(o);
-        playdir = d;
-        t_sample *posv[1] = {pos};
-        playfun(n, posv, out);
-        arrscale(n, pos, pos);
+        return;
     }
+    tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), playdir};
+    const bool bang = moving(rule, n, in, out);
+    playdir = rule.dir;
     if (bang) ToOutBang(nouts + 3);
 }
 
 // ---------------------------------------------------------------------------
 // Zone computation.
 
-namespace {
-
-// v + 0.5 in single precision, truncated toward zero.
-inline int round_half(float v)
-{
-    return (int)(v + 0.5f);
-}
-
-}  // namespace
-
 bool tblooper::do_xzone()
 {
     if (s2u == 0) return false;
-    const int F = smpbuf.Frames();
-    if (F <= 0) return false;
-
-    // The extended ends are formed in 64 bits: with a buffer near the
-    // largest frame count they may pass it before they are cut back.
-    const int64_t mn = rngmin, mx = rngmax;
-    float z = zonereq;
-    int64_t zmin = zonemin, zmax = zonemax;
-
-    switch (xfade) {
-    case 3: {   // inside loop
-        const int64_t half = (mx - mn) / 2;
-        if (z > (float)half) z = (float)half;
-        zmin = mn;
-        zmax = mx;
-        break;
-    }
-    case 2: {   // keep fade
-        const int half = F / 2;
-        if (z > (float)half) z = (float)half;
-        const int h = round_half(z / 2);
-        zmin = mn - h;
-        zmax = mx + h;
-        const int w = (int)std::ceil((2 * z - (float)(zmax - zmin)) / 2);
-        if (w > 0) {
-            zmin -= w;
-            zmax += w;
-        }
-        if (zmin < 0) {
-            zmax -= zmin;
-            zmin = 0;
-        }
-        if (zmax > F) zmax = F;
-        break;
-    }
-    case 1: {   // keep loop length
-        const int64_t L = mx - mn;
-        if (z > (float)L) z = (float)L;
-        if (z > (float)(F - L)) z = (float)(F - L);
-        const int h = round_half(z / 2);
-        zmin = mn - h;
-        zmax = mx + h;
-        if (zmin < 0) {
-            zmax -= zmin;
-            zmin = 0;
-        } else if (zmax > F) {
-            zmin -= zmax - F;
-            zmax = F;
-        }
-        // Rounding h up can make the extended range one frame longer than
-        // the room left in the buffer: keep it inside the buffer.
-        if (zmax > F) zmax = F;
-        if (zmin < 0) zmin = 0;
-        break;
-    }
-    case 0: {   // keep loop
-        const int64_t L = mx - mn;
-        if (z > (float)L) z = (float)L;
-        const int h = round_half(z / 2);
-        zmin = mn - h;
-        zmax = mx + h;
-        const int64_t w = std::max(zmax - F, -zmin);
-        if (w > 0) {
-            zmin += w;
-            zmax -= w;
-            z = z - (float)(2 * w);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-
-    zonemin = (int32_t)zmin;
-    zonemax = (int32_t)zmax;
-    zonelen = z;
+    tbdsp::zone z{zonemin, zonemax, zonelen};
+    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
+        return false;
+    zonemin = (int32_t)z.zonemin;
+    zonemax = (int32_t)z.zonemax;
+    zonelen = z.zonelen;
     return true;
 }
 
@@ -283,6 +170,18 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
     } else {
         const t_sample *spd = in[0];
         double o = playpos;
+        const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
+        if (nouts > 0 &&
+            tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
+                               double(sclfact),
+                               double(-float(scloffs) * sclfact))) {
+            // between the zones: the plain loop in one pass, the kernel
+            // reading the positions from the first audio vector
+            setpos(o);
+            playfun(n, out, out);
+            ClearKernelRange();
+            return;
+        }
         if (n <= zoneblk) {
             zonechunk(n, spd, out, o, bang);
         } else {
@@ -295,109 +194,36 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
             }
         }
         setpos(o);
-        arrscale(n, out[nouts], out[nouts]);
+        scalepos(n, out[nouts]);
     }
     ClearKernelRange();
     if (bang) ToOutBang(nouts + 3);
 }
 
-namespace {
-
-// Gain index 512 and second-reader position 0 (the main reader alone) for
-// samples 0 .. i-1: the samples between the zones that precede the first
-// zone sample of a stretch.  A stretch with no zone sample needs neither.
-inline void backfill(tonbank::t_sample *zg, tonbank::t_sample *zp, int i)
-{
-    for (int j = 0; j < i; ++j) {
-        zg[j] = 512;
-        zp[j] = 0;
-    }
-}
-
-}  // namespace
-
+// One stretch of at most zoneblk samples.  A stretch at constant speed
+// whose positions all lie between the zones (tested at its ends) is the
+// plain loop: the closed-form positions and the main reader alone.
 void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
-                         double &oref, bool &bang)
+                         double &o, bool &bang)
 {
-    const int lo = zonemin, hi = zonemax, len = hi - lo;
-    const float z = zonelen;
-    const float k = 512.f / z;
-    const double dlo = lo, dhi = hi, dlen = len;
-    const double a = (double)((float)lo + z);
-    const double b = (double)((float)hi - z);
-    const double J = (double)z + (b - a);
-    const float z2 = z / 2;
-    const double A = a - (double)z2;
-    const double B = (double)z2 + b;
-
+    const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
     t_sample *pos = out[nouts];
-    t_sample *zp = zonepos, *zg = zonegain;
-    bool inzone = false;
-    double o = oref;
-
-    for (int i = 0; i < n; ++i) {
-        if (o < dlo) {
-            o = std::fmod(o - dlo, dlen) + dhi;
-            if (o != o) o = dlo;   // from -infinity
-            bang = true;
-        } else if (!(dhi > o)) {
-            o = std::fmod(o - dlo, dlen) + dlo;
-            if (o != o) o = dlo;   // from NaN or +infinity
-            bang = true;
-        }
-
-        if (o < a) {   // start zone
-            if (!inzone) backfill(zg, zp, i);
-            float g;
-            if (o < A) {
-                o = o + J;
-                bang = true;
-                g = z - (float)(o - b);
-                zp[i] = a - (double)g;
-            } else {
-                g = (float)(o - a) + z;
-                zp[i] = (double)g + b;
-            }
-            zg[i] = g * k;
-            inzone = true;
-        } else if (!(b > o)) {   // end zone
-            if (!inzone) backfill(zg, zp, i);
-            float g;
-            if (!(B > o)) {
-                o = o - J;
-                bang = true;
-                g = (float)(o - a) + z;
-                zp[i] = (double)g + b;
-            } else {
-                g = z - (float)(o - b);
-                zp[i] = a - (double)g;
-            }
-            zg[i] = g * k;
-            inzone = true;
-        } else if (inzone) {
-            // between the zones; before the first zone sample of the
-            // stretch these are written only if one follows (backfill)
-            zg[i] = 512;
-            zp[i] = 0;
-        }
-
-        const double s = spd[i];
-        pos[i] = o;
-        o = o + s;
-    }
-    oref = o;
-
     t_sample *posv[1] = {pos};
+    if (tbdsp::ramp(g, o, spd, pos, n)) {
+        playfun(n, posv, out);
+        return;
+    }
+
+    t_sample *zp = zonepos, *zg = zonegain;
+    const bool inzone = tbdsp::zone_pass(g, o, spd, pos, zp, zg, n, bang);
     playfun(n, posv, out);   // main reader
 
     if (inzone) {
         t_sample *zpv[1] = {zp};
         playfun(n, zpv, zonesig);   // second reader, all channels
         ScaleSamples(zp, zg, -1, 512, n);
-        const Element *tab = reinterpret_cast<const Element *>(fadetab);
-        t_sample *zgv[1] = {zg};
-        fadeptr(tab, 0, 513, n, 1, 1, zgv, zgv, false);
-        fadeptr(tab, 0, 513, n, 1, 1, zpv, zpv, false);
+        fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
+        fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
         for (int c = 0; c < nouts; ++c) {
             MulSamples(out[c], out[c], zg, n);
             MulSamples(zonesig[c], zonesig[c], zp, n);

@@ -18,6 +18,8 @@ tbreader::tbreader(int argc, const atom *argv)
 
 tbreader::~tbreader() {}
 
+// Audio thread, once per vector.  The inlet may share memory with any
+// outlet.
 void tbreader::CbSignal()
 {
     if (nouts < 1) return;
@@ -30,9 +32,15 @@ void tbreader::CbSignal()
         return;
     }
     const int32_t token = Lock();
-    // positions in units to frames, into the first outlet's vector
-    arrmul(n, in[0], out[0]);
-    playfun(n, out, out);
+    if (1.0f / s2u == 1.0f) {
+        // frames already (x * 1 is x): the kernel reads the inlet itself,
+        // each position before any output of its sample is written
+        playfun(n, in, out);
+    } else {
+        // positions in units to frames, into the first outlet's vector
+        arrmul(n, in[0], out[0]);
+        playfun(n, out, out);
+    }
     Unlock(token);
     Refresh();
 }

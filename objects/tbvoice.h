@@ -4,16 +4,13 @@
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
+#include "dsp/play.h"
 #include "tonbank.h"
 
 class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
     enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
-
-    // A play or silence wrapper: (n, input vectors, output vectors).
-    typedef void (tbvoice::*playfn)(int n, t_sample *const *invecs,
-                                    t_sample *const *outvecs);
 
     tbvoice();
     ~tbvoice() override;
@@ -25,56 +22,55 @@ public:
     void m_stop();
     void m_interp(tb_intp mode);
 
-    // audio thread
-    void playfun(int n, t_sample *const *in, t_sample *const *out) {
-        (this->*playptr)(n, in, out);
+    // Audio thread: the kernel selected at the last update reads the buffer
+    // at the n positions in posv[0] into the nouts output vectors; silence
+    // when the kernel range holds no frame.  zerofun writes silence.
+    void playfun(int n, t_sample *const *posv, t_sample *const *out) {
+        int lo, hi;
+        if (!KernelRange(lo, hi)) {
+            tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
+            return;
+        }
+        const int bc = smpbuf.Channels();
+        // A buffer whose channel count changed since the selection (before
+        // the update that follows reselects) is read by the general member.
+        const tbdsp::kernel k = bc == kchans ? playptr : kgeneral;
+        k(floats(smpbuf.Data()), lo, hi, n, bc, nouts,
+          posv[0], out);
     }
-    void zerofun(int n, t_sample *const *in, t_sample *const *out) {
-        (this->*zeroptr)(n, in, out);
+    void zerofun(int n, t_sample *const *, t_sample *const *out) {
+        zeroptr(nullptr, 0, 0, n, 0, nouts, nullptr, out);
     }
 
     // Kernels: B buffer channels, O outputs, -1 = given at run time.
-    // Pure functions of their arguments and the buffer samples (any thread).
+    // Pure functions of their arguments and the buffer samples (any thread);
+    // the definitions are the free kernels of dsp/play.h.
     typedef buffer::Element Element;
     template <int B, int O>
-    static void st_play0(const Element *samples, int rstart, int rend, int n,
-                         int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap);
+    static void st_play0(const Element *, int, int, int n, int, int ochans,
+                         t_sample *const *, t_sample *const *outv, bool) {
+        tbdsp::play0<B, O>(nullptr, 0, 0, n, 0, ochans, nullptr, outv);
+    }
     template <int B, int O>
     static void st_play1(const Element *samples, int rstart, int rend, int n,
                          int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap);
+                         t_sample *const *outv, bool) {
+        tbdsp::play1<B, O>(floats(samples), rstart, rend, n, bchans, ochans,
+                           posv[0], outv);
+    }
     template <int B, int O>
     static void st_play2(const Element *samples, int rstart, int rend, int n,
                          int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap);
+                         t_sample *const *outv, bool wrap) {
+        (wrap ? &tbdsp::play2<B, O, true> : &tbdsp::play2<B, O, false>)(
+            floats(samples), rstart, rend, n, bchans, ochans, posv[0], outv);
+    }
     template <int B, int O>
     static void st_play4(const Element *samples, int rstart, int rend, int n,
                          int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap);
-
-    // Wrappers (audio thread): fetch the arguments from the object.  The
-    // range handed to the kernels is rngmin/rngmax, or the kernel range set
-    // by a derived class for the duration of one signal vector
-    // (SetKernelRange), so the range that messages see never changes behind
-    // their back.  Either is limited to the buffer's current frames, and
-    // silence is played when there is no frame to read.
-    template <int B, int O>
-    void s_play0(int n, t_sample *const *in, t_sample *const *out) {
-        st_play0<B, O>(smpbuf.Data(), KMin(), KMax(), n, smpbuf.Channels(),
-                       nouts, in, out, loopmode == xsl_loop);
-    }
-    template <int B, int O>
-    void s_play1(int n, t_sample *const *in, t_sample *const *out) {
-        s_kernel<B, O>(&st_play1<B, O>, &st_play1<-1, -1>, n, in, out);
-    }
-    template <int B, int O>
-    void s_play2(int n, t_sample *const *in, t_sample *const *out) {
-        s_kernel<B, O>(&st_play2<B, O>, &st_play2<-1, -1>, n, in, out);
-    }
-    template <int B, int O>
-    void s_play4(int n, t_sample *const *in, t_sample *const *out) {
-        s_kernel<B, O>(&st_play4<B, O>, &st_play4<-1, -1>, n, in, out);
+                         t_sample *const *outv, bool wrap) {
+        (wrap ? &tbdsp::play4<B, O, true> : &tbdsp::play4<B, O, false>)(
+            floats(samples), rstart, rend, n, bchans, ochans, posv[0], outv);
     }
 
     static void setup(obrix_class *c);
@@ -108,33 +104,21 @@ protected:
         return lo < fr;
     }
 
-    typedef void (*kernelfn)(const Element *, int, int, int, int, int,
-                             t_sample *const *, t_sample *const *, bool);
-    // Runs kernel (fixed for B buffer channels) on the current buffer, the
-    // general member when the buffer's channel count no longer matches B,
-    // silence when there is nothing to read.
-    template <int B, int O>
-    void s_kernel(kernelfn kernel, kernelfn general, int n,
-                  t_sample *const *in, t_sample *const *out) {
-        int lo, hi;
-        if (!KernelRange(lo, hi)) {
-            st_play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, in, out, false);
-            return;
-        }
-        const int bc = smpbuf.Channels();
-        kernelfn k = (B > 0 && bc != B) || (O > 0 && nouts != O) ? general
-                                                                  : kernel;
-        k(smpbuf.Data(), lo, hi, n, bc, nouts, in, out, loopmode == xsl_loop);
-    }
-
     int nouts;
     bool playing;
     tb_intp interp;
     tb_loop loopmode;
-    playfn playptr;
-    playfn zeroptr;
+    tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
+    tbdsp::kernel zeroptr;   // silence for nouts outputs
+    tbdsp::kernel kgeneral;  // the general member of playptr's family
+    int kchans;
 
 private:
+    static const float *floats(const Element *s) {
+        static_assert(sizeof(Element) == sizeof(float), "a sample is a float");
+        return reinterpret_cast<const float *>(s);
+    }
+
     bool kzone;
     int kmin, kmax;
 
@@ -144,8 +128,5 @@ private:
     OBRIX_GETVAR(tbvoice, interp, int)
     OBRIX_SET(tbvoice, m_interp, int, tb_intp)
 };
-
-// Kernel definitions.
-#include "tbplay.h"
 
 #endif

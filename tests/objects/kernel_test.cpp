@@ -40,20 +40,22 @@ Buf noise(int frames, int chans, unsigned seed = 1)
 }
 
 // Runs a kernel on positions; returns ochans output vectors.  The output
-// vectors start filled with a marker so that unwritten samples show.
+// vectors start filled with a marker so that unwritten samples show.  With
+// share >= 0 the positions are handed in output vector share, as a host
+// does that lets an outlet share memory with an inlet.
 std::vector<std::vector<double>> run(kernelfn k, const Buf &b, int rstart,
                                      int rend, const std::vector<double> &pos,
-                                     int ochans, bool wrap,
-                                     bool inplace = false)
+                                     int ochans, bool wrap, int share = -1)
 {
+    const bool inplace = share >= 0 && share < ochans;
     const int n = int(pos.size());
     std::vector<std::vector<double>> out(size_t(ochans),
                                          std::vector<double>(pos.size(), 77.0));
     std::vector<double> p = pos;
     std::vector<t_sample *> ov;
     for (auto &o : out) ov.push_back(o.data());
-    if (inplace && ochans > 0) std::copy(pos.begin(), pos.end(), out[0].begin());
-    t_sample *pv[1] = {inplace && ochans > 0 ? out[0].data() : p.data()};
+    if (inplace) std::copy(pos.begin(), pos.end(), out[size_t(share)].begin());
+    t_sample *pv[1] = {inplace ? out[size_t(share)].data() : p.data()};
     k(b.data(), rstart, rend, n, b.chans, ochans, pv, ov.data(), wrap);
     return out;
 }
@@ -338,18 +340,35 @@ TEST(PlayKernels, ChannelLayouts)
     }
 }
 
-TEST(PlayKernels, PositionsMayShareTheFirstOutputVector)
+TEST(PlayKernels, PositionsMayShareAnyOutputVector)
 {
-    Buf b = noise(64, 2, 8);
+    // positions inside, across and outside the range, so that the vector
+    // blocks, the scalar path and the mapped frames all see shared memory
     std::vector<double> pos;
-    for (int i = 0; i < 37; ++i) pos.push_back(i * 1.7 - 3.0);
-    for (kernelfn k : {&tbvoice::st_play4<2, 2>, &tbvoice::st_play2<2, 1>,
-                       &tbvoice::st_play1<-1, -1>, &tbvoice::st_play4<1, 1>}) {
-        const int oc = (k == &tbvoice::st_play2<2, 1> || k == &tbvoice::st_play4<1, 1>)
-                           ? 1 : 2;
-        const Buf &bb = (k == &tbvoice::st_play4<1, 1>) ? noise(64, 1) : b;
-        EXPECT_TRUE(same_bits(run(k, bb, 0, 64, pos, oc, true, true),
-                              run(k, bb, 0, 64, pos, oc, true, false)));
+    for (int i = 0; i < 77; ++i) pos.push_back(i * 1.7 - 3.0);
+    for (int i = 0; i < 16; ++i) pos.push_back(30.25 + i);
+    struct Case {
+        kernelfn k;
+        int bchans, ochans;
+    };
+    const Case cases[] = {
+        {&tbvoice::st_play4<1, 1>, 1, 1},   {&tbvoice::st_play4<1, 2>, 1, 2},
+        {&tbvoice::st_play4<2, 1>, 2, 1},   {&tbvoice::st_play4<2, 2>, 2, 2},
+        {&tbvoice::st_play4<4, 4>, 4, 4},   {&tbvoice::st_play4<4, -1>, 4, 3},
+        {&tbvoice::st_play4<-1, -1>, 3, 5}, {&tbvoice::st_play2<1, 1>, 1, 1},
+        {&tbvoice::st_play2<1, 2>, 1, 2},   {&tbvoice::st_play2<2, 2>, 2, 2},
+        {&tbvoice::st_play2<4, 4>, 4, 4},   {&tbvoice::st_play2<-1, -1>, 2, 3},
+        {&tbvoice::st_play1<1, 1>, 1, 1},   {&tbvoice::st_play1<2, 2>, 2, 2},
+        {&tbvoice::st_play1<-1, -1>, 1, 3},
+    };
+    for (const Case &c : cases) {
+        const Buf b = noise(64, c.bchans, 8);
+        for (bool wrap : {false, true})
+            for (int share = 0; share < c.ochans; ++share)
+                EXPECT_TRUE(same_bits(run(c.k, b, 0, 64, pos, c.ochans, wrap, share),
+                                      run(c.k, b, 0, 64, pos, c.ochans, wrap)))
+                    << "buffer channels " << c.bchans << ", outputs " << c.ochans
+                    << ", positions in output " << share << ", wrap " << wrap;
     }
 }
 

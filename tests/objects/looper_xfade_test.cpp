@@ -439,3 +439,56 @@ TEST_F(LooperXfade, ZoneTakingEffectInTheSignalRoutineFindsItsVectors)
     EXPECT_EQ(lp.pos(), (std::vector<double>{98, 99, 50, 51}));
     EXPECT_NEAR(lp.audio()[2], 0.5 * ramp(50, 0) + 0.5 * ramp(100, 0), 1e-4);
 }
+
+// Three results that follow from the zone placement and the position rules
+// rather than from a fault: a position clamped into a zone range starts
+// half a zone before the loop, behind the start seam, so the first sample
+// jumps to the end zone; a keep-loop zone over the whole buffer can come
+// out shorter than 0 (and so off) when half its length rounds up; once
+// mode restarted at its end plays one vector of the end frame and bangs.
+TEST_F(LooperXfade, ZoneEdgeResultsOfThePlacementRules)
+{
+    looper::make_buffer("lb", 1000, 1, ramp);
+    Looper a, b;
+    // settings at creation: the first update clamps position 0 to zonemin
+    ASSERT_TRUE(a.create("1 lb @units 0 @min 100 @max 600 @xzone 101", 1));
+    // the same as messages, range first: min clamps it to 100 before the
+    // zone exists, and a zone change does not move the position
+    ASSERT_TRUE(b.create("1 lb @units 0", 1));
+    b.sends("min 100; max 600; xzone 101");
+    EXPECT_EQ(a.obj()->ZoneMin(), 49);
+    EXPECT_EQ(a.obj()->PlayPos(), 49);
+    EXPECT_EQ(b.obj()->PlayPos(), 100);
+    a.dsp(4);
+    a.send("start");
+    hostsim::clear_outlets();
+    a.run({1});
+    EXPECT_EQ(a.pos()[0], 49 + a.obj()->ZoneMax() - 49 - 101);   // jumped by J
+    EXPECT_EQ(a.bangs(), 1);
+    hostsim::dsp_stop();
+
+    // whole buffer, keep loop, 101 frames: half rounds up to 51, both ends
+    // come back by 51, and the zone is 101 - 102 = -1
+    Looper c;
+    ASSERT_TRUE(c.create("1 lb @units 0 @xzone 101", 1));
+    EXPECT_EQ(c.obj()->ZoneLen(), -1.f);
+    EXPECT_EQ(c.obj()->ZoneMin(), 0);
+    EXPECT_EQ(c.obj()->ZoneMax(), 1000);
+    hostsim::clear_console();
+    c.send("print");
+    ASSERT_GE(console_texts().size(), 5u);
+    EXPECT_EQ(console_texts()[4], "loop crossfade zone = -1.000");
+
+    Looper d;
+    ASSERT_TRUE(d.create("1 lb @units 0 @interp 0 @loop 0 @max 10 @pos 10", 1));
+    d.dsp(4);
+    hostsim::clear_outlets();
+    d.send("start");
+    d.run({1});
+    EXPECT_EQ(d.audio(), std::vector<double>(4, ramp(9, 0)));
+    EXPECT_EQ(d.pos(), std::vector<double>(4, 10));
+    EXPECT_EQ(d.bangs(), 1);
+    d.run({1});
+    EXPECT_EQ(d.audio(), std::vector<double>(4, 0));
+    EXPECT_EQ(d.bangs(), 1);
+}

@@ -4,13 +4,14 @@
 // same operations in the same order and precision as the scalar kernels,
 // so the samples are bit-identical; no fused multiply-add is used (the
 // functions are compiled for AVX2 alone).  Any thread.
-#include "tbvoice.h"
+#include "play.h"
 
 #ifdef TBPLAY_AVX2
 
 #include <immintrin.h>
 
-namespace tbplay_detail {
+namespace tbdsp {
+namespace detail {
 namespace vec {
 
 bool have_avx2()
@@ -175,6 +176,7 @@ TB_AVX2 int play2_avx2(const float *s, const double *p, double *o, int n,
 }
 
 }  // namespace vec
-}  // namespace tbplay_detail
+}  // namespace detail
+}  // namespace tbdsp
 
 #endif

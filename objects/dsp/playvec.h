@@ -6,8 +6,8 @@
 // rounds every lane as the scalar instruction does; no fused operations
 // are used).  The caller has checked that all four positions lie in the
 // fast region, where no frame needs wrapping or clamping.  Any thread.
-#ifndef TONBANK_OBJECTS_TBPLAYVEC_H
-#define TONBANK_OBJECTS_TBPLAYVEC_H
+#ifndef TONBANK_OBJECTS_DSP_PLAYVEC_H
+#define TONBANK_OBJECTS_DSP_PLAYVEC_H
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define TBPLAY_SSE2 1
@@ -16,7 +16,8 @@
 
 #include <cstdint>
 
-namespace tbplay_detail {
+namespace tbdsp {
+namespace detail {
 namespace vec {
 
 // The four positions p[0..3] rounded to single precision.
@@ -190,11 +191,12 @@ inline void frames2(const float *sa, const float *sb, float f,
 }
 
 }  // namespace vec
-}  // namespace tbplay_detail
+}  // namespace detail
+}  // namespace tbdsp
 
 #endif
 
-// Eight positions at a time with AVX2 (tbplay_avx2.cpp), for one-channel
+// Eight positions at a time with AVX2 (play_avx2.cpp), for one-channel
 // buffers: play4_avx2 and play2_avx2 compute o[i] for i = 0, 1, ... in
 // blocks of eight while a whole block lies in [lo, hi) (the fast region of
 // the kernel) and return how many they computed (a multiple of 8, possibly
@@ -203,7 +205,8 @@ inline void frames2(const float *sa, const float *sb, float f,
 // 256-bit spills need.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 #define TBPLAY_AVX2 1
-namespace tbplay_detail {
+namespace tbdsp {
+namespace detail {
 namespace vec {
 bool have_avx2();
 int play4_avx2(const float *s, const double *p, double *o, int n, double lo,
@@ -211,7 +214,8 @@ int play4_avx2(const float *s, const double *p, double *o, int n, double lo,
 int play2_avx2(const float *s, const double *p, double *o, int n, double lo,
                double hi);
 }  // namespace vec
-}  // namespace tbplay_detail
+}  // namespace detail
+}  // namespace tbdsp
 #endif
 
 #endif

@@ -1,11 +1,15 @@
-// Playback kernel definitions (included by tbvoice.h).
+// Playback kernels: free functions over plain arguments (interleaved float
+// samples, a range of frames, channel counts, signal vectors of doubles),
+// knowing nothing of the objects that call them.
 //
-// Every kernel reads n fractional frame positions from posv[0] and writes
-// ochans output vectors: output c carries buffer channel c for c below
+// Every kernel reads n fractional frame positions from p and writes ochans
+// output vectors: output c carries buffer channel c for c below
 // min(bchans, ochans), the rest are zero.  Only frames of [rstart, rend) are
-// read (frame rstart itself for an empty range).  posv[0] may be outv[0]:
-// the position of sample i is read before sample i of any output is
-// written.  The kernels keep no state and may run on any thread.
+// read (frame rstart itself for an empty range).  p may be the same vector as
+// any output: the position of sample i (of a block of samples) is read
+// before sample i (that block) of any output is written, and no output
+// written for sample i overwrites a later position.  The kernels keep no
+// state and may run on any thread.
 //
 // Positions are mapped in one of two ways near and outside the range:
 // wrapping (the reading wraps around the range; the caller's position is
@@ -22,17 +26,18 @@
 // of a family gives the same samples as the general member <-1, -1> for the
 // same counts; the fixed members only let the compiler unroll the channel
 // loops.
-#ifndef TONBANK_OBJECTS_TBPLAY_H
-#define TONBANK_OBJECTS_TBPLAY_H
+#ifndef TONBANK_OBJECTS_DSP_PLAY_H
+#define TONBANK_OBJECTS_DSP_PLAY_H
 
 #include <cstdint>
 
-#include "tbplayvec.h"
+#include "playvec.h"
 
-namespace tbplay_detail {
+namespace tbdsp {
+namespace detail {
 
-typedef tbvoice::Element Element;
-typedef tbvoice::t_sample t_sample;
+typedef float Element;
+typedef double t_sample;
 
 // Compile-time count if given, else the run-time one.
 template <int N>
@@ -46,13 +51,6 @@ template <int B, int O>
 struct played {
     enum { value = (B > 0 && O > 0) ? (B < O ? B : O) : -1 };
 };
-
-// The samples as plain floats, for the vector blocks.
-static_assert(sizeof(Element) == sizeof(float), "a sample is one float");
-inline const float *floats(const Element *s)
-{
-    return reinterpret_cast<const float *>(s);
-}
 
 inline float smp(const Element *s, int64_t ix)
 {
@@ -124,16 +122,21 @@ inline double interp2_dp(float a, float b, float f)
     return da + double(f) * (db - da);
 }
 
+inline void fill(t_sample *o, int n, t_sample v)
+{
+    for (int i = 0; i < n; ++i) o[i] = v;
+}
+
 inline void zerofill(t_sample *const *outv, int from, int to, int n)
 {
-    for (int c = from; c < to; ++c) obrix_single::ZeroSamples(outv[c], n);
+    for (int c = from; c < to; ++c) fill(outv[c], n, 0);
 }
 
 // ---- no interpolation ------------------------------------------------------
 
 template <int B, int O>
 void play1(const Element *samples, int rstart, int rend, int n, int bchans,
-           int ochans, t_sample *const *posv, t_sample *const *outv)
+           int ochans, const t_sample *p, t_sample *const *outv)
 {
     const int bc = count<B>(bchans);
     const int oc = count<O>(ochans);
@@ -144,12 +147,11 @@ void play1(const Element *samples, int rstart, int rend, int n, int bchans,
         zerofill(outv, 0, oc, n);
         return;
     }
-    const t_sample *p = posv[0];
     if (rend <= rstart) {
         // empty range: hold frame rstart
         const Element *fr = samples + int64_t(rstart) * bc;
         for (int c = 0; c < np; ++c)
-            obrix_single::SetSamples(outv[c], n, t_sample(float(fr[c])));
+            fill(outv[c], n, t_sample(float(fr[c])));
     } else {
         const double lo = rstart, hi = rend;
         const int rlast = rend - 1;
@@ -184,7 +186,7 @@ void play1(const Element *samples, int rstart, int rend, int n, int bchans,
 
 template <int B, int O, bool W>
 void play2(const Element *samples, int rstart, int rend, int n, int bchans,
-           int ochans, t_sample *const *posv, t_sample *const *outv)
+           int ochans, const t_sample *p, t_sample *const *outv)
 {
     const int bc = count<B>(bchans);
     const int oc = count<O>(ochans);
@@ -195,7 +197,6 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
         zerofill(outv, 0, oc, n);
         return;
     }
-    const t_sample *p = posv[0];
     const int rlen = rend - rstart, rlast = rend - 1;
     // fast region: frames k and k + 1 inside the range
     const double lo = rstart, hi = double(rend) - 1;
@@ -209,7 +210,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
 #ifdef TBPLAY_AVX2
             // eight positions at once where the processor can
             if (avx2 && i + 8 <= n) {
-                const int m = vec::play2_avx2(floats(samples), p + i, o + i,
+                const int m = vec::play2_avx2(samples, p + i, o + i,
                                                n - i, lo, hi);
                 if (m > 0) {
                     i += m - 1;
@@ -223,7 +224,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
                 const __m128 x4 = vec::load4(p + i);
                 if (vec::inside(x4, lo, hi)) {
                     vec::play2_block<B == 1 ? 1 : 0>(
-                        floats(samples), bc, x4, o + i);
+                        samples, bc, x4, o + i);
                     i += 3;
                     continue;
                 }
@@ -265,7 +266,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
             }
 #ifdef TBPLAY_SSE2
             if ((B == 4 || B == 2) && np == B) {
-                vec::frames2<B == 4 ? 4 : 2>(floats(sa), floats(sb), f, outv, i);
+                vec::frames2<B == 4 ? 4 : 2>(sa, sb, f, outv, i);
                 continue;
             }
 #endif
@@ -280,7 +281,7 @@ void play2(const Element *samples, int rstart, int rend, int n, int bchans,
 
 template <int B, int O, bool W>
 void play4(const Element *samples, int rstart, int rend, int n, int bchans,
-           int ochans, t_sample *const *posv, t_sample *const *outv)
+           int ochans, const t_sample *p, t_sample *const *outv)
 {
     const int bc = count<B>(bchans);
     const int oc = count<O>(ochans);
@@ -291,7 +292,6 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
         zerofill(outv, 0, oc, n);
         return;
     }
-    const t_sample *p = posv[0];
     const int rlen = rend - rstart, rlast = rend - 1;
     // fast region: frames k - 1 to k + 2 inside the range
     const double lo = double(rstart) + 1, hi = double(rend) - 2;
@@ -305,7 +305,7 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
 #ifdef TBPLAY_AVX2
             // eight positions at once where the processor can
             if (avx2 && i + 8 <= n) {
-                const int m = vec::play4_avx2(floats(samples), p + i, o + i,
+                const int m = vec::play4_avx2(samples, p + i, o + i,
                                                n - i, lo, hi);
                 if (m > 0) {
                     i += m - 1;
@@ -319,7 +319,7 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
                 const __m128 x4 = vec::load4(p + i);
                 if (vec::inside(x4, lo, hi)) {
                     vec::play4_block<B == 1 ? 1 : 0>(
-                        floats(samples), bc, x4, o + i);
+                        samples, bc, x4, o + i);
                     i += 3;
                     continue;
                 }
@@ -392,8 +392,8 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
             }
 #ifdef TBPLAY_SSE2
             if ((B == 4 || B == 2) && np == B) {
-                vec::frames4<B == 4 ? 4 : 2>(floats(sa), floats(sb), floats(sc),
-                                             floats(sd), f, outv, i);
+                vec::frames4<B == 4 ? 4 : 2>(sa, sb, sc,
+                                             sd, f, outv, i);
                 continue;
             }
 #endif
@@ -405,59 +405,92 @@ void play4(const Element *samples, int rstart, int rend, int n, int bchans,
     zerofill(outv, np, oc, n);
 }
 
-}  // namespace tbplay_detail
+}  // namespace detail
 
+// A kernel with its family, layout and wrapping fixed: what a player stores
+// once per update and calls once per vector.
+typedef void (*kernel)(const float *samples, int rstart, int rend, int n,
+                       int bchans, int ochans, const double *p,
+                       double *const *outv);
+
+// Silence: ochans zero vectors.
 template <int B, int O>
-void tbvoice::st_play0(const Element *, int, int, int n, int, int ochans,
-                       t_sample *const *, t_sample *const *outv, bool)
+void play0(const float *, int, int, int n, int, int ochans, const double *,
+           double *const *outv)
 {
     if (n <= 0) return;
-    for (int c = 0; c < ochans; ++c) ZeroSamples(outv[c], n);
+    detail::zerofill(outv, 0, ochans, n);
 }
 
+// No interpolation (always clamps).
 template <int B, int O>
-void tbvoice::st_play1(const Element *samples, int rstart, int rend, int n,
-                       int bchans, int ochans, t_sample *const *posv,
-                       t_sample *const *outv, bool)
+void play1(const float *samples, int rstart, int rend, int n, int bchans,
+           int ochans, const double *p, double *const *outv)
 {
-    tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans, posv,
+    detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans, p, outv);
+}
+
+// Linear; ranges of one frame or less play without interpolation.
+template <int B, int O, bool W>
+void play2(const float *samples, int rstart, int rend, int n, int bchans,
+           int ochans, const double *p, double *const *outv)
+{
+    if (rend - rstart <= 1)
+        detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans, p, outv);
+    else
+        detail::play2<B, O, W>(samples, rstart, rend, n, bchans, ochans, p,
                                outv);
 }
 
-template <int B, int O>
-void tbvoice::st_play2(const Element *samples, int rstart, int rend, int n,
-                       int bchans, int ochans, t_sample *const *posv,
-                       t_sample *const *outv, bool wrap)
-{
-    if (rend - rstart <= 1)
-        tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans,
-                                   posv, outv);
-    else if (wrap)
-        tbplay_detail::play2<B, O, true>(samples, rstart, rend, n, bchans,
-                                         ochans, posv, outv);
-    else
-        tbplay_detail::play2<B, O, false>(samples, rstart, rend, n, bchans,
-                                          ochans, posv, outv);
-}
-
-template <int B, int O>
-void tbvoice::st_play4(const Element *samples, int rstart, int rend, int n,
-                       int bchans, int ochans, t_sample *const *posv,
-                       t_sample *const *outv, bool wrap)
+// 4-point; ranges of three frames or less play linear or without
+// interpolation.
+template <int B, int O, bool W>
+void play4(const float *samples, int rstart, int rend, int n, int bchans,
+           int ochans, const double *p, double *const *outv)
 {
     const int rlen = rend - rstart;
     if (rlen <= 1)
-        tbplay_detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans,
-                                   posv, outv);
+        detail::play1<B, O>(samples, rstart, rend, n, bchans, ochans, p, outv);
     else if (rlen <= 3)
-        st_play2<B, O>(samples, rstart, rend, n, bchans, ochans, posv, outv,
-                       wrap);
-    else if (wrap)
-        tbplay_detail::play4<B, O, true>(samples, rstart, rend, n, bchans,
-                                         ochans, posv, outv);
+        detail::play2<B, O, W>(samples, rstart, rend, n, bchans, ochans, p,
+                               outv);
     else
-        tbplay_detail::play4<B, O, false>(samples, rstart, rend, n, bchans,
-                                          ochans, posv, outv);
+        detail::play4<B, O, W>(samples, rstart, rend, n, bchans, ochans, p,
+                               outv);
 }
+
+// The kernel of family fam (0 silence, 1 none, 2 linear, 4 4-point) for B
+// buffer channels, O outputs and wrapping w.
+template <int B, int O>
+kernel pick(int fam, bool w)
+{
+    switch (fam) {
+    case 0: return &play0<B, O>;
+    case 2: return w ? &play2<B, O, true> : &play2<B, O, false>;
+    case 4: return w ? &play4<B, O, true> : &play4<B, O, false>;
+    default: return &play1<B, O>;
+    }
+}
+
+// The member of family fam for the layout: fixed channel counts for the
+// common layouts (key = buffer channels * 1000 + outputs), the general
+// member for all others.
+inline kernel select(int fam, bool w, int bchans, int ochans)
+{
+    const int64_t key = int64_t(bchans) * 1000 + ochans;
+    switch (key) {
+    case 1001: return pick<1, 1>(fam, w);
+    case 1002: return pick<1, 2>(fam, w);
+    case 2001: return pick<2, 1>(fam, w);
+    case 2002: return pick<2, 2>(fam, w);
+    case 4001:
+    case 4002:
+    case 4003: return pick<4, -1>(fam, w);
+    case 4004: return pick<4, 4>(fam, w);
+    default: return pick<-1, -1>(fam, w);
+    }
+}
+
+}  // namespace tbdsp
 
 #endif
