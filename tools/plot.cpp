@@ -1,5 +1,7 @@
 #include "plot.h"
 
+#include "dsp/zone.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -419,74 +421,13 @@ std::string render_plot_svg(const PlotRequest &r)
 bool place_loop_zone(int64_t rmin, int64_t rmax, float request, int fademode,
                      int64_t frames, ZonePlacement &out)
 {
-    if (frames <= 0) return false;
-    const int64_t F = frames;
-    auto round_half = [](float v) { return static_cast<int64_t>(v / 2.0f + 0.5f); };
-    float z = request;
-    int64_t zmin = rmin, zmax = rmax;
-    switch (fademode) {
-    case 3:
-        if (z > static_cast<float>((rmax - rmin) / 2))
-            z = static_cast<float>((rmax - rmin) / 2);
-        break;
-    case 2: {
-        if (z > static_cast<float>(F / 2)) z = static_cast<float>(F / 2);
-        int64_t h = round_half(z);
-        zmin = rmin - h;
-        zmax = rmax + h;
-        int64_t w = static_cast<int64_t>(
-            std::ceil((2.0f * z - static_cast<float>(zmax - zmin)) / 2.0f));
-        if (w > 0) {
-            zmin -= w;
-            zmax += w;
-        }
-        if (zmin < 0) {
-            zmax -= zmin;
-            zmin = 0;
-        }
-        if (zmax > F) zmax = F;
-        break;
-    }
-    case 1: {
-        int64_t L = rmax - rmin;
-        if (z > static_cast<float>(L)) z = static_cast<float>(L);
-        if (z > static_cast<float>(F - L)) z = static_cast<float>(F - L);
-        int64_t h = round_half(z);
-        zmin = rmin - h;
-        zmax = rmax + h;
-        if (zmin < 0) {
-            zmax -= zmin;
-            zmin = 0;
-        } else if (zmax > F) {
-            zmin -= zmax - F;
-            zmax = F;
-        }
-        // Rounding h up can make the extended range one frame longer than
-        // the room left in the buffer; the looper keeps it inside.
-        if (zmax > F) zmax = F;
-        if (zmin < 0) zmin = 0;
-        break;
-    }
-    case 0: {
-        int64_t L = rmax - rmin;
-        if (z > static_cast<float>(L)) z = static_cast<float>(L);
-        int64_t h = round_half(z);
-        zmin = rmin - h;
-        zmax = rmax + h;
-        int64_t w = std::max(zmax - F, -zmin);
-        if (w > 0) {
-            zmin += w;
-            zmax -= w;
-            z = z - static_cast<float>(2 * w);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    out.zonemin = zmin;
-    out.zonemax = zmax;
-    out.zonelen = z;
+    // The looper's own placement; a mode it does not know leaves the range
+    // as it is, with the requested length.
+    tbdsp::zone z{rmin, rmax, request};
+    if (!tbdsp::place_zone(rmin, rmax, request, fademode, frames, z)) return false;
+    out.zonemin = z.zonemin;
+    out.zonemax = z.zonemax;
+    out.zonelen = z.zonelen;
     return true;
 }
 
