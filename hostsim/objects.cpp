@@ -1,0 +1,305 @@
+/*
+ * objects.cpp - records, inlets and outlets, object boxes and their control
+ * connections.  Main thread.
+ */
+#include "kernel.h"
+
+using namespace hostsim::internal;
+using namespace hostsim::kernel;
+
+namespace hostsim {
+namespace kernel {
+
+t_object *new_record(ClassInfo *ci)
+{
+    Host &h = H();
+    size_t size = size_t(std::max<long>(ci->size, long(sizeof(t_object))));
+    void *mem = std::calloc(1, size);
+    if (!mem) return nullptr;
+    t_object *x = static_cast<t_object *>(mem);
+    ObjectInfo *info = new ObjectInfo;
+    info->ci = ci;
+    info->size = size;
+    info->serial = ++h.serial;
+    x->o_class = ci->cls;
+    x->o_private = info;
+    register_live(x, K_RECORD);
+    return x;
+}
+
+void remove_connections_to(t_object *x)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.regm);
+    for (auto &kv : h.live) {
+        if (kv.second != K_OUTLET) continue;
+        Outlet *o = static_cast<Outlet *>(const_cast<void *>(kv.first));
+        o->conns.erase(std::remove_if(o->conns.begin(), o->conns.end(),
+                                      [x](const Conn &c) {
+                                          return c.target == x;
+                                      }),
+                       o->conns.end());
+    }
+}
+
+/* Releases the record and everything the host made for it, without calling
+ * the class's free routine. */
+void release_record(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    Host &h = H();
+    remove_connections_to(x);
+    for (Inlet *in : info->inlets) {
+        unregister_live(in);
+        delete in;
+    }
+    for (Outlet *o : info->outlets) {
+        unregister_live(o);
+        delete o;
+    }
+    if (info->is_buffer) {
+        t_buffer *b = reinterpret_cast<t_buffer *>(x);
+        delete[] b->b_samples;
+        b->b_samples = nullptr;
+    }
+    for (auto it = h.bindings.begin(); it != h.bindings.end();) {
+        if (it->second == x) {
+            if (it->first->s_thing == x) it->first->s_thing = nullptr;
+            it = h.bindings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    h.boxes.erase(std::remove(h.boxes.begin(), h.boxes.end(), x),
+                  h.boxes.end());
+    unregister_live(x);
+    delete info;
+    x->o_private = nullptr;
+    std::free(x);
+}
+
+/* Destroys an object box or any other record: disconnect, free routine,
+ * release. */
+void destroy_record(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    Host &h = H();
+    remove_connections_to(x);
+    for (Outlet *o : info->outlets) o->conns.clear();
+    if (h.audio) h.audio->disconnect(x);
+    if (info->ci && info->ci->freefn) info->ci->freefn(x);
+    if (h.audio) h.audio->gone(x);
+    release_record(x);
+}
+
+Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return nullptr;
+    Inlet *in = new Inlet;
+    in->hdr.o_class = nullptr;
+    in->hdr.o_private = nullptr;
+    in->owner = static_cast<t_object *>(x);
+    in->kind = kind;
+    in->num = num;
+    in->stuffloc = stuffloc;
+    info->inlets.push_back(in);
+    register_live(in, K_INLET);
+    return in;
+}
+
+}  // namespace kernel
+}  // namespace hostsim
+
+extern "C" {
+
+void *newobject(t_class *c)
+{
+    ClassInfo *ci = class_info(c);
+    return ci ? new_record(ci) : nullptr;
+}
+
+/* Destroys a proxy or typed inlet; for an object box or any other record
+ * of this host, runs its free routine and releases it. */
+void freeobject(t_object *x)
+{
+    if (!x) return;
+    if (is_live(x, K_INLET)) {
+        Inlet *in = reinterpret_cast<Inlet *>(x);
+        if (ObjectInfo *info = record_info(in->owner)) {
+            auto &v = info->inlets;
+            v.erase(std::remove(v.begin(), v.end(), in), v.end());
+        }
+        unregister_live(in);
+        delete in;
+        return;
+    }
+    if (record_info(x)) destroy_record(x);
+}
+
+void *intin(void *x, short n)
+{
+    if (n < 1 || n > 9) return nullptr;
+    return new_inlet(x, INLET_INT, n, nullptr);
+}
+
+void *floatin(void *x, short n)
+{
+    if (n < 1 || n > 9) return nullptr;
+    return new_inlet(x, INLET_FLOAT, n, nullptr);
+}
+
+void *proxy_new(void *x, long id, int32_t *stuffloc)
+{
+    if (id < 1) return nullptr;
+    Inlet *in = new_inlet(x, INLET_PROXY, int(id), stuffloc);
+    if (in && stuffloc) record_info(x)->proxyfield = stuffloc;
+    return in;
+}
+
+long proxy_getinlet(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    return info ? info->current_inlet : 0;
+}
+
+void *outlet_new(void *x, const char *type)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return nullptr;
+    Outlet *o = new Outlet;
+    o->hdr.o_class = nullptr;
+    o->hdr.o_private = nullptr;
+    o->owner = static_cast<t_object *>(x);
+    o->type = type ? type : "";
+    o->signal = o->type == "signal";
+    info->outlets.push_back(o);
+    register_live(o, K_OUTLET);
+    return o;
+}
+
+}  // extern "C"
+
+namespace hostsim {
+
+t_object *new_object(const std::string &classname,
+                     const std::vector<t_atom> &args)
+{
+    internal::control_call();
+    Host &h = H();
+    t_symbol *name = gensym(classname.c_str());
+    auto it = h.names.find(name);
+    if (it == h.names.end()) return nullptr;
+    ClassInfo *ci = it->second;
+    if (!ci->newfn) return nullptr;
+    std::vector<t_atom> argv(args.begin(),
+                             args.begin() + std::min<size_t>(args.size(), 32767));
+    uint64_t first = h.serial + 1;
+    void *r = ci->newfn(name, short(argv.size()),
+                        argv.empty() ? nullptr : argv.data());
+    t_object *x = static_cast<t_object *>(r);
+    ObjectInfo *info = record_info(x);
+    if (r && !info) {
+        internal::host_error(classname + ": creation returned no record of this host");
+        x = nullptr;
+    }
+    if (!x) {
+        /* The creation routine gave up after making a record (a framework
+         * cleans up its own part but leaves the record to the host). */
+        std::vector<t_object *> orphans;
+        {
+            std::lock_guard<std::mutex> g(h.regm);
+            for (auto &kv : h.live) {
+                if (kv.second != K_RECORD) continue;
+                auto *o = static_cast<t_object *>(const_cast<void *>(kv.first));
+                auto *oi = static_cast<ObjectInfo *>(o->o_private);
+                if (oi->ci == ci && oi->serial >= first && !oi->box)
+                    orphans.push_back(o);
+            }
+        }
+        for (t_object *o : orphans) release_record(o);
+        return nullptr;
+    }
+    info->box = true;
+    h.boxes.push_back(x);
+    return x;
+}
+
+void free_object(t_object *x)
+{
+    internal::control_call();
+    ObjectInfo *info = record_info(x);
+    if (!info || !info->box) return;
+    destroy_record(x);
+}
+
+std::vector<t_object *> objects() { return H().boxes; }
+
+int inlet_count(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return 0;
+    int n = 1;
+    for (const Inlet *in : info->inlets) n = std::max(n, in->num + 1);
+    if (info->dsp_setup) n = std::max(n, info->nsig_in);
+    return n;
+}
+
+int outlet_count(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    return info ? int(info->outlets.size()) : 0;
+}
+
+bool outlet_is_signal(t_object *x, int n)
+{
+    ObjectInfo *info = record_info(x);
+    Outlet *o = info ? info->outlet_at(n) : nullptr;
+    return o && o->signal;
+}
+
+int signal_outlet_index(t_object *x, int n)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info || !outlet_is_signal(x, n)) return -1;
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+        if (info->outlet_at(i)->signal) ++k;
+    return k;
+}
+
+int signal_inlet_count(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    return info && info->dsp_setup ? info->nsig_in : 0;
+}
+
+void connect(t_object *a, int outlet, t_object *b, int inlet)
+{
+    internal::control_call();
+    ObjectInfo *ai = record_info(a);
+    if (!ai || !record_info(b)) return;
+    if (inlet < 0 || inlet >= inlet_count(b)) return;
+    Outlet *o = ai->outlet_at(outlet);
+    if (!o) return;
+    for (const Conn &c : o->conns)
+        if (c.target == b && c.inlet == inlet) return;
+    o->conns.push_back(Conn{b, inlet});
+}
+
+void disconnect(t_object *a, int outlet, t_object *b, int inlet)
+{
+    internal::control_call();
+    ObjectInfo *ai = record_info(a);
+    Outlet *o = ai ? ai->outlet_at(outlet) : nullptr;
+    if (!o) return;
+    o->conns.erase(std::remove_if(o->conns.begin(), o->conns.end(),
+                                  [b, inlet](const Conn &c) {
+                                      return c.target == b && c.inlet == inlet;
+                                  }),
+                   o->conns.end());
+}
+
+}  // namespace hostsim

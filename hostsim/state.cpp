@@ -1,0 +1,76 @@
+/*
+ * state.cpp - the kernel's one state and its registry of live host objects
+ * (records, inlets, outlets), and the internal interface for MaxAudio.
+ */
+#include "kernel.h"
+
+using namespace hostsim::internal;
+using namespace hostsim::kernel;
+
+namespace hostsim {
+namespace kernel {
+
+Host &H()
+{
+    static Host *h = new Host;
+    return *h;
+}
+
+void note_main_thread(bool force)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.mainm);
+    if (force || !h.main_known) {
+        h.main_id = std::this_thread::get_id();
+        h.main_known = true;
+    }
+}
+
+void register_live(const void *p, Kind k)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.regm);
+    h.live[p] = k;
+}
+
+void unregister_live(const void *p)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.regm);
+    h.live.erase(p);
+}
+
+bool is_live(const void *p, Kind k)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.regm);
+    auto it = h.live.find(p);
+    return it != h.live.end() && it->second == k;
+}
+
+}  // namespace kernel
+}  // namespace hostsim
+
+namespace hostsim {
+namespace internal {
+
+ObjectInfo *record_info(const void *x)
+{
+    if (!x || !is_live(x, K_RECORD)) return nullptr;
+    return static_cast<ObjectInfo *>(static_cast<const t_object *>(x)->o_private);
+}
+
+void set_audio_hooks(const AudioHooks *hooks) { H().audio = hooks; }
+
+ClassInfo *current_class() { return H().current; }
+
+void control_call()
+{
+    H().registering = false;
+    note_main_thread(false);
+}
+
+void host_error(const std::string &text) { console_line(true, text); }
+
+}  // namespace internal
+}  // namespace hostsim
