@@ -8,9 +8,12 @@
  * objects, the signal chain, sample rate and vector size).  In this project
  * both are provided by the substitute host in hostsim/.
  *
- * Record layouts are this project's own.  Values that are 64-bit on every
- * platform (the atom's value word, integers in atoms) use fixed-width types,
- * because `long` is 32 bits on Windows.
+ * Records the module reads or writes have the host's published layout for
+ * 64-bit Windows (LLP64: `long` is 32 bits, pointers 64).  Fields and
+ * parameters the host declares `long` are `long` here too, so that a Windows
+ * build agrees with the host; on Linux they are 64 bits wide, as in the
+ * host's own headers there, and the module and hostsim agree with each other.
+ * The static assertions below pin the Windows layout.
  */
 #ifndef TONBANK_HOST_MAXHOST_H
 #define TONBANK_HOST_MAXHOST_H
@@ -42,7 +45,10 @@ extern "C" {
 
 typedef int64_t t_atom_long;   /* integer value of an atom: 64 bits everywhere */
 typedef double t_atom_float;   /* float value of an atom */
-typedef long t_max_err;
+typedef intptr_t t_ptr_int;    /* pointer-sized signed */
+typedef uintptr_t t_ptr_uint;  /* pointer-sized unsigned */
+typedef t_atom_long t_max_err; /* error code of the newer interfaces */
+typedef t_ptr_uint t_getbytes_size;   /* record size given to setup */
 
 struct object;
 struct maxclass;
@@ -64,7 +70,12 @@ enum {
     A_DEFFLOAT = 6,
     A_DEFSYM = 7,
     A_GIMME = 8,
-    A_CANT = 9
+    A_CANT = 9,
+    A_SEMI = 10,
+    A_COMMA = 11,
+    A_DOLLAR = 12,
+    A_DOLLSYM = 13,
+    A_GIMMEBACK = 14
 };
 
 union word {
@@ -98,13 +109,24 @@ typedef struct object {
     void *o_private;     /* host-owned */
 } t_object;
 
-/* Header of a signal object.  The library reads only z_disabled. */
+/* Header of a signal object, filled by z_dsp_setup.  The library reads
+ * z_disabled and may set flags in z_misc after z_dsp_setup. */
 typedef struct pxobject {
     t_object z_ob;
-    int32_t z_in;        /* number of signal inlets (z_dsp_setup) */
-    int32_t z_disabled;  /* nonzero: the perform routine must not process */
-    void *z_private;     /* host-owned */
+    long z_in;           /* number of signal inlets */
+    void *z_proxy;       /* host-owned: the signal inlets */
+    long z_disabled;     /* nonzero: the perform routine must not process */
+    short z_count;       /* host-owned */
+    short z_misc;        /* Z_ flags below */
 } t_pxobject;
+
+/* z_misc flags */
+enum {
+    Z_NO_INPLACE = 1,     /* outputs must not share memory with inputs */
+    Z_PUT_LAST = 2,       /* placed last in the chain */
+    Z_PUT_FIRST = 4,      /* placed first in the chain */
+    Z_IGNORE_DISABLE = 8  /* perform routine called even when disabled */
+};
 
 /* The host's sample buffer object, class name "buffer~".  The fields after
  * the header are read directly by the library. */
@@ -140,8 +162,10 @@ typedef void *(*t_newmethod)(t_symbol *name, short argc, t_atom *argv);
 typedef void (*t_freemethod)(t_object *x);
 typedef void (*t_clockmethod)(void *owner);
 
-/* Size of the text buffer the host hands to "assist". */
-#define HOST_ASSIST_MAX 512
+/* Size of the text buffer the host hands to "assist", the terminating zero
+ * included. */
+#define ASSIST_MAX_STRING_LEN 500
+#define HOST_ASSIST_MAX ASSIST_MAX_STRING_LEN
 
 /* assist kinds */
 enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
@@ -149,9 +173,11 @@ enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
 /* ---- kernel: MaxAPI --------------------------------------------------- */
 
 /* classes and objects */
+/* The class record is the host's own: the module keeps the pointer that
+ * setup stores and passes it back. */
 MAXAPI_EXPORT void setup(t_class **ident, t_newmethod makefun,
-                         t_freemethod freefun, long size, method menufun,
-                         short type, ...);
+                         t_freemethod freefun, t_getbytes_size size,
+                         method menufun, short type, ...);
 MAXAPI_EXPORT void alias(const char *name);
 /* The first argument type is declared int, not short: the type codes that
  * follow are read with va_arg, and va_start after a parameter that undergoes
@@ -195,11 +221,11 @@ MAXAPI_EXPORT void critical_enter(t_critical x);
 MAXAPI_EXPORT void critical_exit(t_critical x);
 
 /* clocks: ticks run on the main thread; clock_delay may be called from
- * any thread, including the audio thread, without blocking */
+ * any thread, including the audio thread, without blocking.  A clock is an
+ * object of the host: freeobject frees it. */
 MAXAPI_EXPORT t_clock *clock_new(void *owner, t_clockmethod fn);
 MAXAPI_EXPORT void clock_delay(t_clock *c, long ms);
 MAXAPI_EXPORT void clock_unset(t_clock *c);
-MAXAPI_EXPORT void clock_free(t_clock *c);
 MAXAPI_EXPORT long gettime(void);
 
 /* host heap */
@@ -209,7 +235,7 @@ MAXAPI_EXPORT void sysmem_freeptr(void *p);
 /* ---- audio: MaxAudio -------------------------------------------------- */
 
 MAXAUDIO_EXPORT void z_add_signalmethod(void);
-MAXAUDIO_EXPORT void z_dsp_setup(t_pxobject *x, short nsignals);
+MAXAUDIO_EXPORT void z_dsp_setup(t_pxobject *x, long nsignals);
 MAXAUDIO_EXPORT void z_dsp_free(t_pxobject *x);
 MAXAUDIO_EXPORT void dsp_add64(t_object *chain, t_object *x,
                                t_perfroutine64 f, long flags, void *userparam);

@@ -2,14 +2,19 @@
  * audio.cpp - the substitute host's audio library MaxAudio: signal objects,
  * the signal chain, the audio thread, sample rate and vector size.
  *
+ * As in the real host, an object's output vectors may be the memory of its
+ * input vectors (set_vector_sharing: straight, out k = in k; crossed,
+ * out k = in k+1 and the last out = in 0; or separate), unless the object
+ * set Z_NO_INPLACE; and outputs are not cleared before a perform routine
+ * runs: it writes every output, or, disabled, leaves them to the host, which
+ * clears them afterwards.
+ *
  * Deliberate differences from the real host:
- * - every signal inlet and outlet has its own vector; input vectors are never
- *   the same memory as output vectors;
- * - output vectors are zeroed before an object's perform routine runs, so an
- *   object that writes nothing (disabled) outputs silence;
- * - run_vector is synchronous: the main thread hands one vector to the audio
- *   thread and waits until it is done (the real host runs the audio thread
- *   on its own clock);
+ * - run_vector is synchronous: by default the vector runs on the calling
+ *   thread, marked as the audio thread for its duration; with
+ *   set_audio_thread(AudioThreadMode::own) it runs on a thread of its own
+ *   that the caller waits for (the real host runs the audio thread on its
+ *   own clock; audio_start/audio_stop do that too);
  * - the chain is compiled only by dsp_start; connections made while it runs
  *   feed inlets from the next vector on, but the order and the counts sent
  *   with "dsp64" change only at the next dsp_start, and objects created while
@@ -23,11 +28,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using namespace hostsim::internal;
 
@@ -47,6 +57,7 @@ struct ObjSig {
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
     std::vector<double *> inptr;      /* handed to perform: ins or feeds */
+    std::vector<bool> in_shared;      /* per inlet: memory of an output */
     std::vector<std::vector<const double *>> sources;   /* per inlet */
     uint64_t last_vector = 0;
 };
@@ -69,14 +80,28 @@ struct Chain {
     uint64_t vectors = 0;
 };
 
-thread_local bool t_audio_thread = false;
+/* CPUs this process may run on. */
+int usable_cpus()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? int(n) : 1;
+}
 
-/* The persistent audio thread: waits for a vector, runs it, reports.  Both
- * sides first spin for a short while on the counters (a vector is handed
- * over in well under a microsecond when the two follow each other closely,
- * as in an offline run), then sleep on the condition variable.  Every change
- * of a counter is followed by taking the mutex and a notification, so a
- * sleeper never misses it. */
+/* Runs one vector with the calling thread marked as the audio thread. */
+void run_marked(Chain *c, void (*prepare)(void *), void *arg);
+
+/* The audio thread of AudioThreadMode::own: waits for a vector, runs it,
+ * reports.  Where the process has more than one CPU, both sides first spin
+ * for a short while on the counters (a vector is handed over in well under
+ * a microsecond when the two follow each other closely, as in an offline
+ * run); on one CPU a spin would only delay the thread it waits for, so both
+ * sleep on the condition variable at once.  Every change of a counter is
+ * followed by taking the mutex and a notification, so a sleeper never
+ * misses it. */
 struct AudioThread {
     std::mutex m;
     std::condition_variable cv;
@@ -84,6 +109,7 @@ struct AudioThread {
     Chain *chain = nullptr;   /* published by the release store of requested */
     void (*prepare)(void *) = nullptr;   /* likewise */
     void *prepare_arg = nullptr;
+    const bool may_spin = usable_cpus() > 1;
     std::thread th;
 
     /* Spins until pred() holds or about spin_us microseconds passed. */
@@ -109,7 +135,7 @@ struct AudioThread {
     template <class Pred>
     void wait(Pred pred, int spin_us)
     {
-        if (spin(pred, spin_us)) return;
+        if (pred() || (may_spin && spin(pred, spin_us))) return;
         std::unique_lock<std::mutex> lk(m);
         cv.wait(lk, pred);
     }
@@ -121,14 +147,12 @@ struct AudioThread {
 
     void loop()
     {
-        t_audio_thread = true;
         uint64_t seen = 0;
         for (;;) {
             wait([&] { return requested.load(std::memory_order_acquire) > seen; },
                  200);
             seen = requested.load(std::memory_order_acquire);
-            if (prepare && chain) prepare(prepare_arg);
-            process(chain);
+            run_marked(chain, prepare, prepare_arg);
             done.store(seen, std::memory_order_release);
             signal();
         }
@@ -146,8 +170,32 @@ struct AudioThread {
         chain = nullptr;
         prepare = nullptr;
     }
+};
 
-    static void process(Chain *c);
+void process(Chain *c);
+
+/* Settings from the environment, for running whole suites and scripts under
+ * another pattern or thread mode: TONBANK_VECTORS=separate|straight|crossed,
+ * TONBANK_AUDIO_THREAD=caller|own. */
+hostsim::VectorSharing sharing_from_env()
+{
+    const char *e = std::getenv("TONBANK_VECTORS");
+    if (e && std::strcmp(e, "separate") == 0) return hostsim::VectorSharing::separate;
+    if (e && std::strcmp(e, "crossed") == 0) return hostsim::VectorSharing::crossed;
+    return hostsim::VectorSharing::straight;
+}
+hostsim::AudioThreadMode thread_from_env()
+{
+    const char *e = std::getenv("TONBANK_AUDIO_THREAD");
+    return e && std::strcmp(e, "own") == 0 ? hostsim::AudioThreadMode::own
+                                           : hostsim::AudioThreadMode::caller;
+}
+
+/* The free-running audio thread of audio_start. */
+struct FreeRun {
+    std::thread th;
+    std::atomic<bool> stop{false};
+    std::atomic<long> vectors{0};
 };
 
 struct Audio {
@@ -157,6 +205,9 @@ struct Audio {
     Chain *running = nullptr;
     Chain *building = nullptr;
     AudioThread *thread = nullptr;
+    hostsim::VectorSharing sharing = sharing_from_env();
+    hostsim::AudioThreadMode mode = thread_from_env();
+    FreeRun *free_run = nullptr;
 };
 
 Audio &A()
@@ -178,7 +229,16 @@ AudioThread &audio_thread()
     return *a.thread;
 }
 
-void AudioThread::process(Chain *c)
+void run_marked(Chain *c, void (*prepare)(void *), void *arg)
+{
+    const bool was = in_audio_thread();
+    mark_audio_thread(true);
+    if (prepare && c) prepare(arg);
+    process(c);
+    mark_audio_thread(was);
+}
+
+void process(Chain *c)
 {
     if (!c) return;
     uint64_t vec = ++c->vectors;
@@ -190,8 +250,8 @@ void AudioThread::process(Chain *c)
             for (int m = 0; m < os->nin; ++m) {
                 /* an inlet without connections reads its feed directly, as
                  * an unconnected inlet of the real host reads a vector that
-                 * the object does not own */
-                if (os->sources[size_t(m)].empty()) {
+                 * the object does not own, unless its memory is an output's */
+                if (os->sources[size_t(m)].empty() && !os->in_shared[size_t(m)]) {
                     os->inptr[size_t(m)] = os->feeds[size_t(m)];
                     continue;
                 }
@@ -201,12 +261,31 @@ void AudioThread::process(Chain *c)
                     for (size_t i = 0; i < vs; ++i) in[i] += src[i];
                 os->inptr[size_t(m)] = in;
             }
-            for (int k = 0; k < os->nout; ++k)
-                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
         }
         p.fn(os->x, &c->hdr, os->nin ? os->inptr.data() : nullptr, os->nin,
              os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
              p.flags, p.user);
+        /* a disabled object does not write its outputs: they are silent */
+        if (reinterpret_cast<t_pxobject *>(os->x)->z_disabled)
+            for (int k = 0; k < os->nout; ++k)
+                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
+    }
+}
+
+/* Which input vector, if any, each output of os shares its memory with. */
+void share_vectors(ObjSig *os, hostsim::VectorSharing how)
+{
+    const size_t nin = size_t(os->nin), nout = size_t(os->nout);
+    os->in_shared.assign(nin, false);
+    const auto *px = reinterpret_cast<const t_pxobject *>(os->x);
+    if (how == hostsim::VectorSharing::separate || (px->z_misc & Z_NO_INPLACE))
+        return;
+    const size_t n = std::max(nin, nout);
+    for (size_t k = 0; k < nout; ++k) {
+        size_t m = how == hostsim::VectorSharing::straight ? k : (k + 1) % n;
+        if (m >= nin || os->in_shared[m]) continue;
+        os->outs[k] = os->ins[m];
+        os->in_shared[m] = true;
     }
 }
 
@@ -282,6 +361,7 @@ std::vector<t_object *> chain_order()
 void stop_chain()
 {
     Audio &a = A();
+    hostsim::audio_stop();
     delete a.running;
     a.running = nullptr;
 }
@@ -301,6 +381,8 @@ void hook_reset()
     a.conns.clear();
     a.sr = 44100.0;
     a.vs = 64;
+    a.sharing = sharing_from_env();
+    a.mode = thread_from_env();
 }
 
 void hook_disconnect(t_object *x)
@@ -356,7 +438,7 @@ void z_add_signalmethod(void)
     if (ClassInfo *ci = current_class()) ci->dsp = true;
 }
 
-void z_dsp_setup(t_pxobject *x, short nsignals)
+void z_dsp_setup(t_pxobject *x, long nsignals)
 {
     ObjectInfo *info = record_info(x);
     if (!info) return;
@@ -364,10 +446,12 @@ void z_dsp_setup(t_pxobject *x, short nsignals)
         host_error("z_dsp_setup: record too small for a signal header");
         return;
     }
-    int n = nsignals < 0 ? 0 : nsignals;
+    int n = nsignals < 0 ? 0 : nsignals > 4096 ? 4096 : int(nsignals);
     x->z_in = n;
+    x->z_proxy = nullptr;
     x->z_disabled = 0;
-    x->z_private = nullptr;
+    x->z_count = 0;
+    x->z_misc = 0;
     info->nsig_in = n;
     info->dsp_setup = true;
     info->dsp_freed = false;
@@ -472,6 +556,7 @@ void dsp_start()
         for (int i = 0; i < os->nout; ++i, p += vs) os->outs.push_back(p);
         for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
         os->sources.resize(size_t(os->nin));
+        os->in_shared.assign(size_t(os->nin), false);
         os->inptr = os->ins;
         c->index[x] = os.get();
         c->objs.push_back(std::move(os));
@@ -499,6 +584,11 @@ void dsp_start()
                                                c->sr, long(c->vs), 0);
     }
     a.building = nullptr;
+    /* the memory of each object's vectors, now that every object has said
+     * (in z_misc) whether it takes shared ones */
+    for (auto &os : c->objs)
+        if (os->x && record_info(os->x)) share_vectors(os.get(), a.sharing);
+    rebuild_routes(c.get());
     a.running = c.release();
 }
 
@@ -535,11 +625,62 @@ void run_vector(void (*prepare)(void *), void *arg)
     double sr = a.sr;
     int vs = a.vs;
     if (Chain *c = a.running) {
-        audio_thread().run(c, prepare, arg);
+        if (a.free_run) {
+            host_error("run_vector: the chain runs on its own (audio_start)");
+            return;
+        }
+        if (a.mode == AudioThreadMode::own)
+            audio_thread().run(c, prepare, arg);
+        else
+            run_marked(c, prepare, arg);
         sr = c->sr;
         vs = c->vs;
     }
     advance_time(double(vs) * 1000.0 / sr);
+}
+
+void set_vector_sharing(VectorSharing how) { A().sharing = how; }
+VectorSharing vector_sharing() { return A().sharing; }
+
+void set_audio_thread(AudioThreadMode mode) { A().mode = mode; }
+AudioThreadMode audio_thread_mode() { return A().mode; }
+
+bool audio_start()
+{
+    internal::control_call();
+    Audio &a = A();
+    Chain *c = a.running;
+    if (!c || a.free_run) return false;
+    FreeRun *fr = new FreeRun;
+    a.free_run = fr;
+    const double ms = double(c->vs) * 1000.0 / c->sr;
+    fr->th = std::thread([fr, c, ms] {
+        while (!fr->stop.load(std::memory_order_acquire)) {
+            run_marked(c, nullptr, nullptr);
+            advance_time(ms);
+            fr->vectors.fetch_add(1, std::memory_order_release);
+        }
+    });
+    return true;
+}
+
+long audio_vectors()
+{
+    FreeRun *fr = A().free_run;
+    return fr ? fr->vectors.load(std::memory_order_acquire) : 0;
+}
+
+long audio_stop()
+{
+    Audio &a = A();
+    FreeRun *fr = a.free_run;
+    if (!fr) return 0;
+    fr->stop.store(true, std::memory_order_release);
+    fr->th.join();
+    long n = fr->vectors.load();
+    delete fr;
+    a.free_run = nullptr;
+    return n;
 }
 
 void set_disabled(t_object *x, bool disabled)
@@ -549,6 +690,6 @@ void set_disabled(t_object *x, bool disabled)
     reinterpret_cast<t_pxobject *>(x)->z_disabled = disabled ? 1 : 0;
 }
 
-bool on_audio_thread() { return t_audio_thread; }
+bool on_audio_thread() { return in_audio_thread(); }
 
 }  // namespace hostsim

@@ -60,11 +60,11 @@ extern "C" {
  * its objects before it sets up the one class they share, and how a plain
  * external names its class after setup. */
 void setup(t_class **ident, t_newmethod makefun, t_freemethod freefun,
-           long size, method, short, ...)
+           t_getbytes_size size, method, short, ...)
 {
     Host &h = H();
     note_main_thread(false);
-    ClassInfo *ci = make_class(size, makefun, freefun);
+    ClassInfo *ci = make_class(long(std::min<t_getbytes_size>(size, 1u << 30)), makefun, freefun);
     for (t_symbol *s : h.pending_aliases) {
         h.names[s] = ci;
         if (ci->cls->c_sym->s_name[0] == 0) ci->cls->c_sym = s;

@@ -17,6 +17,23 @@ void cancel_clocks()
     for (ClockRec *c : h.clocks) c->armed.store(false);
 }
 
+/* freeobject of a clock. */
+void free_clock(ClockRec *r)
+{
+    Host &h = H();
+    unregister_live(r);
+    std::lock_guard<std::mutex> g(h.clockm);
+    auto it = std::find(h.clocks.begin(), h.clocks.end(), r);
+    if (it == h.clocks.end()) return;
+    h.clocks.erase(it);
+    r->armed.store(false);
+    r->dead = true;
+    if (h.running_clocks)
+        h.clock_graveyard.push_back(r);   /* a tick may still hold it */
+    else
+        delete r;
+}
+
 }  // namespace kernel
 }  // namespace hostsim
 
@@ -31,6 +48,7 @@ t_clock *clock_new(void *owner, t_clockmethod fn)
     std::lock_guard<std::mutex> g(h.clockm);
     c->serial = ++h.clock_serial;
     h.clocks.push_back(c);
+    register_live(c, K_CLOCK);
     return reinterpret_cast<t_clock *>(c);
 }
 
@@ -47,23 +65,6 @@ void clock_delay(t_clock *c, long ms)
 void clock_unset(t_clock *c)
 {
     if (c) reinterpret_cast<ClockRec *>(c)->armed.store(false);
-}
-
-void clock_free(t_clock *c)
-{
-    if (!c) return;
-    Host &h = H();
-    ClockRec *r = reinterpret_cast<ClockRec *>(c);
-    std::lock_guard<std::mutex> g(h.clockm);
-    auto it = std::find(h.clocks.begin(), h.clocks.end(), r);
-    if (it == h.clocks.end()) return;
-    h.clocks.erase(it);
-    r->armed.store(false);
-    r->dead = true;
-    if (h.running_clocks)
-        h.clock_graveyard.push_back(r);   /* a tick may still hold it */
-    else
-        delete r;
 }
 
 /* Scheduler time is simulated: it moves only with run_vector and

@@ -42,6 +42,8 @@ void reset()
 
 bool on_main_thread()
 {
+    /* a thread running a vector is the audio thread for that time */
+    if (internal::in_audio_thread()) return false;
     Host &h = H();
     std::lock_guard<std::mutex> g(h.mainm);
     return h.main_known && h.main_id == std::this_thread::get_id();

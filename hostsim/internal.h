@@ -91,7 +91,6 @@ struct ObjectInfo {
     std::vector<Outlet *> outlets;   /* in creation order */
     std::vector<Inlet *> inlets;
     int32_t *proxyfield = nullptr;   /* the record's inlet-number field */
-    int current_inlet = 0;
     /* signal side */
     bool dsp_setup = false;    /* z_dsp_setup called */
     bool dsp_freed = false;    /* z_dsp_free called since */
@@ -131,6 +130,11 @@ MAXAPI_EXPORT ClassInfo *current_class();
 /* Marks a control-interface call (see hostsim.cpp: it closes the current
  * class registration and records the main thread). */
 MAXAPI_EXPORT void control_call();
+
+/* The calling thread counts as the audio thread (while it runs vectors) or
+ * no longer; on_main_thread() is false for it meanwhile. */
+MAXAPI_EXPORT void mark_audio_thread(bool on);
+MAXAPI_EXPORT bool in_audio_thread();
 
 /* Posts a host diagnostic as an error console line. */
 MAXAPI_EXPORT void host_error(const std::string &text);

@@ -41,9 +41,11 @@ struct Symbols {
     std::unordered_map<std::string, t_symbol *> table;
 };
 
-enum Kind { K_RECORD, K_INLET, K_OUTLET };
+enum Kind { K_RECORD, K_INLET, K_OUTLET, K_CLOCK };
 
+/* A clock is a host object: its header first, so freeobject takes it. */
 struct ClockRec {
+    t_object hdr{};
     void *owner = nullptr;
     t_clockmethod fn = nullptr;
     std::atomic<bool> armed{false};
@@ -83,7 +85,6 @@ struct Host {
     std::recursive_mutex outlet_sinkm;
     std::function<void(const hostsim::OutletMessage &)> outlet_sink;
     std::atomic<short> lockout{0};
-    int depth = 0;                                /* nested deliveries */
 
     /* clocks */
     std::mutex clockm;
@@ -144,6 +145,9 @@ bool call_entry(const MethodEntry &e, t_object *x, t_symbol *s, short argc,
 bool dispatch(t_object *x, ObjectInfo *info, t_symbol *s, short argc,
               t_atom *argv);
 void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv);
+int current_inlet(const t_object *x);   /* of this thread's deliveries */
+/* True when n atoms fit in one message; otherwise reports it for what. */
+bool atoms_fit(const char *what, size_t n);
 void *emit(void *o, t_symbol *s, short argc, t_atom *argv);
 
 /* buffers (buffers.cpp) */
@@ -163,6 +167,7 @@ ClassInfo *buffer_class();
 
 /* clocks (clocks.cpp) */
 void cancel_clocks();
+void free_clock(ClockRec *r);
 
 /* critical regions (heap.cpp) */
 std::recursive_mutex &global_region();

@@ -112,12 +112,39 @@ bool dispatch(t_object *x, ObjectInfo *info, t_symbol *s, short argc,
     return false;
 }
 
+/* The deliveries in progress on this thread, innermost last: their depth
+ * stops message loops, and proxy_getinlet reads the inlet of the innermost
+ * one to its object (messages on other threads do not change it). */
+namespace {
+struct Delivery {
+    const t_object *x;
+    int inlet;
+};
+thread_local std::vector<Delivery> t_deliveries;
+}
+
+bool atoms_fit(const char *what, size_t n)
+{
+    if (n <= hostsim::max_atoms) return true;
+    console_line(true, std::string(what) + ": " + std::to_string(n) +
+                           " atoms are more than the host passes in one "
+                           "message (" + std::to_string(hostsim::max_atoms) +
+                           "); not delivered");
+    return false;
+}
+
+int current_inlet(const t_object *x)
+{
+    for (size_t i = t_deliveries.size(); i-- > 0;)
+        if (t_deliveries[i].x == x) return t_deliveries[i].inlet;
+    return 0;
+}
+
 void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
 {
     ObjectInfo *info = record_info(x);
     if (!info || !s || !info->ci) return;
-    Host &h = H();
-    if (h.depth > 256) {
+    if (t_deliveries.size() > 256) {
         /* a message loop through connections: stop it instead of
          * overflowing the stack */
         console_line(true, "stack overflow: message loop stopped");
@@ -130,14 +157,11 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
         bool signal_inlet = info->dsp_setup && !via && inlet < info->nsig_in;
         if (!via && !signal_inlet) return;   /* no such inlet */
     }
-    struct Depth {
-        int &d;
-        explicit Depth(int &dd) : d(dd) { ++d; }
-        ~Depth() { --d; }
-    } depth(h.depth);
+    struct Frame {
+        Frame(t_object *x, int inlet) { t_deliveries.push_back({x, inlet}); }
+        ~Frame() { t_deliveries.pop_back(); }
+    } frame(x, inlet);
 
-    int saved_inlet = info->current_inlet;
-    info->current_inlet = inlet;
     bool handled;
     if (via && via->kind != INLET_PROXY) {
         /* typed inlet: numbers only, to its in<n>/ft<n> method */
@@ -152,14 +176,16 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
          * the inlet number for the duration of the message and gets its
          * previous value back afterwards (the real host leaves it as it is),
          * so a message sent from inside a handler to the same object does
-         * not change what the handler reads */
+         * not change what the handler reads.  It is written only when it
+         * changes: messages to inlet 0 from several threads at once write
+         * nothing (to other inlets they race, as in the real host). */
         int32_t *field = via ? via->stuffloc : info->proxyfield;
-        int32_t saved_field = field ? *field : 0;
-        if (field) *field = int32_t(inlet);
+        const bool store = field && *field != int32_t(inlet);
+        int32_t saved_field = store ? *field : 0;
+        if (store) *field = int32_t(inlet);
         handled = dispatch(x, info, s, argc, argv);
-        if (record_info(x) == info && field) *field = saved_field;
+        if (store && record_info(x) == info) *field = saved_field;
     }
-    if (record_info(x) == info) info->current_inlet = saved_inlet;
     if (!handled) {
         /* this host's own wording of the report */
         const char *cname = x->o_class && x->o_class->c_sym
@@ -250,14 +276,29 @@ void set_outlet_sink(std::function<void(const OutletMessage &)> fn)
     h.outlet_sink = std::move(fn);
 }
 
+/* Delivers a copy of the atoms (a handler may change what it is given),
+ * unless there are more than the host can pass: then it reports and
+ * delivers nothing rather than a list cut short. */
+void send_copy(t_object *x, int inlet, t_symbol *selector,
+               const std::vector<t_atom> &atoms)
+{
+    if (!atoms_fit(selector ? selector->s_name : "", atoms.size())) return;
+    std::vector<t_atom> copy(atoms);
+    deliver(x, inlet, selector, short(copy.size()),
+            copy.empty() ? nullptr : copy.data());
+}
+
 void send(t_object *x, int inlet, t_symbol *selector,
           const std::vector<t_atom> &atoms)
 {
     internal::control_call();
-    std::vector<t_atom> copy(atoms.begin(),
-                             atoms.begin() + std::min<size_t>(atoms.size(), 32767));
-    deliver(x, inlet, selector, short(copy.size()),
-            copy.empty() ? nullptr : copy.data());
+    send_copy(x, inlet, selector, atoms);
+}
+
+void send_any_thread(t_object *x, int inlet, t_symbol *selector,
+                     const std::vector<t_atom> &atoms)
+{
+    send_copy(x, inlet, selector, atoms);
 }
 
 void send_box(t_object *x, int inlet, const std::vector<t_atom> &atoms)

@@ -121,8 +121,8 @@ void *newobject(t_class *c)
     return ci ? new_record(ci) : nullptr;
 }
 
-/* Destroys a proxy or typed inlet; for an object box or any other record
- * of this host, runs its free routine and releases it. */
+/* Destroys a proxy or typed inlet, or a clock; for an object box or any
+ * other record of this host, runs its free routine and releases it. */
 void freeobject(t_object *x)
 {
     if (!x) return;
@@ -134,6 +134,10 @@ void freeobject(t_object *x)
         }
         unregister_live(in);
         delete in;
+        return;
+    }
+    if (is_live(x, K_CLOCK)) {
+        free_clock(reinterpret_cast<ClockRec *>(x));
         return;
     }
     if (record_info(x)) destroy_record(x);
@@ -161,8 +165,7 @@ void *proxy_new(void *x, long id, int32_t *stuffloc)
 
 long proxy_getinlet(t_object *x)
 {
-    ObjectInfo *info = record_info(x);
-    return info ? info->current_inlet : 0;
+    return record_info(x) ? current_inlet(x) : 0;
 }
 
 void *outlet_new(void *x, const char *type)
@@ -194,8 +197,8 @@ t_object *new_object(const std::string &classname,
     if (it == h.names.end()) return nullptr;
     ClassInfo *ci = it->second;
     if (!ci->newfn) return nullptr;
-    std::vector<t_atom> argv(args.begin(),
-                             args.begin() + std::min<size_t>(args.size(), 32767));
+    if (!atoms_fit(classname.c_str(), args.size())) return nullptr;
+    std::vector<t_atom> argv(args);
     uint64_t first = h.serial + 1;
     void *r = ci->newfn(name, short(argv.size()),
                         argv.empty() ? nullptr : argv.data());

@@ -72,5 +72,12 @@ void control_call()
 
 void host_error(const std::string &text) { console_line(true, text); }
 
+namespace {
+thread_local bool t_audio = false;
+}
+
+void mark_audio_thread(bool on) { t_audio = on; }
+bool in_audio_thread() { return t_audio; }
+
 }  // namespace internal
 }  // namespace hostsim

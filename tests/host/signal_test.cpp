@@ -136,9 +136,24 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
     EXPECT_EQ(hostsim::signal_output(sum, 2), nullptr);
 }
 
-TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThread)
+TEST_F(Signal, PerformRunsOncePerVectorOnTheCallerMarkedAsAudioThread)
 {
     sig(1, 1, 1);
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::caller);
+    hostsim::dsp_start();
+    for (int k = 0; k < 3; ++k) hostsim::run_vector();
+    ASSERT_EQ(perform_threads.size(), 3u);
+    EXPECT_TRUE(perform_on_audio);
+    for (std::thread::id t : perform_threads)
+        EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_FALSE(hostsim::on_audio_thread());
+    EXPECT_TRUE(hostsim::on_main_thread());
+}
+
+TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThreadOfItsOwn)
+{
+    sig(1, 1, 1);
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::own);
     hostsim::dsp_start();
     for (int k = 0; k < 3; ++k) hostsim::run_vector();
     ASSERT_EQ(perform_threads.size(), 3u);
@@ -203,7 +218,7 @@ TEST_F(Signal, ClockTriggeredInPerformTicksOnMainThreadAfterTheVector)
     EXPECT_TRUE(tick_on_main.empty());
     EXPECT_EQ(hostsim::run_clocks(), 1);
     EXPECT_EQ(tick_on_main, std::vector<bool>{true});
-    clock_free(perform_clock);
+    freeobject(reinterpret_cast<t_object *>(perform_clock));
     perform_clock = nullptr;
 }
 

@@ -80,7 +80,7 @@ TEST_F(Threads, ClockTriggeredFromAnotherThreadTicksOnMainThread)
     EXPECT_TRUE(t.on_main);
     EXPECT_EQ(t.thread, std::this_thread::get_id());
     EXPECT_EQ(hostsim::run_clocks(), 0);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 TEST_F(Threads, ClockWaitsForSchedulerTime)
@@ -94,7 +94,7 @@ TEST_F(Threads, ClockWaitsForSchedulerTime)
     hostsim::advance_time(0.5);
     EXPECT_EQ(gettime(), 10);
     EXPECT_EQ(hostsim::run_clocks(), 1);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 TEST_F(Threads, UnsetAndResetCancelPendingTicks)
@@ -110,7 +110,7 @@ TEST_F(Threads, UnsetAndResetCancelPendingTicks)
     hostsim::advance_time(5);
     EXPECT_EQ(hostsim::run_clocks(), 0);
     EXPECT_EQ(t.count, 0);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 // A tick that triggers another clock: both run in the same call.
@@ -129,8 +129,8 @@ TEST_F(Threads, ClockTriggeredByATickRunsInTheSameCall)
     clock_delay(first, 0);
     EXPECT_EQ(hostsim::run_clocks(), 2);
     EXPECT_EQ(b.count, 1);
-    clock_free(first);
-    clock_free(second);
+    freeobject(reinterpret_cast<t_object *>(first));
+    freeobject(reinterpret_cast<t_object *>(second));
 }
 
 TEST_F(Threads, HeapCountsLiveBlocks)
