@@ -330,4 +330,24 @@ TEST_F(Messages, FailedCreationLeavesNoObject)
     EXPECT_TRUE(hostsim::objects().empty());
 }
 
+
+TEST_F(Messages, MessageLongerThanTheHostPassesIsReportedNotCut)
+{
+    t_object *x = probe();
+    std::vector<t_atom> many(40000, i(1));
+    plog.clear();
+    hostsim::send(x, 0, gensym("list"), many);
+    hostsim::send_any_thread(x, 0, gensym("list"), many);
+    EXPECT_TRUE(plog.empty());
+    EXPECT_EQ(hostsim::new_object("probe", many), nullptr);
+    ASSERT_EQ(hostsim::console().size(), 3u);
+    for (const hostsim::ConsoleLine &l : hostsim::console()) {
+        EXPECT_TRUE(l.error);
+        EXPECT_NE(l.text.find("40000 atoms"), std::string::npos) << l.text;
+    }
+    many.resize(hostsim::max_atoms);   // the most that fits goes through whole
+    hostsim::send(x, 0, gensym("list"), many);
+    EXPECT_EQ(plog, std::vector<std::string>{"list 32767 in0 f0"});
+}
+
 }  // namespace
