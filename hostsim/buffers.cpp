@@ -108,7 +108,6 @@ namespace hostsim {
 t_buffer *buffer_create(const std::string &name, int frames, int channels)
 {
     internal::control_call();
-    Host &h = H();
     size_t n;
     if (!sample_count(frames, channels, n)) return nullptr;
     float *mem = new_samples(n);
@@ -128,8 +127,7 @@ t_buffer *buffer_create(const std::string &name, int frames, int channels)
     b->b_samples = mem;
     b->b_frames = frames;
     b->b_nchans = channels;
-    h.bindings[s] = x;
-    s->s_thing = x;
+    bind_name(s, x);
     return b;
 }
 
@@ -181,8 +179,7 @@ t_object *bind_plain(const std::string &name, const std::string &classname)
     destroy_binding(s);
     t_object *x = new_record(ci);
     if (!x) return nullptr;
-    h.bindings[s] = x;
-    s->s_thing = x;
+    bind_name(s, x);
     return x;
 }
 

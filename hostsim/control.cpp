@@ -16,9 +16,11 @@ void reset()
     if (h.audio) h.audio->reset();
     /* object boxes first, newest first, through their free routine */
     while (!h.boxes.empty()) {
-        t_object *x = h.boxes.back();
+        auto last = std::prev(h.boxes.end());
+        t_object *x = last->second;
         destroy_record(x);
-        if (!h.boxes.empty() && h.boxes.back() == x) h.boxes.pop_back();
+        if (!h.boxes.empty() && std::prev(h.boxes.end())->second == x)
+            h.boxes.erase(std::prev(h.boxes.end()));
     }
     while (!h.bindings.empty()) destroy_binding(h.bindings.begin()->first);
     /* records made with newobject and never freed by their maker: destroyed

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hostsim {
@@ -89,6 +90,10 @@ struct ObjectInfo {
     uint64_t serial = 0;       /* creation order */
     bool box = false;          /* created through hostsim::new_object */
     std::vector<Outlet *> outlets;   /* in creation order */
+    /* outlets of any record connected to this one, with their count of
+     * connections here: destroying a record visits only these */
+    std::unordered_map<Outlet *, int> incoming;
+    std::vector<t_symbol *> names;   /* names bound to this record */
     std::vector<Inlet *> inlets;
     int32_t *proxyfield = nullptr;   /* the record's inlet-number field */
     /* signal side */

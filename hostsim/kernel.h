@@ -72,7 +72,7 @@ struct Host {
 
     /* records */
     uint64_t serial = 0;
-    std::vector<t_object *> boxes;                /* creation order */
+    std::map<uint64_t, t_object *> boxes;         /* by creation serial */
     std::map<t_symbol *, t_object *> bindings;    /* host-made bindings */
 
     /* console and outlet records */
@@ -133,6 +133,9 @@ t_object *new_record(ClassInfo *ci);
 void remove_connections_to(t_object *x);
 void release_record(t_object *x);
 void destroy_record(t_object *x);
+void add_connection(Outlet *o, t_object *target, int inlet);
+void clear_outlet(Outlet *o);   /* every connection from o removed */
+void bind_name(t_symbol *s, t_object *x);
 Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc);
 
 /* message delivery (messages.cpp) */

@@ -334,7 +334,7 @@ std::string assist(t_object *x, bool outlet, int index)
 void loadbang()
 {
     internal::control_call();
-    std::vector<t_object *> boxes = H().boxes;
+    std::vector<t_object *> boxes = objects();
     for (t_object *x : boxes) {
         ObjectInfo *info = record_info(x);
         if (!info) continue;   /* destroyed by an earlier loadbang */

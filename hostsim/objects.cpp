@@ -27,19 +27,41 @@ t_object *new_record(ClassInfo *ci)
     return x;
 }
 
+void add_connection(Outlet *o, t_object *target, int inlet)
+{
+    o->conns.push_back(Conn{target, inlet});
+    ++record_info(target)->incoming[o];
+}
+
+void clear_outlet(Outlet *o)
+{
+    for (const Conn &c : o->conns)
+        if (ObjectInfo *ti = record_info(c.target)) ti->incoming.erase(o);
+    o->conns.clear();
+}
+
+/* Every connection to x removed: only the outlets that have one are
+ * visited, so destroying many records takes time in proportion. */
 void remove_connections_to(t_object *x)
 {
-    Host &h = H();
-    std::lock_guard<std::mutex> g(h.regm);
-    for (auto &kv : h.live) {
-        if (kv.second != K_OUTLET) continue;
-        Outlet *o = static_cast<Outlet *>(const_cast<void *>(kv.first));
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    for (auto &kv : info->incoming) {
+        Outlet *o = kv.first;
         o->conns.erase(std::remove_if(o->conns.begin(), o->conns.end(),
                                       [x](const Conn &c) {
                                           return c.target == x;
                                       }),
                        o->conns.end());
     }
+    info->incoming.clear();
+}
+
+void bind_name(t_symbol *s, t_object *x)
+{
+    H().bindings[s] = x;
+    s->s_thing = x;
+    record_info(x)->names.push_back(s);
 }
 
 /* Releases the record and everything the host made for it, without calling
@@ -55,6 +77,7 @@ void release_record(t_object *x)
         delete in;
     }
     for (Outlet *o : info->outlets) {
+        clear_outlet(o);
         unregister_live(o);
         delete o;
     }
@@ -63,16 +86,13 @@ void release_record(t_object *x)
         delete[] b->b_samples;
         b->b_samples = nullptr;
     }
-    for (auto it = h.bindings.begin(); it != h.bindings.end();) {
-        if (it->second == x) {
-            if (it->first->s_thing == x) it->first->s_thing = nullptr;
-            it = h.bindings.erase(it);
-        } else {
-            ++it;
-        }
+    for (t_symbol *s : info->names) {
+        auto it = h.bindings.find(s);
+        if (it != h.bindings.end() && it->second == x) h.bindings.erase(it);
+        if (s->s_thing == x) s->s_thing = nullptr;
     }
-    h.boxes.erase(std::remove(h.boxes.begin(), h.boxes.end(), x),
-                  h.boxes.end());
+    auto box = h.boxes.find(info->serial);
+    if (box != h.boxes.end() && box->second == x) h.boxes.erase(box);
     unregister_live(x);
     delete info;
     x->o_private = nullptr;
@@ -87,7 +107,7 @@ void destroy_record(t_object *x)
     if (!info) return;
     Host &h = H();
     remove_connections_to(x);
-    for (Outlet *o : info->outlets) o->conns.clear();
+    for (Outlet *o : info->outlets) clear_outlet(o);
     if (h.audio) h.audio->disconnect(x);
     if (info->ci && info->ci->freefn) info->ci->freefn(x);
     if (h.audio) h.audio->gone(x);
@@ -226,7 +246,7 @@ t_object *new_object(const std::string &classname,
         return nullptr;
     }
     info->box = true;
-    h.boxes.push_back(x);
+    h.boxes[info->serial] = x;
     return x;
 }
 
@@ -238,7 +258,13 @@ void free_object(t_object *x)
     destroy_record(x);
 }
 
-std::vector<t_object *> objects() { return H().boxes; }
+std::vector<t_object *> objects()
+{
+    std::vector<t_object *> v;
+    v.reserve(H().boxes.size());
+    for (auto &kv : H().boxes) v.push_back(kv.second);
+    return v;
+}
 
 int inlet_count(t_object *x)
 {
@@ -289,7 +315,7 @@ void connect(t_object *a, int outlet, t_object *b, int inlet)
     if (!o) return;
     for (const Conn &c : o->conns)
         if (c.target == b && c.inlet == inlet) return;
-    o->conns.push_back(Conn{b, inlet});
+    add_connection(o, b, inlet);
 }
 
 void disconnect(t_object *a, int outlet, t_object *b, int inlet)
@@ -298,11 +324,14 @@ void disconnect(t_object *a, int outlet, t_object *b, int inlet)
     ObjectInfo *ai = record_info(a);
     Outlet *o = ai ? ai->outlet_at(outlet) : nullptr;
     if (!o) return;
-    o->conns.erase(std::remove_if(o->conns.begin(), o->conns.end(),
-                                  [b, inlet](const Conn &c) {
-                                      return c.target == b && c.inlet == inlet;
-                                  }),
-                   o->conns.end());
+    auto it = std::find_if(o->conns.begin(), o->conns.end(),
+                           [b, inlet](const Conn &c) {
+                               return c.target == b && c.inlet == inlet;
+                           });
+    if (it == o->conns.end()) return;
+    o->conns.erase(it);
+    ObjectInfo *bi = record_info(b);
+    if (bi && --bi->incoming[o] <= 0) bi->incoming.erase(o);
 }
 
 }  // namespace hostsim
