@@ -164,6 +164,7 @@ TEST_F(Threads, SymbolsAreInternedAcrossThreads)
 
 struct Level {
     t_pxobject z;
+    int32_t inlet;               // where the host stores signal inlet numbers
     std::atomic<double> value;   // set by messages, read by the perform routine
     void *out;                   // control outlet: echoes every message
 };
