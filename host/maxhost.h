@@ -97,16 +97,28 @@ typedef void *(*method)();
 /* "Any function" pointer type used for registrations. */
 typedef void (*hostfn)(void);
 
-/* A host class.  Only the name is public; the host keeps the rest. */
-typedef struct maxclass {
-    t_symbol *c_sym;     /* class name */
-    void *c_private;     /* host-owned */
-} t_class;
+/* A host class: the host's own record, opaque to the module, which keeps
+ * the pointer that setup stores and passes it back. */
+typedef struct maxclass t_class;
 
-/* Every host object starts with this header. */
+/* One entry of a class's message list: name, routine, argument type codes. */
+typedef struct messlist {
+    t_symbol *m_sym;
+    method m_fun;
+    char m_type[8];
+} t_messlist;
+
+/* o_magic of a live object. */
+#define OB_MAGIC 1758379419
+
+/* Every host object starts with this header.  o_messlist points one entry
+ * past the class's own entry, whose m_sym is the class name (the module
+ * reads it with object_classname); the rest belongs to the host. */
 typedef struct object {
-    struct maxclass *o_class;
-    void *o_private;     /* host-owned */
+    t_messlist *o_messlist;
+    t_ptr_int o_magic;
+    void *o_inlet;       /* host-owned */
+    void *o_outlet;      /* host-owned */
 } t_object;
 
 /* Header of a signal object, filled by z_dsp_setup.  The library reads
@@ -128,15 +140,25 @@ enum {
     Z_IGNORE_DISABLE = 8  /* perform routine called even when disabled */
 };
 
-/* The host's sample buffer object, class name "buffer~".  The fields after
- * the header are read directly by the library. */
+/* The host's sample buffer object, class name "buffer~".  The module reads
+ * b_valid, b_samples, b_frames and b_nchans, and counts b_inuse up while a
+ * perform routine uses the samples and down afterwards (atomically); the
+ * host does not free or replace the samples while b_inuse is raised, and
+ * keeps b_valid off while it changes them.  The reserved bytes are the
+ * host's. */
 typedef struct buffer {
     t_object b_obj;
-    int32_t b_valid;     /* nonzero while the buffer may be used */
-    int32_t b_pad;
+    long b_valid;        /* nonzero while the buffer may be used */
     float *b_samples;    /* interleaved: frame f, channel c at f*b_nchans+c */
-    int32_t b_frames;
-    int32_t b_nchans;
+    long b_frames;
+    long b_nchans;
+    long b_size;         /* samples in b_samples: b_frames * b_nchans */
+    float b_sr;          /* sample rate of the content */
+    char b_host1[16];
+    t_symbol *b_name;    /* the name the buffer is bound to */
+    char b_host2[224];
+    long b_inuse;        /* perform routines using the samples now */
+    char b_host3[84];
 } t_buffer;
 
 typedef void *t_critical;   /* a critical region; 0 names the global one */
@@ -189,6 +211,8 @@ MAXAPI_EXPORT void addfloat(method f);
 MAXAPI_EXPORT void addinx(method f, short n);
 MAXAPI_EXPORT void addftx(method f, short n);
 MAXAPI_EXPORT void *newobject(t_class *c);
+/* The class name of an object (m_sym of the entry before o_messlist). */
+MAXAPI_EXPORT t_symbol *object_classname(void *x);
 MAXAPI_EXPORT void freeobject(t_object *x);
 
 /* inlets, proxies, outlets */
@@ -244,6 +268,36 @@ MAXAUDIO_EXPORT int sys_getblksize(void);
 
 #ifdef __cplusplus
 }
+#endif
+
+/* The host's 64-bit Windows layout (tests/host/layout_test.cpp lists it
+ * entry by entry on every target). */
+#if defined(_WIN64) && defined(__cplusplus)
+static_assert(sizeof(long) == 4 && sizeof(void *) == 8, "LLP64 expected");
+static_assert(sizeof(t_atom) == 16 && sizeof(t_symbol) == 16, "atom, symbol");
+static_assert(sizeof(t_messlist) == 24, "messlist");
+static_assert(sizeof(t_object) == 32 && offsetof(t_object, o_magic) == 8 &&
+                  offsetof(t_object, o_inlet) == 16 &&
+                  offsetof(t_object, o_outlet) == 24,
+              "object header");
+static_assert(sizeof(t_pxobject) == 56 && offsetof(t_pxobject, z_in) == 32 &&
+                  offsetof(t_pxobject, z_proxy) == 40 &&
+                  offsetof(t_pxobject, z_disabled) == 48 &&
+                  offsetof(t_pxobject, z_count) == 52 &&
+                  offsetof(t_pxobject, z_misc) == 54,
+              "signal object header");
+static_assert(sizeof(t_buffer) == 400 && offsetof(t_buffer, b_valid) == 32 &&
+                  offsetof(t_buffer, b_samples) == 40 &&
+                  offsetof(t_buffer, b_frames) == 48 &&
+                  offsetof(t_buffer, b_nchans) == 52 &&
+                  offsetof(t_buffer, b_size) == 56 &&
+                  offsetof(t_buffer, b_sr) == 60 &&
+                  offsetof(t_buffer, b_name) == 80 &&
+                  offsetof(t_buffer, b_inuse) == 312,
+              "buffer~ record");
+static_assert(sizeof(t_max_err) == 8 && sizeof(t_getbytes_size) == 8 &&
+                  sizeof(t_critical) == 8,
+              "scalar widths");
 #endif
 
 #endif

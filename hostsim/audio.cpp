@@ -233,8 +233,10 @@ void run_marked(Chain *c, void (*prepare)(void *), void *arg)
 {
     const bool was = in_audio_thread();
     mark_audio_thread(true);
+    vector_begins();
     if (prepare && c) prepare(arg);
     process(c);
+    vector_ends();
     mark_audio_thread(was);
 }
 
@@ -380,6 +382,7 @@ void hook_reset()
     stop_chain();
     a.conns.clear();
     a.sr = 44100.0;
+    set_samplerate(a.sr);
     a.vs = 64;
     a.sharing = sharing_from_env();
     a.mode = thread_from_env();
@@ -501,6 +504,7 @@ void set_audio_params(double samplerate, int vectorsize)
 {
     Audio &a = A();
     if (samplerate > 0) a.sr = samplerate;
+    set_samplerate(a.sr);
     if (vectorsize > 0) a.vs = vectorsize;
 }
 
@@ -537,8 +541,7 @@ void dsp_start()
     Audio &a = A();
     stop_chain();
     std::unique_ptr<Chain> c(new Chain);
-    c->hdr.o_class = nullptr;
-    c->hdr.o_private = nullptr;
+    c->hdr = t_object{};
     c->sr = a.sr;
     c->vs = a.vs;
     std::vector<t_object *> order = chain_order();

@@ -14,9 +14,10 @@ ClassInfo *make_class(long size, t_newmethod newfn, t_freemethod freefn)
 {
     Host &h = H();
     ClassInfo *ci = new ClassInfo;
-    ci->cls = new t_class;
-    ci->cls->c_sym = sym("");
-    ci->cls->c_private = ci;
+    ci->cls = new t_class{};
+    ci->cls->entries[0].m_sym = sym("");
+    ci->cls->entries[1].m_sym = sym("");
+    ci->cls->info = ci;
     ci->newfn = newfn;
     ci->freefn = freefn;
     ci->size = size;
@@ -26,7 +27,7 @@ ClassInfo *make_class(long size, t_newmethod newfn, t_freemethod freefn)
 
 ClassInfo *class_info(const t_class *c)
 {
-    return c ? static_cast<ClassInfo *>(c->c_private) : nullptr;
+    return c ? c->info : nullptr;
 }
 
 void add_method(ClassInfo *ci, const char *name, method f,
@@ -42,7 +43,7 @@ void add_method(ClassInfo *ci, const char *name, method f,
 ClassInfo *make_host_class(const char *name, long size)
 {
     ClassInfo *ci = make_class(size, nullptr, nullptr);
-    ci->cls->c_sym = sym(name);
+    set_class_sym(ci->cls, sym(name));
     ci->host_own = true;
     return ci;
 }
@@ -67,7 +68,7 @@ void setup(t_class **ident, t_newmethod makefun, t_freemethod freefun,
     ClassInfo *ci = make_class(long(std::min<t_getbytes_size>(size, 1u << 30)), makefun, freefun);
     for (t_symbol *s : h.pending_aliases) {
         h.names[s] = ci;
-        if (ci->cls->c_sym->s_name[0] == 0) ci->cls->c_sym = s;
+        if (class_sym(ci->cls)->s_name[0] == 0) set_class_sym(ci->cls, s);
     }
     ci->took_pending = !h.pending_aliases.empty();
     h.pending_aliases.clear();
@@ -83,7 +84,8 @@ void alias(const char *name)
     t_symbol *s = sym(name);
     if (h.registering && h.current && !h.current->took_pending) {
         h.names[s] = h.current;
-        if (h.current->cls->c_sym->s_name[0] == 0) h.current->cls->c_sym = s;
+        if (class_sym(h.current->cls)->s_name[0] == 0)
+            set_class_sym(h.current->cls, s);
     } else {
         h.pending_aliases.push_back(s);
     }

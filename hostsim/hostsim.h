@@ -64,7 +64,7 @@ MAXAPI_EXPORT void set_outlet_sink(std::function<void(const OutletMessage &)> fn
  * this interface) names that class; aliases made before a setup name the
  * class of that setup, which then takes no later aliases (a library names
  * its objects first, then sets up the class they share).  The class's
- * c_sym is the first of its names. */
+ * name (class_name, object_classname) is the first of its names. */
 
 /* Creates an object as the host does for an object box holding
  * "CLASS ARGS...": finds the class registered (or aliased) under the name and
@@ -76,6 +76,8 @@ MAXAPI_EXPORT t_object *new_object(const std::string &classname,
 /* Destroys an object box: disconnects it, calls the class's free routine,
  * releases the record. */
 MAXAPI_EXPORT void free_object(t_object *x);
+/* The name of a class (what object_classname gives for its objects). */
+MAXAPI_EXPORT t_symbol *class_name(const t_class *c);
 /* Objects alive, in creation order. */
 MAXAPI_EXPORT std::vector<t_object *> objects();
 
@@ -138,13 +140,25 @@ MAXAPI_EXPORT void disconnect(t_object *a, int outlet, t_object *b, int inlet);
 
 /* ---- buffers and bindings -------------------------------------------- */
 
-/* Creates a buffer~ bound to name (replacing whatever is bound: a previous
- * buffer~ is destroyed and its sample memory released); all samples 0,
- * valid flag 1, dirty count 0. */
+/* Buffers change as in the real host: while the host replaces or resizes
+ * the samples of a buffer~, its b_valid is off, and the old samples are
+ * freed only when no perform routine uses them (b_inuse back to 0 and every
+ * vector that was running then finished), so these may be called on the
+ * main thread while the chain runs on its own (audio_start).  Every record
+ * field is filled: b_size = frames * channels, b_sr the chain's sample
+ * rate, b_name the name. */
+
+/* Creates a buffer~ bound to name, all samples 0, valid flag 1, dirty
+ * count 0.  A buffer~ already bound to the name is replaced in place (the
+ * same record gets new samples); anything else bound is destroyed. */
 MAXAPI_EXPORT t_buffer *buffer_create(const std::string &name, int frames,
                                       int channels);
-/* New sample memory of the new size; old memory released at once; content
- * kept where it fits (frame by frame, channel by channel), the rest 0. */
+/* The same with the samples given (frames * channels, interleaved), as a
+ * buffer~ loading a sound file. */
+MAXAPI_EXPORT t_buffer *buffer_load(const std::string &name, int frames,
+                                    int channels, const float *samples);
+/* New sample memory of the new size, content kept where it fits (frame by
+ * frame, channel by channel), the rest 0. */
 MAXAPI_EXPORT t_buffer *buffer_resize(const std::string &name, int frames,
                                       int channels);
 /* The buffer~ bound to name, or null. */

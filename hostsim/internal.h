@@ -19,6 +19,23 @@
 
 namespace hostsim {
 namespace internal {
+struct ClassInfo;
+}
+}  // namespace hostsim
+
+/* This host's class record: the class's own message list entry (m_sym is
+ * the class name) followed by the entry every object's o_messlist points
+ * to, so that the name is m_sym of element -1 as in the real host. */
+struct maxclass {
+    t_messlist entries[2];
+    hostsim::internal::ClassInfo *info;
+};
+
+namespace hostsim {
+namespace internal {
+
+inline t_symbol *class_sym(const t_class *c) { return c->entries[0].m_sym; }
+inline void set_class_sym(t_class *c, t_symbol *s) { c->entries[0].m_sym = s; }
 
 /* Host method pointers are stored as `method` and called through the type
  * their message requires; the detour through `hostfn` keeps the compiler from
@@ -83,7 +100,8 @@ struct Inlet {
     int32_t *stuffloc;         /* proxies: where the inlet number goes */
 };
 
-/* Host-side data of one record (o_private of the record). */
+/* Host-side data of one record.  The record's o_inlet points to it: the
+ * header's host-owned fields are this host's to use. */
 struct ObjectInfo {
     ClassInfo *ci = nullptr;
     size_t size = 0;
@@ -140,6 +158,13 @@ MAXAPI_EXPORT void control_call();
  * no longer; on_main_thread() is false for it meanwhile. */
 MAXAPI_EXPORT void mark_audio_thread(bool on);
 MAXAPI_EXPORT bool in_audio_thread();
+
+/* A vector begins or ends (any thread running one): buffers changed by
+ * the host wait for the vectors in flight. */
+MAXAPI_EXPORT void vector_begins();
+MAXAPI_EXPORT void vector_ends();
+/* The sample rate of the signal chain, for new buffers. */
+MAXAPI_EXPORT void set_samplerate(double sr);
 
 /* Posts a host diagnostic as an error console line. */
 MAXAPI_EXPORT void host_error(const std::string &text);

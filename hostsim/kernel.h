@@ -94,6 +94,10 @@ struct Host {
     std::vector<ClockRec *> clock_graveyard;
     std::atomic<double> time_ms{0.0};
 
+    /* vectors run so far, for waiting until a buffer is unused */
+    std::atomic<uint64_t> vectors_begun{0}, vectors_ended{0};
+    std::atomic<double> samplerate{44100.0};   /* new buffers take it */
+
     /* heap */
     std::atomic<long> heap_live{0};
 
@@ -165,6 +169,9 @@ void buffer_dirty(t_object *x, t_symbol *, short, t_atom *);
 bool sample_count(int frames, int channels, size_t &n);
 float *new_samples(size_t n);
 void destroy_binding(t_symbol *s);
+void wait_unused(t_buffer *b);
+void swap_samples(t_buffer *b, float *mem, int frames, int channels,
+                  bool valid);
 t_buffer *find_buffer(const std::string &name);
 ClassInfo *buffer_class();
 

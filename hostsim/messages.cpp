@@ -188,8 +188,8 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
     }
     if (!handled) {
         /* this host's own wording of the report */
-        const char *cname = x->o_class && x->o_class->c_sym
-                                ? x->o_class->c_sym->s_name : "?";
+        t_symbol *cs = object_classname(x);
+        const char *cname = cs ? cs->s_name : "?";
         console_line(true, std::string(cname) + ": doesn't understand \"" +
                                s->s_name + "\"" +
                                (inlet ? " in inlet " + std::to_string(inlet)

@@ -21,8 +21,9 @@ t_object *new_record(ClassInfo *ci)
     info->ci = ci;
     info->size = size;
     info->serial = ++h.serial;
-    x->o_class = ci->cls;
-    x->o_private = info;
+    x->o_messlist = &ci->cls->entries[1];
+    x->o_magic = OB_MAGIC;
+    x->o_inlet = info;
     register_live(x, K_RECORD);
     return x;
 }
@@ -95,7 +96,8 @@ void release_record(t_object *x)
     if (box != h.boxes.end() && box->second == x) h.boxes.erase(box);
     unregister_live(x);
     delete info;
-    x->o_private = nullptr;
+    x->o_inlet = nullptr;
+    x->o_magic = 0;
     std::free(x);
 }
 
@@ -119,8 +121,7 @@ Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc)
     ObjectInfo *info = record_info(x);
     if (!info) return nullptr;
     Inlet *in = new Inlet;
-    in->hdr.o_class = nullptr;
-    in->hdr.o_private = nullptr;
+    in->hdr = t_object{};
     in->owner = static_cast<t_object *>(x);
     in->kind = kind;
     in->num = num;
@@ -134,6 +135,13 @@ Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc)
 }  // namespace hostsim
 
 extern "C" {
+
+t_symbol *object_classname(void *x)
+{
+    const t_object *ob = static_cast<const t_object *>(x);
+    if (!ob || !ob->o_messlist) return nullptr;
+    return ob->o_messlist[-1].m_sym;
+}
 
 void *newobject(t_class *c)
 {
@@ -193,8 +201,7 @@ void *outlet_new(void *x, const char *type)
     ObjectInfo *info = record_info(x);
     if (!info) return nullptr;
     Outlet *o = new Outlet;
-    o->hdr.o_class = nullptr;
-    o->hdr.o_private = nullptr;
+    o->hdr = t_object{};
     o->owner = static_cast<t_object *>(x);
     o->type = type ? type : "";
     o->signal = o->type == "signal";
@@ -237,7 +244,7 @@ t_object *new_object(const std::string &classname,
             for (auto &kv : h.live) {
                 if (kv.second != K_RECORD) continue;
                 auto *o = static_cast<t_object *>(const_cast<void *>(kv.first));
-                auto *oi = static_cast<ObjectInfo *>(o->o_private);
+                auto *oi = static_cast<ObjectInfo *>(o->o_inlet);
                 if (oi->ci == ci && oi->serial >= first && !oi->box)
                     orphans.push_back(o);
             }
@@ -257,6 +264,8 @@ void free_object(t_object *x)
     if (!info || !info->box) return;
     destroy_record(x);
 }
+
+t_symbol *class_name(const t_class *c) { return c ? class_sym(c) : nullptr; }
 
 std::vector<t_object *> objects()
 {

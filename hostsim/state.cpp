@@ -57,7 +57,7 @@ namespace internal {
 ObjectInfo *record_info(const void *x)
 {
     if (!x || !is_live(x, K_RECORD)) return nullptr;
-    return static_cast<ObjectInfo *>(static_cast<const t_object *>(x)->o_private);
+    return static_cast<ObjectInfo *>(static_cast<const t_object *>(x)->o_inlet);
 }
 
 void set_audio_hooks(const AudioHooks *hooks) { H().audio = hooks; }
@@ -77,6 +77,10 @@ thread_local bool t_audio = false;
 }
 
 void mark_audio_thread(bool on) { t_audio = on; }
+
+void vector_begins() { H().vectors_begun.fetch_add(1, std::memory_order_seq_cst); }
+void vector_ends() { H().vectors_ended.fetch_add(1, std::memory_order_seq_cst); }
+void set_samplerate(double sr) { H().samplerate.store(sr); }
 bool in_audio_thread() { return t_audio; }
 
 }  // namespace internal

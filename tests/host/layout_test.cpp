@@ -3,7 +3,7 @@
 // is 32 bits).  Built for that target this test is the check that matters;
 // on Linux, where the host's `long` fields are 64 bits wide, it pins the
 // layout the module and hostsim agree on there.
-#include "maxhost.h"
+#include "hostsim.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,32 @@ const Entry entries[] = {
     TB_OFFSET(t_atom, a_type, 0, 0),
     TB_OFFSET(t_atom, a_w, 8, 8),
     TB_SIZE(union word, 8, 8),
+    TB_SIZE(t_messlist, 24, 24),
+    TB_OFFSET(t_messlist, m_sym, 0, 0),
+    TB_OFFSET(t_messlist, m_fun, 8, 8),
+    TB_OFFSET(t_messlist, m_type, 16, 16),
+    TB_SIZE(t_object, 32, 32),
+    TB_OFFSET(t_object, o_messlist, 0, 0),
+    TB_OFFSET(t_object, o_magic, 8, 8),
+    TB_OFFSET(t_object, o_inlet, 16, 16),
+    TB_OFFSET(t_object, o_outlet, 24, 24),
+    TB_SIZE(t_pxobject, 56, 64),
+    TB_OFFSET(t_pxobject, z_ob, 0, 0),
+    TB_OFFSET(t_pxobject, z_in, 32, 32),
+    TB_OFFSET(t_pxobject, z_proxy, 40, 40),
+    TB_OFFSET(t_pxobject, z_disabled, 48, 48),
+    TB_OFFSET(t_pxobject, z_count, 52, 56),
+    TB_OFFSET(t_pxobject, z_misc, 54, 58),
+    TB_SIZE(t_buffer, 400, 424),
+    TB_OFFSET(t_buffer, b_obj, 0, 0),
+    TB_OFFSET(t_buffer, b_valid, 32, 32),
+    TB_OFFSET(t_buffer, b_samples, 40, 40),
+    TB_OFFSET(t_buffer, b_frames, 48, 48),
+    TB_OFFSET(t_buffer, b_nchans, 52, 56),
+    TB_OFFSET(t_buffer, b_size, 56, 64),
+    TB_OFFSET(t_buffer, b_sr, 60, 72),
+    TB_OFFSET(t_buffer, b_name, 80, 96),
+    TB_OFFSET(t_buffer, b_inuse, 312, 328),
 };
 
 TEST(HostLayout, RecordsAndTypesHaveTheHostsSizesAndOffsets)
@@ -57,6 +83,26 @@ TEST(HostLayout, TypeCodesAndFlagsHaveTheHostsValues)
     EXPECT_EQ(Z_PUT_FIRST, 4);
     EXPECT_EQ(Z_IGNORE_DISABLE, 8);
     EXPECT_EQ(ASSIST_MAX_STRING_LEN, 500);
+    EXPECT_EQ(OB_MAGIC, 1758379419);
+}
+
+// The class name is where the host keeps it: m_sym of the message list
+// entry just before the one o_messlist points to.
+TEST(HostLayout, ObjectsCarryTheMagicAndTheirClassNameBeforeTheirMessageList)
+{
+    hostsim::reset();
+    t_buffer *b = hostsim::buffer_create("layout", 4, 2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->b_obj.o_magic, OB_MAGIC);
+    EXPECT_STREQ(b->b_obj.o_messlist[-1].m_sym->s_name, "buffer~");
+    EXPECT_EQ(object_classname(b), gensym("buffer~"));
+    EXPECT_EQ(b->b_size, 8);
+    EXPECT_EQ(b->b_name, gensym("layout"));
+    EXPECT_EQ(b->b_sr, 44100.0f);
+    EXPECT_EQ(b->b_inuse, 0);
+    t_object *p = hostsim::bind_plain("layout2", "coll");
+    EXPECT_EQ(p->o_messlist[-1].m_sym, gensym("coll"));
+    hostsim::reset();
 }
 
 }  // namespace

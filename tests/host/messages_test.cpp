@@ -298,7 +298,7 @@ TEST_F(Messages, AliasesBeforeSetupNameTheNextClass)
         setup(&shared_class, shared_new, nullptr, sizeof(t_pxobject), nullptr,
               A_GIMME, 0);
     }
-    EXPECT_STREQ(shared_class->c_sym->s_name, "lib-a~");
+    EXPECT_STREQ(hostsim::class_name(shared_class)->s_name, "lib-a~");
     ASSERT_NE(hostsim::new_object("lib-b~", {}), nullptr);
     EXPECT_EQ(plog.back(), "shared lib-b~");
     ASSERT_NE(hostsim::new_object("lib-a~", {}), nullptr);
@@ -316,9 +316,9 @@ TEST_F(Messages, ClassNamedAtSetupTakesNoLaterAliases)
         alias("lib-second~");   // a second library naming its objects
         setup(&second_lib_class, shared_new, nullptr, sizeof(t_object), nullptr,
               A_GIMME, 0);
-        EXPECT_STREQ(first->c_sym->s_name, "lib-first~");
+        EXPECT_STREQ(hostsim::class_name(first)->s_name, "lib-first~");
     }
-    EXPECT_STREQ(second_lib_class->c_sym->s_name, "lib-second~");
+    EXPECT_STREQ(hostsim::class_name(second_lib_class)->s_name, "lib-second~");
 }
 
 t_class *failing_class = nullptr;
