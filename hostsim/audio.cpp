@@ -78,6 +78,7 @@ struct Chain {
     std::map<t_object *, ObjSig *> index;
     std::vector<Perf> perfs;
     uint64_t vectors = 0;
+    double ms = 0;   /* one vector's duration in milliseconds */
 };
 
 /* CPUs this process may run on. */
@@ -233,10 +234,8 @@ void run_marked(Chain *c, void (*prepare)(void *), void *arg)
 {
     const bool was = in_audio_thread();
     mark_audio_thread(true);
-    vector_begins();
     if (prepare && c) prepare(arg);
     process(c);
-    vector_ends();
     mark_audio_thread(was);
 }
 
@@ -544,6 +543,7 @@ void dsp_start()
     c->hdr = t_object{};
     c->sr = a.sr;
     c->vs = a.vs;
+    c->ms = double(c->vs) * 1000.0 / c->sr;
     std::vector<t_object *> order = chain_order();
     const size_t vs = size_t(c->vs);
     for (t_object *x : order) {
@@ -625,21 +625,21 @@ void run_vector(void (*prepare)(void *), void *arg)
 {
     internal::control_call();
     Audio &a = A();
-    double sr = a.sr;
-    int vs = a.vs;
     if (Chain *c = a.running) {
         if (a.free_run) {
             host_error("run_vector: the chain runs on its own (audio_start)");
             return;
         }
-        if (a.mode == AudioThreadMode::own)
+        if (c->perfs.empty() && !prepare)
+            ++c->vectors;   /* nothing runs on the audio thread */
+        else if (a.mode == AudioThreadMode::own)
             audio_thread().run(c, prepare, arg);
         else
             run_marked(c, prepare, arg);
-        sr = c->sr;
-        vs = c->vs;
+        advance_time(c->ms);
+        return;
     }
-    advance_time(double(vs) * 1000.0 / sr);
+    advance_time(double(a.vs) * 1000.0 / a.sr);
 }
 
 void set_vector_sharing(VectorSharing how) { A().sharing = how; }
@@ -656,10 +656,14 @@ bool audio_start()
     if (!c || a.free_run) return false;
     FreeRun *fr = new FreeRun;
     a.free_run = fr;
-    const double ms = double(c->vs) * 1000.0 / c->sr;
+    const double ms = c->ms;
     fr->th = std::thread([fr, c, ms] {
+        /* only here do vectors run while the main thread may change
+         * buffers: they are counted for it to wait for */
         while (!fr->stop.load(std::memory_order_acquire)) {
+            vector_begins();
             run_marked(c, nullptr, nullptr);
+            vector_ends();
             advance_time(ms);
             fr->vectors.fetch_add(1, std::memory_order_release);
         }

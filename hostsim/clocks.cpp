@@ -60,6 +60,7 @@ void clock_delay(t_clock *c, long ms)
     double now = H().time_ms.load(std::memory_order_relaxed);
     r->due.store(now + double(ms < 0 ? 0 : ms), std::memory_order_relaxed);
     r->armed.store(true, std::memory_order_release);
+    H().any_armed.store(true, std::memory_order_seq_cst);
 }
 
 void clock_unset(t_clock *c)
@@ -85,6 +86,10 @@ int run_clocks()
 {
     internal::control_call();
     Host &h = H();
+    /* cleared before the scan: a clock_delay meanwhile sets it again */
+    if (!h.any_armed.load(std::memory_order_relaxed) ||
+        !h.any_armed.exchange(false, std::memory_order_seq_cst))
+        return 0;
     std::set<ClockRec *> ran_once;
     int ran = 0;
     h.running_clocks = true;
@@ -116,6 +121,12 @@ int run_clocks()
     {
         std::lock_guard<std::mutex> g(h.clockm);
         graves.swap(h.clock_graveyard);
+        /* clocks still armed (not due yet, or armed again by a tick) */
+        for (ClockRec *c : h.clocks)
+            if (c->armed.load(std::memory_order_acquire)) {
+                h.any_armed.store(true, std::memory_order_seq_cst);
+                break;
+            }
     }
     for (ClockRec *c : graves) delete c;
     return ran;
@@ -126,8 +137,10 @@ double now_ms() { return H().time_ms.load(); }
 void advance_time(double ms)
 {
     if (!(ms > 0)) return;
+    /* only the thread that runs the vectors moves time: no exchange */
     Host &h = H();
-    h.time_ms.store(h.time_ms.load() + ms);
+    h.time_ms.store(h.time_ms.load(std::memory_order_relaxed) + ms,
+                    std::memory_order_release);
 }
 
 }  // namespace hostsim

@@ -17,6 +17,7 @@ void console_line(bool error, std::string text)
     {
         std::lock_guard<std::mutex> g(h.consolem);
         h.console.push_back(line);
+        h.console_lines.store(true, std::memory_order_release);
     }
     std::lock_guard<std::recursive_mutex> g(h.console_sinkm);
     if (h.console_sink) h.console_sink(line);
@@ -77,8 +78,10 @@ const std::vector<ConsoleLine> &console() { return H().console; }
 void clear_console()
 {
     Host &h = H();
+    if (!h.console_lines.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> g(h.consolem);
     h.console.clear();
+    h.console_lines.store(false, std::memory_order_release);
 }
 
 void set_console_sink(std::function<void(const ConsoleLine &)> fn)

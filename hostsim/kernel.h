@@ -78,10 +78,12 @@ struct Host {
     /* console and outlet records */
     std::mutex consolem;
     std::vector<hostsim::ConsoleLine> console;
+    std::atomic<bool> console_lines{false};   /* console not empty */
     std::recursive_mutex console_sinkm;
     std::function<void(const hostsim::ConsoleLine &)> console_sink;
     std::mutex outletm;
     std::vector<hostsim::OutletMessage> outlets;
+    std::atomic<bool> outlet_records{false};  /* outlets not empty */
     std::recursive_mutex outlet_sinkm;
     std::function<void(const hostsim::OutletMessage &)> outlet_sink;
     std::atomic<short> lockout{0};
@@ -93,6 +95,9 @@ struct Host {
     bool running_clocks = false;
     std::vector<ClockRec *> clock_graveyard;
     std::atomic<double> time_ms{0.0};
+    /* set by clock_delay, cleared by run_clocks when nothing is armed: a
+     * call with no clock armed returns at once */
+    std::atomic<bool> any_armed{false};
 
     /* vectors run so far, for waiting until a buffer is unused */
     std::atomic<uint64_t> vectors_begun{0}, vectors_ended{0};
@@ -104,14 +109,21 @@ struct Host {
     /* main thread */
     std::mutex mainm;
     std::thread::id main_id;
-    bool main_known = false;
+    std::atomic<bool> main_known{false};   /* read without the lock */
 
     const AudioHooks *audio = nullptr;
 };
 
 /* The one host state; never destroyed, so that modules unloading late at
  * exit still find a working host. */
-Host &H();
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Host &H()
+{
+    static Host *h = new Host;
+    return *h;
+}
 Symbols &symbols();
 t_symbol *sym(const char *s);
 

@@ -214,6 +214,7 @@ void *emit(void *o, t_symbol *s, short argc, t_atom *argv)
     {
         std::lock_guard<std::mutex> g(h.outletm);
         h.outlets.push_back(m);
+        h.outlet_records.store(true, std::memory_order_release);
     }
     {
         std::lock_guard<std::recursive_mutex> g(h.outlet_sinkm);
@@ -265,8 +266,10 @@ const std::vector<OutletMessage> &outlets() { return H().outlets; }
 void clear_outlets()
 {
     Host &h = H();
+    if (!h.outlet_records.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> g(h.outletm);
     h.outlets.clear();
+    h.outlet_records.store(false, std::memory_order_release);
 }
 
 void set_outlet_sink(std::function<void(const OutletMessage &)> fn)

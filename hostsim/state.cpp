@@ -10,15 +10,11 @@ using namespace hostsim::kernel;
 namespace hostsim {
 namespace kernel {
 
-Host &H()
-{
-    static Host *h = new Host;
-    return *h;
-}
-
 void note_main_thread(bool force)
 {
     Host &h = H();
+    /* every control call comes here: known already costs one load */
+    if (!force && h.main_known.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> g(h.mainm);
     if (force || !h.main_known) {
         h.main_id = std::this_thread::get_id();
@@ -64,17 +60,30 @@ void set_audio_hooks(const AudioHooks *hooks) { H().audio = hooks; }
 
 ClassInfo *current_class() { return H().current; }
 
+namespace {
+/* Read on every vector: the initial-exec model (MaxAPI is loaded with the
+ * program, never later) spares the call that looks the variable up. */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local bool t_audio = false;
+/* this thread has been noted as main thread, or found another one */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local bool t_noted = false;
+}
+
 void control_call()
 {
     H().registering = false;
-    note_main_thread(false);
+    if (!t_noted) {
+        note_main_thread(false);
+        t_noted = true;
+    }
 }
 
 void host_error(const std::string &text) { console_line(true, text); }
-
-namespace {
-thread_local bool t_audio = false;
-}
 
 void mark_audio_thread(bool on) { t_audio = on; }
 
