@@ -1,0 +1,95 @@
+/*
+ * audio.h - what the files of the audio library MaxAudio share: the chain
+ * and its vectors, the library's state, and the running of vectors.
+ */
+#ifndef TONBANK_HOSTSIM_AUDIO_H
+#define TONBANK_HOSTSIM_AUDIO_H
+
+#include "internal.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace hostsim {
+namespace audio {
+
+using namespace hostsim::internal;
+
+struct SigConn {
+    t_object *a;
+    int outlet;    /* outlet index, 0 = leftmost */
+    t_object *b;
+    int inlet;
+};
+
+/* Vectors of one object in the chain. */
+struct ObjSig {
+    t_object *x = nullptr;
+    int nin = 0, nout = 0;
+    std::vector<double> mem;          /* ins, outs, feeds */
+    std::vector<double *> ins, outs, feeds;
+    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
+    std::vector<bool> in_shared;      /* per inlet: memory of an output */
+    std::vector<std::vector<const double *>> sources;   /* per inlet */
+    uint64_t last_vector = 0;
+};
+
+struct Perf {
+    ObjSig *os;
+    t_perfroutine64 fn;
+    long flags;
+    void *user;
+};
+
+/* The chain handed to "dsp64" and to the perform routines. */
+struct Chain {
+    t_object hdr;
+    double sr = 44100.0;
+    int vs = 64;
+    std::vector<std::unique_ptr<ObjSig>> objs;
+    std::map<t_object *, ObjSig *> index;
+    std::vector<Perf> perfs;
+    uint64_t vectors = 0;
+    double ms = 0;   /* one vector's duration in milliseconds */
+};
+
+/* The free-running audio thread of audio_start. */
+struct FreeRun {
+    std::thread th;
+    std::atomic<bool> stop{false};
+    std::atomic<long> vectors{0};
+};
+
+struct AudioThread;   /* audio_thread.cpp */
+
+hostsim::VectorSharing sharing_from_env();
+hostsim::AudioThreadMode thread_from_env();
+
+struct Audio {
+    double sr = 44100.0;
+    int vs = 64;
+    std::vector<SigConn> conns;
+    Chain *running = nullptr;
+    Chain *building = nullptr;
+    AudioThread *thread = nullptr;
+    hostsim::VectorSharing sharing = sharing_from_env();
+    hostsim::AudioThreadMode mode = thread_from_env();
+    FreeRun *free_run = nullptr;
+};
+
+Audio &A();
+
+/* Runs one vector's perform routines (process) on the calling thread,
+ * marked as the audio thread meanwhile (run_marked). */
+void process(Chain *c);
+void run_marked(Chain *c, void (*prepare)(void *), void *arg);
+/* Stops and forgets the running chain (audio.cpp). */
+void stop_chain();
+
+}  // namespace audio
+}  // namespace hostsim
+
+#endif
