@@ -137,8 +137,8 @@ t_max_err object_method_typed(void *x, t_symbol *s, long ac, t_atom *av,
     if (!info || !info->ci) return -1;
     const MethodEntry *e = info->ci->find(s);
     if (!e) return -1;
-    short argc = short(std::min<long>(std::max<long>(ac, 0), 32767));
-    return call_entry(*e, ob, s, argc, av) ? 0 : -1;
+    if (ac < 0 || !atoms_fit(s->s_name, size_t(ac))) return -1;
+    return call_entry(*e, ob, s, short(ac), av) ? 0 : -1;
 }
 
 }  // extern "C"

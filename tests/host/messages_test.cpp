@@ -340,7 +340,10 @@ TEST_F(Messages, MessageLongerThanTheHostPassesIsReportedNotCut)
     hostsim::send_any_thread(x, 0, gensym("list"), many);
     EXPECT_TRUE(plog.empty());
     EXPECT_EQ(hostsim::new_object("probe", many), nullptr);
-    ASSERT_EQ(hostsim::console().size(), 3u);
+    EXPECT_EQ(object_method_typed(x, gensym("list"), long(many.size()),
+                                  many.data(), nullptr),
+              -1);
+    ASSERT_EQ(hostsim::console().size(), 4u);
     for (const hostsim::ConsoleLine &l : hostsim::console()) {
         EXPECT_TRUE(l.error);
         EXPECT_NE(l.text.find("40000 atoms"), std::string::npos) << l.text;
