@@ -34,6 +34,57 @@ using namespace hostsim::audio;
 namespace hostsim {
 namespace audio {
 
+bool SigConns::add(const SigConn &k)
+{
+    for (List::iterator it : ends[k.a])
+        if (it->a == k.a && it->outlet == k.outlet && it->b == k.b &&
+            it->inlet == k.inlet)
+            return false;
+    List::iterator it = list.insert(list.end(), k);
+    ends[k.a].push_back(it);
+    if (k.b != k.a) ends[k.b].push_back(it);
+    return true;
+}
+
+void SigConns::unlink(t_object *x, List::iterator it)
+{
+    auto e = ends.find(x);
+    if (e == ends.end()) return;
+    auto &v = e->second;
+    v.erase(std::find(v.begin(), v.end(), it));
+    if (v.empty()) ends.erase(e);
+}
+
+bool SigConns::remove(const SigConn &k)
+{
+    auto e = ends.find(k.a);
+    if (e == ends.end()) return false;
+    for (List::iterator it : e->second)
+        if (it->a == k.a && it->outlet == k.outlet && it->b == k.b &&
+            it->inlet == k.inlet) {
+            unlink(k.a, it);
+            if (k.b != k.a) unlink(k.b, it);
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+int SigConns::remove_all(t_object *x)
+{
+    auto e = ends.find(x);
+    if (e == ends.end()) return 0;
+    std::vector<List::iterator> mine;
+    mine.swap(e->second);
+    ends.erase(e);
+    for (List::iterator it : mine) {
+        t_object *other = it->a == x ? it->b : it->a;
+        if (other != x) unlink(other, it);
+        list.erase(it);
+    }
+    return int(mine.size());
+}
+
 /* Settings from the environment, for running whole suites and scripts under
  * another pattern or thread mode: TONBANK_VECTORS=separate|straight|crossed,
  * TONBANK_AUDIO_THREAD=caller|own. */
@@ -167,12 +218,7 @@ void hook_reset()
 void hook_disconnect(t_object *x)
 {
     Audio &a = A();
-    a.conns.erase(std::remove_if(a.conns.begin(), a.conns.end(),
-                                 [x](const SigConn &k) {
-                                     return k.a == x || k.b == x;
-                                 }),
-                  a.conns.end());
-    rebuild_routes(a.running);
+    if (a.conns.remove_all(x) > 0) rebuild_routes(a.running);
 }
 
 /* After the free routine: the object leaves the chain for good (its vectors
@@ -291,24 +337,15 @@ void connect_signal(t_object *a, int outlet, t_object *b, int inlet)
     if (signal_outlet_index(a, outlet) < 0) return;
     if (inlet < 0 || inlet >= signal_inlet_count(b)) return;
     Audio &au = A();
-    for (const SigConn &k : au.conns)
-        if (k.a == a && k.outlet == outlet && k.b == b && k.inlet == inlet)
-            return;
-    au.conns.push_back(SigConn{a, outlet, b, inlet});
-    rebuild_routes(au.running);
+    if (au.conns.add(SigConn{a, outlet, b, inlet})) rebuild_routes(au.running);
 }
 
 void disconnect_signal(t_object *a, int outlet, t_object *b, int inlet)
 {
     internal::control_call();
     Audio &au = A();
-    au.conns.erase(std::remove_if(au.conns.begin(), au.conns.end(),
-                                  [&](const SigConn &k) {
-                                      return k.a == a && k.outlet == outlet &&
-                                             k.b == b && k.inlet == inlet;
-                                  }),
-                   au.conns.end());
-    rebuild_routes(au.running);
+    if (au.conns.remove(SigConn{a, outlet, b, inlet}))
+        rebuild_routes(au.running);
 }
 
 void dsp_start()

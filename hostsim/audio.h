@@ -8,9 +8,11 @@
 #include "internal.h"
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace hostsim {
@@ -23,6 +25,29 @@ struct SigConn {
     int outlet;    /* outlet index, 0 = leftmost */
     t_object *b;
     int inlet;
+};
+
+/* The signal connections in the order they were made, each also found
+ * through either of its objects, so that adding one or removing an
+ * object's takes time in proportion to that object's connections. */
+class SigConns {
+public:
+    using List = std::list<SigConn>;
+    List::const_iterator begin() const { return list.begin(); }
+    List::const_iterator end() const { return list.end(); }
+    bool add(const SigConn &k);       /* false when it is there already */
+    bool remove(const SigConn &k);    /* false when it was not there */
+    int remove_all(t_object *x);      /* from or to x; how many */
+    void clear()
+    {
+        list.clear();
+        ends.clear();
+    }
+
+private:
+    List list;
+    std::unordered_map<t_object *, std::vector<List::iterator>> ends;
+    void unlink(t_object *x, List::iterator it);
 };
 
 /* Vectors of one object in the chain. */
@@ -71,7 +96,7 @@ hostsim::AudioThreadMode thread_from_env();
 struct Audio {
     double sr = 44100.0;
     int vs = 64;
-    std::vector<SigConn> conns;
+    SigConns conns;
     Chain *running = nullptr;
     Chain *building = nullptr;
     AudioThread *thread = nullptr;
