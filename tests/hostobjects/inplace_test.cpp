@@ -21,14 +21,14 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-const int kFrames = 50, kVectors = 24, kVs = 16;
+const int kFrames = 50, kVectors = 24;
 
 // Signal inlet m of nin, sample i of vector v: a position sweeping past
 // both ends (reader), a varying speed (looper), audio and a control that
 // switches between off and partial mixing (recorder).
-double feed(const Case &c, int m, int nin, int v, int i)
+double feed(const Case &c, int m, int nin, int vs, int v, int i)
 {
-    const int t = v * kVs + i;
+    const int t = v * vs + i;
     if (std::strcmp(c.cls, "tbreader~") == 0)
         return -3.0 + std::fmod(t * 0.731, double(kFrames + 6));
     if (std::strcmp(c.cls, "tblooper~") == 0)
@@ -42,7 +42,7 @@ struct Result {
     std::vector<float> buf;    // the buffer after every vector
 };
 
-Result run(const Case &c, hostsim::VectorSharing how)
+Result run(const Case &c, hostsim::VectorSharing how, int kVs)
 {
     hostsim::reset();
     hostsim::set_vector_sharing(how);
@@ -60,7 +60,7 @@ Result run(const Case &c, hostsim::VectorSharing how)
     for (int v = 0; v < kVectors; ++v) {
         for (int m = 0; m < nin; ++m) {
             double *in = hostsim::signal_input(x, m);
-            for (int i = 0; i < kVs; ++i) in[i] = feed(c, m, nin, v, i);
+            for (int i = 0; i < kVs; ++i) in[i] = feed(c, m, nin, kVs, v, i);
         }
         hostsim::run_vector();
         hostsim::run_clocks();
@@ -86,9 +86,12 @@ std::vector<Case> cases()
     for (int ch : {1, 2, 3, 4}) {
         const std::string n = std::to_string(ch) + "ch";
         for (int interp : {0, 1, 2})
-            v.push_back({"reader_" + n + "_interp" + std::to_string(interp),
-                         "tbreader~", ch,
-                         "units 0; interp " + std::to_string(interp)});
+            for (int loop : {0, 1})
+                v.push_back({"reader_" + n + "_interp" + std::to_string(interp) +
+                                 "_loop" + std::to_string(loop),
+                             "tbreader~", ch,
+                             "units 0; interp " + std::to_string(interp) +
+                                 "; loop " + std::to_string(loop) + "; start"});
         for (int loop : {0, 1, 2})
             for (int interp : {0, 1, 2})
                 v.push_back({"looper_" + n + "_loop" + std::to_string(loop) +
@@ -123,13 +126,17 @@ class InPlace : public tbtest::HostTest,
 TEST_P(InPlace, SharedVectorsGiveTheSameSamplesAsSeparateOnes)
 {
     const Case &c = GetParam();
-    const Result ref = run(c, hostsim::VectorSharing::separate);
-    ASSERT_FALSE(ref.out.empty()) << c.cls << " was not created";
+    // a vector size of whole blocks and one with a remainder
+    for (int vs : {16, 13})
     for (auto how : {hostsim::VectorSharing::straight,
                      hostsim::VectorSharing::crossed}) {
-        const char *pattern =
-            how == hostsim::VectorSharing::straight ? "straight" : "crossed";
-        const Result r = run(c, how);
+        const Result ref = run(c, hostsim::VectorSharing::separate, vs);
+        ASSERT_FALSE(ref.out.empty()) << c.cls << " was not created";
+        const std::string pattern =
+            std::string(how == hostsim::VectorSharing::straight ? "straight"
+                                                                : "crossed") +
+            ", vector size " + std::to_string(vs);
+        const Result r = run(c, how, vs);
         ASSERT_EQ(r.out.size(), ref.out.size()) << pattern;
         EXPECT_TRUE(same(r.out.data(), ref.out.data(),
                          r.out.size() * sizeof(double)))
@@ -137,6 +144,35 @@ TEST_P(InPlace, SharedVectorsGiveTheSameSamplesAsSeparateOnes)
         EXPECT_TRUE(same(r.buf.data(), ref.buf.data(),
                          r.buf.size() * sizeof(float)))
             << pattern << ": buffer differs";
+    }
+}
+
+// Disabled, an object writes nothing: with its outputs in its inputs'
+// memory the host's clearing is what keeps it silent.
+using Disabled = tbtest::HostTest;
+
+TEST_F(Disabled, ObjectsAreSilentWithSharedVectors)
+{
+    for (const char *cls : {"tbreader~", "tblooper~", "tbcapture~"}) {
+        hostsim::reset();
+        hostsim::set_vector_sharing(hostsim::VectorSharing::straight);
+        t_buffer *b = hostsim::buffer_create("ip", 50, 2);
+        for (int k = 0; k < 100; ++k) b->b_samples[k] = 0.5f;
+        t_object *x = hostsim::new_object(cls, tbtest::atoms("2 ip"));
+        ASSERT_NE(x, nullptr) << cls;
+        tbtest::send_messages(x, "units 0; loop 1; start");
+        hostsim::set_audio_params(44100, 16);
+        hostsim::dsp_start();
+        for (int m = 0; m < hostsim::signal_inlet_count(x); ++m)
+            for (int i = 0; i < 16; ++i) hostsim::signal_input(x, m)[i] = 3.0;
+        hostsim::set_disabled(x, true);
+        hostsim::run_vector();
+        for (int n = 0; n < hostsim::outlet_count(x); ++n) {
+            if (const double *o = hostsim::signal_output(x, n)) {
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_EQ(o[i], 0.0) << cls << " outlet " << n;
+            }
+        }
     }
 }
 
