@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 using namespace hostsim::internal;
 using namespace hostsim::audio;
@@ -163,34 +166,42 @@ std::vector<t_object *> chain_order()
     std::vector<t_object *> objs;
     for (t_object *x : hostsim::objects())
         if (takes_part(x)) objs.push_back(x);
-    std::map<t_object *, int> pending;
-    for (t_object *x : objs) pending[x] = 0;
-    for (const SigConn &k : A().conns)
-        if (k.a != k.b && pending.count(k.a) && pending.count(k.b))
-            ++pending[k.b];
+    std::unordered_map<t_object *, size_t> pos;
+    for (size_t i = 0; i < objs.size(); ++i) pos[objs[i]] = i;
+    const SigConns &conns = A().conns;
+    std::vector<int> pending(objs.size(), 0);
+    for (const SigConn &k : conns)
+        if (k.a != k.b && pos.count(k.a) && pos.count(k.b))
+            ++pending[pos[k.b]];
+    /* the first in creation order of those whose sources are all placed,
+     * from a heap of their indices */
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    for (size_t i = 0; i < objs.size(); ++i)
+        if (pending[i] == 0) ready.push(i);
     std::vector<t_object *> order;
     std::vector<bool> placed(objs.size(), false);
+    size_t oldest = 0;
     while (order.size() < objs.size()) {
-        size_t pick = objs.size();
-        for (size_t i = 0; i < objs.size(); ++i)
-            if (!placed[i] && pending[objs[i]] == 0) {
-                pick = i;
-                break;
-            }
-        if (pick == objs.size()) {
+        size_t pick;
+        if (!ready.empty()) {
+            pick = ready.top();
+            ready.pop();
+            if (placed[pick]) continue;
+        } else {
             /* a feedback loop: take the oldest of what is left */
-            for (size_t i = 0; i < objs.size(); ++i)
-                if (!placed[i]) {
-                    pick = i;
-                    break;
-                }
+            while (placed[oldest]) ++oldest;
+            pick = oldest;
         }
         placed[pick] = true;
         t_object *x = objs[pick];
         order.push_back(x);
-        for (const SigConn &k : A().conns)
-            if (k.a == x && k.b != x && pending.count(k.b) && pending[k.b] > 0)
-                --pending[k.b];
+        conns.each_of(x, [&](const SigConn &k) {
+            if (k.a != x || k.b == x) return;
+            auto p = pos.find(k.b);
+            if (p != pos.end() && pending[p->second] > 0 &&
+                --pending[p->second] == 0 && !placed[p->second])
+                ready.push(p->second);
+        });
     }
     return order;
 }
@@ -388,14 +399,14 @@ void dsp_start()
         /* counts: one per signal inlet (connections to it), then one per
          * signal outlet (connections from it) */
         std::vector<short> counts(size_t(info->nsig_in + nout) + 1, 0);
-        for (const SigConn &k : a.conns) {
+        a.conns.each_of(x, [&](const SigConn &k) {
             if (k.b == x && k.inlet < info->nsig_in) ++counts[size_t(k.inlet)];
             if (k.a == x) {
                 int so = signal_outlet_index(x, k.outlet);
                 if (so >= 0 && so < nout)
                     ++counts[size_t(info->nsig_in + so)];
             }
-        }
+        });
         const MethodEntry *e = info->ci->find(gensym("dsp64"));
         method_as<t_dsp64method>(e->fn)(x, &c->hdr, counts.data(),
                                                c->sr, long(c->vs), 0);

@@ -38,6 +38,13 @@ public:
     bool add(const SigConn &k);       /* false when it is there already */
     bool remove(const SigConn &k);    /* false when it was not there */
     int remove_all(t_object *x);      /* from or to x; how many */
+    /* f(connection) for every connection from or to x */
+    template <class F> void each_of(t_object *x, F f) const
+    {
+        auto e = ends.find(x);
+        if (e != ends.end())
+            for (List::iterator it : e->second) f(*it);
+    }
     void clear()
     {
         list.clear();
