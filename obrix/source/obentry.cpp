@@ -6,7 +6,7 @@
 // Each message entry goes through Enter: it checks the record and its
 // object, holds the object's lock (critical region and signal guard, see
 // obguard.cpp) around the handler and releases it when the handler returns
-// or throws.  The perform routine takes the signal guard alone (RunSignal).
+// or throws.  The perform routine takes the signal guard alone (dspmeth64).
 #include "obbase.h"
 #include "obdsp.h"
 #include "obentry.h"
@@ -104,17 +104,16 @@ void obrix_base_single::cb_anything(obrix_hdr *h, const symbol *s,
     });
 }
 
-// The extra inlets 1 to 9 carry their number in the entry itself.
-template <int N>
-void obrix_base_single::cb_px_in(obrix_hdr *h, t_atom_long v)
+// The extra inlets 1 to 9 (cb_px_inN, cb_px_ftN) carry their number in the
+// entry itself.
+void obrix_base_single::cb_px_int(obrix_hdr *h, int inlet, t_atom_long v)
 {
-    Number(h, N, sym_int, IntAtom(v));
+    Number(h, inlet, sym_int, IntAtom(v));
 }
 
-template <int N>
-void obrix_base_single::cb_px_ft(obrix_hdr *h, double v)
+void obrix_base_single::cb_px_float(obrix_hdr *h, int inlet, double v)
 {
-    Number(h, N, sym_float, FloatAtom(v));
+    Number(h, inlet, sym_float, FloatAtom(v));
 }
 
 void obrix_base_single::cb_loadbang(obrix_hdr *h)

@@ -19,6 +19,7 @@
 // guard on the main thread and never by the audio thread, so the two cannot
 // deadlock.  The nesting depth is only touched by the owner.
 #include "obguard.h"
+#include "obobj.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
@@ -29,6 +30,8 @@
 
 static_assert(std::atomic<std::thread::id>::is_always_lock_free,
               "the signal guard needs a lock-free thread id");
+
+// ---- the guard ----------------------------------------------------------
 
 void obrix_guard::Enter()
 {
@@ -54,4 +57,54 @@ void obrix_guard::Exit()
 {
     if (--depth == 0)
         owner.store(std::thread::id(), std::memory_order_release);
+}
+
+// ---- the object's locks --------------------------------------------------
+
+void obrix_obj_single::Lock()
+{
+    critical_enter(lock);
+    GuardEnter();
+}
+
+void obrix_obj_single::Unlock()
+{
+    GuardExit();
+    critical_exit(lock);
+}
+
+void obrix_obj_single::SysLock()
+{
+    critical_enter(nullptr);
+}
+
+void obrix_obj_single::SysUnlock()
+{
+    critical_exit(nullptr);
+}
+
+obrix_obj_single::Locker::Locker(obrix_hdr *h)
+    : obj(h ? h->instance : nullptr), global(obj == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::Locker(obrix_obj_single *o)
+    : obj(o), global(o == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::~Locker()
+{
+    if (global)
+        SysUnlock();
+    else
+        obj->Unlock();
 }

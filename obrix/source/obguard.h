@@ -1,7 +1,9 @@
 /*
  * obguard.h - the signal guard of one object: a spin lock keyed by the
  * owning thread, re-entrant for that thread, that keeps the object's
- * message handlers and its signal routine apart (see obguard.cpp).
+ * message handlers and its signal routine apart.  obguard.cpp also defines
+ * obrix_obj_single's locks (Lock, Unlock, SysLock, SysUnlock, Locker),
+ * which take the guard.
  *
  * Threads: Enter/Exit from the main thread (inside the object's lock) and
  * from the audio thread (around the signal handler).

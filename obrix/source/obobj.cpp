@@ -2,8 +2,7 @@
 //
 // Creation and destruction run on the main thread with the host's global
 // region held, one object at a time, so the creation state (m_holder ...)
-// is plain static data.  Lock() takes the object's critical region, then
-// its signal guard (obguard.cpp).
+// is plain static data.  The locks are in obguard.cpp.
 #include "obobj.h"
 #include "oblib.h"
 
@@ -53,56 +52,6 @@ bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
 {
     SetSymbol(dst, s);
     return true;
-}
-
-// ---- locks ----------------------------------------------------------------
-
-void obrix_obj_single::Lock()
-{
-    critical_enter(lock);
-    GuardEnter();
-}
-
-void obrix_obj_single::Unlock()
-{
-    GuardExit();
-    critical_exit(lock);
-}
-
-void obrix_obj_single::SysLock()
-{
-    critical_enter(nullptr);
-}
-
-void obrix_obj_single::SysUnlock()
-{
-    critical_exit(nullptr);
-}
-
-obrix_obj_single::Locker::Locker(obrix_hdr *h)
-    : obj(h ? h->instance : nullptr), global(obj == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::Locker(obrix_obj_single *o)
-    : obj(o), global(o == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::~Locker()
-{
-    if (global)
-        SysUnlock();
-    else
-        obj->Unlock();
 }
 
 // ---- creation -------------------------------------------------------------

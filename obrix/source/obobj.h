@@ -40,7 +40,7 @@ public:
     bool NeedDSP() const;
     static bool Initing() { return initing; }
 
-    // ---- locks ----
+    // ---- locks (obguard.cpp) ----
     // The object's critical region plus its signal guard (main thread).
     void Lock();
     void Unlock();
