@@ -9,7 +9,11 @@
 
 namespace {
 
-// One vector of a running chain without objects.
+void nothing(void *) {}
+
+// One vector of a running chain without objects; with a prepare step (as
+// the runner has when it feeds signals) the vector is handed to the audio
+// thread even so, which shows what that costs in each mode.
 void BM_EmptyChainVector(benchmark::State &state)
 {
     tbbench::load_library();
@@ -18,10 +22,18 @@ void BM_EmptyChainVector(benchmark::State &state)
                                              : hostsim::AudioThreadMode::caller);
     hostsim::set_audio_params(44100, 64);
     hostsim::dsp_start();
-    for (auto _ : state) hostsim::run_vector();
+    if (state.range(1))
+        for (auto _ : state) hostsim::run_vector(&nothing, nullptr);
+    else
+        for (auto _ : state) hostsim::run_vector();
     hostsim::reset();
 }
-BENCHMARK(BM_EmptyChainVector)->ArgName("own_thread")->Arg(0)->Arg(1);
+BENCHMARK(BM_EmptyChainVector)
+    ->ArgNames({"own_thread", "prepare"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1});
 
 // Creating and then destroying (by reset) N loopers, or N buffers; the time
 // per item should not grow with N.
