@@ -8,9 +8,12 @@
  * objects, the signal chain, sample rate and vector size).  In this project
  * both are provided by the substitute host in hostsim/.
  *
- * Record layouts are this project's own.  Values that are 64-bit on every
- * platform (the atom's value word, integers in atoms) use fixed-width types,
- * because `long` is 32 bits on Windows.
+ * Records the module reads or writes have the host's published layout for
+ * 64-bit Windows (LLP64: `long` is 32 bits, pointers 64).  Fields and
+ * parameters the host declares `long` are `long` here too, so that a Windows
+ * build agrees with the host; on Linux they are 64 bits wide, as in the
+ * host's own headers there, and the module and hostsim agree with each other.
+ * The static assertions below pin the Windows layout.
  */
 #ifndef TONBANK_HOST_MAXHOST_H
 #define TONBANK_HOST_MAXHOST_H
@@ -42,7 +45,10 @@ extern "C" {
 
 typedef int64_t t_atom_long;   /* integer value of an atom: 64 bits everywhere */
 typedef double t_atom_float;   /* float value of an atom */
-typedef long t_max_err;
+typedef intptr_t t_ptr_int;    /* pointer-sized signed */
+typedef uintptr_t t_ptr_uint;  /* pointer-sized unsigned */
+typedef t_atom_long t_max_err; /* error code of the newer interfaces */
+typedef t_ptr_uint t_getbytes_size;   /* record size given to setup */
 
 struct object;
 struct maxclass;
@@ -64,7 +70,12 @@ enum {
     A_DEFFLOAT = 6,
     A_DEFSYM = 7,
     A_GIMME = 8,
-    A_CANT = 9
+    A_CANT = 9,
+    A_SEMI = 10,
+    A_COMMA = 11,
+    A_DOLLAR = 12,
+    A_DOLLSYM = 13,
+    A_GIMMEBACK = 14
 };
 
 union word {
@@ -86,35 +97,68 @@ typedef void *(*method)();
 /* "Any function" pointer type used for registrations. */
 typedef void (*hostfn)(void);
 
-/* A host class.  Only the name is public; the host keeps the rest. */
-typedef struct maxclass {
-    t_symbol *c_sym;     /* class name */
-    void *c_private;     /* host-owned */
-} t_class;
+/* A host class: the host's own record, opaque to the module, which keeps
+ * the pointer that setup stores and passes it back. */
+typedef struct maxclass t_class;
 
-/* Every host object starts with this header. */
+/* One entry of a class's message list: name, routine, argument type codes. */
+typedef struct messlist {
+    t_symbol *m_sym;
+    method m_fun;
+    char m_type[8];
+} t_messlist;
+
+/* o_magic of a live object. */
+#define OB_MAGIC 1758379419
+
+/* Every host object starts with this header.  o_messlist points one entry
+ * past the class's own entry, whose m_sym is the class name (the module
+ * reads it with object_classname); the rest belongs to the host. */
 typedef struct object {
-    struct maxclass *o_class;
-    void *o_private;     /* host-owned */
+    t_messlist *o_messlist;
+    t_ptr_int o_magic;
+    void *o_inlet;       /* host-owned */
+    void *o_outlet;      /* host-owned */
 } t_object;
 
-/* Header of a signal object.  The library reads only z_disabled. */
+/* Header of a signal object, filled by z_dsp_setup.  The library reads
+ * z_disabled and may set flags in z_misc after z_dsp_setup. */
 typedef struct pxobject {
     t_object z_ob;
-    int32_t z_in;        /* number of signal inlets (z_dsp_setup) */
-    int32_t z_disabled;  /* nonzero: the perform routine must not process */
-    void *z_private;     /* host-owned */
+    long z_in;           /* number of signal inlets */
+    void *z_proxy;       /* host-owned: the signal inlets */
+    long z_disabled;     /* nonzero: the perform routine must not process */
+    short z_count;       /* host-owned */
+    short z_misc;        /* Z_ flags below */
 } t_pxobject;
 
-/* The host's sample buffer object, class name "buffer~".  The fields after
- * the header are read directly by the library. */
+/* z_misc flags */
+enum {
+    Z_NO_INPLACE = 1,     /* outputs must not share memory with inputs */
+    Z_PUT_LAST = 2,       /* placed last in the chain */
+    Z_PUT_FIRST = 4,      /* placed first in the chain */
+    Z_IGNORE_DISABLE = 8  /* perform routine called even when disabled */
+};
+
+/* The host's sample buffer object, class name "buffer~".  The module reads
+ * b_valid, b_samples, b_frames and b_nchans, and counts b_inuse up while a
+ * perform routine uses the samples and down afterwards (atomically); the
+ * host does not free or replace the samples while b_inuse is raised, and
+ * keeps b_valid off while it changes them.  The reserved bytes are the
+ * host's. */
 typedef struct buffer {
     t_object b_obj;
-    int32_t b_valid;     /* nonzero while the buffer may be used */
-    int32_t b_pad;
+    long b_valid;        /* nonzero while the buffer may be used */
     float *b_samples;    /* interleaved: frame f, channel c at f*b_nchans+c */
-    int32_t b_frames;
-    int32_t b_nchans;
+    long b_frames;
+    long b_nchans;
+    long b_size;         /* samples in b_samples: b_frames * b_nchans */
+    float b_sr;          /* sample rate of the content */
+    char b_host1[16];
+    t_symbol *b_name;    /* the name the buffer is bound to */
+    char b_host2[224];
+    long b_inuse;        /* perform routines using the samples now */
+    char b_host3[84];
 } t_buffer;
 
 typedef void *t_critical;   /* a critical region; 0 names the global one */
@@ -140,8 +184,10 @@ typedef void *(*t_newmethod)(t_symbol *name, short argc, t_atom *argv);
 typedef void (*t_freemethod)(t_object *x);
 typedef void (*t_clockmethod)(void *owner);
 
-/* Size of the text buffer the host hands to "assist". */
-#define HOST_ASSIST_MAX 512
+/* Size of the text buffer the host hands to "assist", the terminating zero
+ * included. */
+#define ASSIST_MAX_STRING_LEN 500
+#define HOST_ASSIST_MAX ASSIST_MAX_STRING_LEN
 
 /* assist kinds */
 enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
@@ -149,9 +195,11 @@ enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
 /* ---- kernel: MaxAPI --------------------------------------------------- */
 
 /* classes and objects */
+/* The class record is the host's own: the module keeps the pointer that
+ * setup stores and passes it back. */
 MAXAPI_EXPORT void setup(t_class **ident, t_newmethod makefun,
-                         t_freemethod freefun, long size, method menufun,
-                         short type, ...);
+                         t_freemethod freefun, t_getbytes_size size,
+                         method menufun, short type, ...);
 MAXAPI_EXPORT void alias(const char *name);
 /* The first argument type is declared int, not short: the type codes that
  * follow are read with va_arg, and va_start after a parameter that undergoes
@@ -163,6 +211,8 @@ MAXAPI_EXPORT void addfloat(method f);
 MAXAPI_EXPORT void addinx(method f, short n);
 MAXAPI_EXPORT void addftx(method f, short n);
 MAXAPI_EXPORT void *newobject(t_class *c);
+/* The class name of an object (m_sym of the entry before o_messlist). */
+MAXAPI_EXPORT t_symbol *object_classname(void *x);
 MAXAPI_EXPORT void freeobject(t_object *x);
 
 /* inlets, proxies, outlets */
@@ -195,11 +245,11 @@ MAXAPI_EXPORT void critical_enter(t_critical x);
 MAXAPI_EXPORT void critical_exit(t_critical x);
 
 /* clocks: ticks run on the main thread; clock_delay may be called from
- * any thread, including the audio thread, without blocking */
+ * any thread, including the audio thread, without blocking.  A clock is an
+ * object of the host: freeobject frees it. */
 MAXAPI_EXPORT t_clock *clock_new(void *owner, t_clockmethod fn);
 MAXAPI_EXPORT void clock_delay(t_clock *c, long ms);
 MAXAPI_EXPORT void clock_unset(t_clock *c);
-MAXAPI_EXPORT void clock_free(t_clock *c);
 MAXAPI_EXPORT long gettime(void);
 
 /* host heap */
@@ -209,7 +259,7 @@ MAXAPI_EXPORT void sysmem_freeptr(void *p);
 /* ---- audio: MaxAudio -------------------------------------------------- */
 
 MAXAUDIO_EXPORT void z_add_signalmethod(void);
-MAXAUDIO_EXPORT void z_dsp_setup(t_pxobject *x, short nsignals);
+MAXAUDIO_EXPORT void z_dsp_setup(t_pxobject *x, long nsignals);
 MAXAUDIO_EXPORT void z_dsp_free(t_pxobject *x);
 MAXAUDIO_EXPORT void dsp_add64(t_object *chain, t_object *x,
                                t_perfroutine64 f, long flags, void *userparam);
@@ -218,6 +268,36 @@ MAXAUDIO_EXPORT int sys_getblksize(void);
 
 #ifdef __cplusplus
 }
+#endif
+
+/* The host's 64-bit Windows layout (tests/host/layout_test.cpp lists it
+ * entry by entry on every target). */
+#if defined(_WIN64) && defined(__cplusplus)
+static_assert(sizeof(long) == 4 && sizeof(void *) == 8, "LLP64 expected");
+static_assert(sizeof(t_atom) == 16 && sizeof(t_symbol) == 16, "atom, symbol");
+static_assert(sizeof(t_messlist) == 24, "messlist");
+static_assert(sizeof(t_object) == 32 && offsetof(t_object, o_magic) == 8 &&
+                  offsetof(t_object, o_inlet) == 16 &&
+                  offsetof(t_object, o_outlet) == 24,
+              "object header");
+static_assert(sizeof(t_pxobject) == 56 && offsetof(t_pxobject, z_in) == 32 &&
+                  offsetof(t_pxobject, z_proxy) == 40 &&
+                  offsetof(t_pxobject, z_disabled) == 48 &&
+                  offsetof(t_pxobject, z_count) == 52 &&
+                  offsetof(t_pxobject, z_misc) == 54,
+              "signal object header");
+static_assert(sizeof(t_buffer) == 400 && offsetof(t_buffer, b_valid) == 32 &&
+                  offsetof(t_buffer, b_samples) == 40 &&
+                  offsetof(t_buffer, b_frames) == 48 &&
+                  offsetof(t_buffer, b_nchans) == 52 &&
+                  offsetof(t_buffer, b_size) == 56 &&
+                  offsetof(t_buffer, b_sr) == 60 &&
+                  offsetof(t_buffer, b_name) == 80 &&
+                  offsetof(t_buffer, b_inuse) == 312,
+              "buffer~ record");
+static_assert(sizeof(t_max_err) == 8 && sizeof(t_getbytes_size) == 8 &&
+                  sizeof(t_critical) == 8,
+              "scalar widths");
 #endif
 
 #endif

@@ -2,14 +2,19 @@
  * audio.cpp - the substitute host's audio library MaxAudio: signal objects,
  * the signal chain, the audio thread, sample rate and vector size.
  *
+ * As in the real host, an object's output vectors may be the memory of its
+ * input vectors (set_vector_sharing: straight, out k = in k; crossed,
+ * out k = in k+1 and the last out = in 0; or separate), unless the object
+ * set Z_NO_INPLACE; and outputs are not cleared before a perform routine
+ * runs: it writes every output, or, disabled, leaves them to the host, which
+ * clears them afterwards.
+ *
  * Deliberate differences from the real host:
- * - every signal inlet and outlet has its own vector; input vectors are never
- *   the same memory as output vectors;
- * - output vectors are zeroed before an object's perform routine runs, so an
- *   object that writes nothing (disabled) outputs silence;
- * - run_vector is synchronous: the main thread hands one vector to the audio
- *   thread and waits until it is done (the real host runs the audio thread
- *   on its own clock);
+ * - run_vector is synchronous: by default the vector runs on the calling
+ *   thread, marked as the audio thread for its duration; with
+ *   set_audio_thread(AudioThreadMode::own) it runs on a thread of its own
+ *   that the caller waits for (the real host runs the audio thread on its
+ *   own clock; audio_start/audio_stop do that too);
  * - the chain is compiled only by dsp_start; connections made while it runs
  *   feed inlets from the next vector on, but the order and the counts sent
  *   with "dsp64" change only at the next dsp_start, and objects created while
@@ -17,198 +22,112 @@
  * - a signal feedback loop is not refused: the objects of the loop run in
  *   creation order and read what the others made in the previous vector.
  */
-#include "internal.h"
+#include "audio.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 using namespace hostsim::internal;
+using namespace hostsim::audio;
 
-namespace {
+namespace hostsim {
+namespace audio {
 
-struct SigConn {
-    t_object *a;
-    int outlet;    /* outlet index, 0 = leftmost */
-    t_object *b;
-    int inlet;
-};
-
-/* Vectors of one object in the chain. */
-struct ObjSig {
-    t_object *x = nullptr;
-    int nin = 0, nout = 0;
-    std::vector<double> mem;          /* ins, outs, feeds */
-    std::vector<double *> ins, outs, feeds;
-    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
-    std::vector<std::vector<const double *>> sources;   /* per inlet */
-    uint64_t last_vector = 0;
-};
-
-struct Perf {
-    ObjSig *os;
-    t_perfroutine64 fn;
-    long flags;
-    void *user;
-};
-
-/* The chain handed to "dsp64" and to the perform routines. */
-struct Chain {
-    t_object hdr;
-    double sr = 44100.0;
-    int vs = 64;
-    std::vector<std::unique_ptr<ObjSig>> objs;
-    std::map<t_object *, ObjSig *> index;
-    std::vector<Perf> perfs;
-    uint64_t vectors = 0;
-};
-
-thread_local bool t_audio_thread = false;
-
-/* The persistent audio thread: waits for a vector, runs it, reports.  Both
- * sides first spin for a short while on the counters (a vector is handed
- * over in well under a microsecond when the two follow each other closely,
- * as in an offline run), then sleep on the condition variable.  Every change
- * of a counter is followed by taking the mutex and a notification, so a
- * sleeper never misses it. */
-struct AudioThread {
-    std::mutex m;
-    std::condition_variable cv;
-    std::atomic<uint64_t> requested{0}, done{0};
-    Chain *chain = nullptr;   /* published by the release store of requested */
-    void (*prepare)(void *) = nullptr;   /* likewise */
-    void *prepare_arg = nullptr;
-    std::thread th;
-
-    /* Spins until pred() holds or about spin_us microseconds passed. */
-    template <class Pred>
-    static bool spin(Pred pred, int spin_us)
-    {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::microseconds(spin_us);
-        for (;;) {
-            for (int i = 0; i < 64; ++i) {
-                if (pred()) return true;
-                pause();
-            }
-            if (std::chrono::steady_clock::now() >= until) return pred();
-        }
-    }
-    static void pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    template <class Pred>
-    void wait(Pred pred, int spin_us)
-    {
-        if (spin(pred, spin_us)) return;
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, pred);
-    }
-    void signal()
-    {
-        { std::lock_guard<std::mutex> lk(m); }
-        cv.notify_all();
-    }
-
-    void loop()
-    {
-        t_audio_thread = true;
-        uint64_t seen = 0;
-        for (;;) {
-            wait([&] { return requested.load(std::memory_order_acquire) > seen; },
-                 200);
-            seen = requested.load(std::memory_order_acquire);
-            if (prepare && chain) prepare(prepare_arg);
-            process(chain);
-            done.store(seen, std::memory_order_release);
-            signal();
-        }
-    }
-
-    void run(Chain *c, void (*prep)(void *), void *arg)
-    {
-        chain = c;
-        prepare = prep;
-        prepare_arg = arg;
-        const uint64_t r = requested.load(std::memory_order_relaxed) + 1;
-        requested.store(r, std::memory_order_release);
-        signal();
-        wait([&] { return done.load(std::memory_order_acquire) == r; }, 100);
-        chain = nullptr;
-        prepare = nullptr;
-    }
-
-    static void process(Chain *c);
-};
-
-struct Audio {
-    double sr = 44100.0;
-    int vs = 64;
-    std::vector<SigConn> conns;
-    Chain *running = nullptr;
-    Chain *building = nullptr;
-    AudioThread *thread = nullptr;
-};
-
-Audio &A()
+bool SigConns::add(const SigConn &k)
 {
-    static Audio *a = new Audio;
-    return *a;
+    for (List::iterator it : ends[k.a])
+        if (it->a == k.a && it->outlet == k.outlet && it->b == k.b &&
+            it->inlet == k.inlet)
+            return false;
+    List::iterator it = list.insert(list.end(), k);
+    ends[k.a].push_back(it);
+    if (k.b != k.a) ends[k.b].push_back(it);
+    return true;
 }
 
-AudioThread &audio_thread()
+void SigConns::unlink(t_object *x, List::iterator it)
+{
+    auto e = ends.find(x);
+    if (e == ends.end()) return;
+    auto &v = e->second;
+    v.erase(std::find(v.begin(), v.end(), it));
+    if (v.empty()) ends.erase(e);
+}
+
+bool SigConns::remove(const SigConn &k)
+{
+    auto e = ends.find(k.a);
+    if (e == ends.end()) return false;
+    for (List::iterator it : e->second)
+        if (it->a == k.a && it->outlet == k.outlet && it->b == k.b &&
+            it->inlet == k.inlet) {
+            unlink(k.a, it);
+            if (k.b != k.a) unlink(k.b, it);
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+int SigConns::remove_all(t_object *x)
+{
+    auto e = ends.find(x);
+    if (e == ends.end()) return 0;
+    std::vector<List::iterator> mine;
+    mine.swap(e->second);
+    ends.erase(e);
+    for (List::iterator it : mine) {
+        t_object *other = it->a == x ? it->b : it->a;
+        if (other != x) unlink(other, it);
+        list.erase(it);
+    }
+    return int(mine.size());
+}
+
+/* Settings from the environment, for running whole suites and scripts under
+ * another pattern or thread mode: TONBANK_VECTORS=separate|straight|crossed,
+ * TONBANK_AUDIO_THREAD=caller|own. */
+hostsim::VectorSharing sharing_from_env()
+{
+    const char *e = std::getenv("TONBANK_VECTORS");
+    if (e && std::strcmp(e, "separate") == 0) return hostsim::VectorSharing::separate;
+    if (e && std::strcmp(e, "crossed") == 0) return hostsim::VectorSharing::crossed;
+    return hostsim::VectorSharing::straight;
+}
+
+/* Which input vector, if any, each output of os shares its memory with. */
+void share_vectors(ObjSig *os, hostsim::VectorSharing how)
+{
+    const size_t nin = size_t(os->nin), nout = size_t(os->nout);
+    os->in_shared.assign(nin, false);
+    const auto *px = reinterpret_cast<const t_pxobject *>(os->x);
+    if (how == hostsim::VectorSharing::separate || (px->z_misc & Z_NO_INPLACE))
+        return;
+    const size_t n = std::max(nin, nout);
+    for (size_t k = 0; k < nout; ++k) {
+        size_t m = how == hostsim::VectorSharing::straight ? k : (k + 1) % n;
+        if (m >= nin || os->in_shared[m]) continue;
+        os->outs[k] = os->ins[m];
+        os->in_shared[m] = true;
+    }
+}
+
+void stop_chain()
 {
     Audio &a = A();
-    if (!a.thread) {
-        /* Never joined nor destroyed: it lives as long as the process (a
-         * join at exit could deadlock on some platforms' loader lock). */
-        a.thread = new AudioThread;
-        a.thread->th = std::thread([t = a.thread] { t->loop(); });
-        a.thread->th.detach();
-    }
-    return *a.thread;
+    hostsim::audio_stop();
+    delete a.running;
+    a.running = nullptr;
 }
 
-void AudioThread::process(Chain *c)
-{
-    if (!c) return;
-    uint64_t vec = ++c->vectors;
-    const size_t vs = size_t(c->vs);
-    for (const Perf &p : c->perfs) {
-        ObjSig *os = p.os;
-        if (os->last_vector != vec) {
-            os->last_vector = vec;
-            for (int m = 0; m < os->nin; ++m) {
-                /* an inlet without connections reads its feed directly, as
-                 * an unconnected inlet of the real host reads a vector that
-                 * the object does not own */
-                if (os->sources[size_t(m)].empty()) {
-                    os->inptr[size_t(m)] = os->feeds[size_t(m)];
-                    continue;
-                }
-                double *in = os->ins[size_t(m)];
-                std::memcpy(in, os->feeds[size_t(m)], vs * sizeof(double));
-                for (const double *src : os->sources[size_t(m)])
-                    for (size_t i = 0; i < vs; ++i) in[i] += src[i];
-                os->inptr[size_t(m)] = in;
-            }
-            for (int k = 0; k < os->nout; ++k)
-                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
-        }
-        p.fn(os->x, &c->hdr, os->nin ? os->inptr.data() : nullptr, os->nin,
-             os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
-             p.flags, p.user);
-    }
-}
+}  // namespace audio
+}  // namespace hostsim
+
+namespace {
 
 int signal_outlets(ObjectInfo *info)
 {
@@ -247,43 +166,44 @@ std::vector<t_object *> chain_order()
     std::vector<t_object *> objs;
     for (t_object *x : hostsim::objects())
         if (takes_part(x)) objs.push_back(x);
-    std::map<t_object *, int> pending;
-    for (t_object *x : objs) pending[x] = 0;
-    for (const SigConn &k : A().conns)
-        if (k.a != k.b && pending.count(k.a) && pending.count(k.b))
-            ++pending[k.b];
+    std::unordered_map<t_object *, size_t> pos;
+    for (size_t i = 0; i < objs.size(); ++i) pos[objs[i]] = i;
+    const SigConns &conns = A().conns;
+    std::vector<int> pending(objs.size(), 0);
+    for (const SigConn &k : conns)
+        if (k.a != k.b && pos.count(k.a) && pos.count(k.b))
+            ++pending[pos[k.b]];
+    /* the first in creation order of those whose sources are all placed,
+     * from a heap of their indices */
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    for (size_t i = 0; i < objs.size(); ++i)
+        if (pending[i] == 0) ready.push(i);
     std::vector<t_object *> order;
     std::vector<bool> placed(objs.size(), false);
+    size_t oldest = 0;
     while (order.size() < objs.size()) {
-        size_t pick = objs.size();
-        for (size_t i = 0; i < objs.size(); ++i)
-            if (!placed[i] && pending[objs[i]] == 0) {
-                pick = i;
-                break;
-            }
-        if (pick == objs.size()) {
+        size_t pick;
+        if (!ready.empty()) {
+            pick = ready.top();
+            ready.pop();
+            if (placed[pick]) continue;
+        } else {
             /* a feedback loop: take the oldest of what is left */
-            for (size_t i = 0; i < objs.size(); ++i)
-                if (!placed[i]) {
-                    pick = i;
-                    break;
-                }
+            while (placed[oldest]) ++oldest;
+            pick = oldest;
         }
         placed[pick] = true;
         t_object *x = objs[pick];
         order.push_back(x);
-        for (const SigConn &k : A().conns)
-            if (k.a == x && k.b != x && pending.count(k.b) && pending[k.b] > 0)
-                --pending[k.b];
+        conns.each_of(x, [&](const SigConn &k) {
+            if (k.a != x || k.b == x) return;
+            auto p = pos.find(k.b);
+            if (p != pos.end() && pending[p->second] > 0 &&
+                --pending[p->second] == 0 && !placed[p->second])
+                ready.push(p->second);
+        });
     }
     return order;
-}
-
-void stop_chain()
-{
-    Audio &a = A();
-    delete a.running;
-    a.running = nullptr;
 }
 
 void drop_from_chain(Chain *c, t_object *x)
@@ -300,18 +220,16 @@ void hook_reset()
     stop_chain();
     a.conns.clear();
     a.sr = 44100.0;
+    set_samplerate(a.sr);
     a.vs = 64;
+    a.sharing = sharing_from_env();
+    a.mode = thread_from_env();
 }
 
 void hook_disconnect(t_object *x)
 {
     Audio &a = A();
-    a.conns.erase(std::remove_if(a.conns.begin(), a.conns.end(),
-                                 [x](const SigConn &k) {
-                                     return k.a == x || k.b == x;
-                                 }),
-                  a.conns.end());
-    rebuild_routes(a.running);
+    if (a.conns.remove_all(x) > 0) rebuild_routes(a.running);
 }
 
 /* After the free routine: the object leaves the chain for good (its vectors
@@ -356,7 +274,7 @@ void z_add_signalmethod(void)
     if (ClassInfo *ci = current_class()) ci->dsp = true;
 }
 
-void z_dsp_setup(t_pxobject *x, short nsignals)
+void z_dsp_setup(t_pxobject *x, long nsignals)
 {
     ObjectInfo *info = record_info(x);
     if (!info) return;
@@ -364,10 +282,12 @@ void z_dsp_setup(t_pxobject *x, short nsignals)
         host_error("z_dsp_setup: record too small for a signal header");
         return;
     }
-    int n = nsignals < 0 ? 0 : nsignals;
+    int n = nsignals < 0 ? 0 : nsignals > 4096 ? 4096 : int(nsignals);
     x->z_in = n;
+    x->z_proxy = nullptr;
     x->z_disabled = 0;
-    x->z_private = nullptr;
+    x->z_count = 0;
+    x->z_misc = 0;
     info->nsig_in = n;
     info->dsp_setup = true;
     info->dsp_freed = false;
@@ -417,6 +337,7 @@ void set_audio_params(double samplerate, int vectorsize)
 {
     Audio &a = A();
     if (samplerate > 0) a.sr = samplerate;
+    set_samplerate(a.sr);
     if (vectorsize > 0) a.vs = vectorsize;
 }
 
@@ -427,24 +348,15 @@ void connect_signal(t_object *a, int outlet, t_object *b, int inlet)
     if (signal_outlet_index(a, outlet) < 0) return;
     if (inlet < 0 || inlet >= signal_inlet_count(b)) return;
     Audio &au = A();
-    for (const SigConn &k : au.conns)
-        if (k.a == a && k.outlet == outlet && k.b == b && k.inlet == inlet)
-            return;
-    au.conns.push_back(SigConn{a, outlet, b, inlet});
-    rebuild_routes(au.running);
+    if (au.conns.add(SigConn{a, outlet, b, inlet})) rebuild_routes(au.running);
 }
 
 void disconnect_signal(t_object *a, int outlet, t_object *b, int inlet)
 {
     internal::control_call();
     Audio &au = A();
-    au.conns.erase(std::remove_if(au.conns.begin(), au.conns.end(),
-                                  [&](const SigConn &k) {
-                                      return k.a == a && k.outlet == outlet &&
-                                             k.b == b && k.inlet == inlet;
-                                  }),
-                   au.conns.end());
-    rebuild_routes(au.running);
+    if (au.conns.remove(SigConn{a, outlet, b, inlet}))
+        rebuild_routes(au.running);
 }
 
 void dsp_start()
@@ -453,10 +365,10 @@ void dsp_start()
     Audio &a = A();
     stop_chain();
     std::unique_ptr<Chain> c(new Chain);
-    c->hdr.o_class = nullptr;
-    c->hdr.o_private = nullptr;
+    c->hdr = t_object{};
     c->sr = a.sr;
     c->vs = a.vs;
+    c->ms = double(c->vs) * 1000.0 / c->sr;
     std::vector<t_object *> order = chain_order();
     const size_t vs = size_t(c->vs);
     for (t_object *x : order) {
@@ -472,6 +384,7 @@ void dsp_start()
         for (int i = 0; i < os->nout; ++i, p += vs) os->outs.push_back(p);
         for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
         os->sources.resize(size_t(os->nin));
+        os->in_shared.assign(size_t(os->nin), false);
         os->inptr = os->ins;
         c->index[x] = os.get();
         c->objs.push_back(std::move(os));
@@ -486,19 +399,24 @@ void dsp_start()
         /* counts: one per signal inlet (connections to it), then one per
          * signal outlet (connections from it) */
         std::vector<short> counts(size_t(info->nsig_in + nout) + 1, 0);
-        for (const SigConn &k : a.conns) {
+        a.conns.each_of(x, [&](const SigConn &k) {
             if (k.b == x && k.inlet < info->nsig_in) ++counts[size_t(k.inlet)];
             if (k.a == x) {
                 int so = signal_outlet_index(x, k.outlet);
                 if (so >= 0 && so < nout)
                     ++counts[size_t(info->nsig_in + so)];
             }
-        }
+        });
         const MethodEntry *e = info->ci->find(gensym("dsp64"));
         method_as<t_dsp64method>(e->fn)(x, &c->hdr, counts.data(),
                                                c->sr, long(c->vs), 0);
     }
     a.building = nullptr;
+    /* the memory of each object's vectors, now that every object has said
+     * (in z_misc) whether it takes shared ones */
+    for (auto &os : c->objs)
+        if (os->x && record_info(os->x)) share_vectors(os.get(), a.sharing);
+    rebuild_routes(c.get());
     a.running = c.release();
 }
 
@@ -526,21 +444,9 @@ const double *signal_output(t_object *x, int outlet)
     return os->outs[size_t(so)];
 }
 
-void run_vector() { run_vector(nullptr, nullptr); }
+void set_vector_sharing(VectorSharing how) { A().sharing = how; }
 
-void run_vector(void (*prepare)(void *), void *arg)
-{
-    internal::control_call();
-    Audio &a = A();
-    double sr = a.sr;
-    int vs = a.vs;
-    if (Chain *c = a.running) {
-        audio_thread().run(c, prepare, arg);
-        sr = c->sr;
-        vs = c->vs;
-    }
-    advance_time(double(vs) * 1000.0 / sr);
-}
+VectorSharing vector_sharing() { return A().sharing; }
 
 void set_disabled(t_object *x, bool disabled)
 {
@@ -548,7 +454,5 @@ void set_disabled(t_object *x, bool disabled)
     if (!info || !info->dsp_setup) return;
     reinterpret_cast<t_pxobject *>(x)->z_disabled = disabled ? 1 : 0;
 }
-
-bool on_audio_thread() { return t_audio_thread; }
 
 }  // namespace hostsim

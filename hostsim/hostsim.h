@@ -24,7 +24,8 @@ namespace hostsim {
 
 /* Back to a known state: every object box and buffer destroyed, bindings
  * removed, signal chain stopped, console and outlet records cleared, clocks
- * cancelled, scheduler time 0, sample rate 44100 and vector size 64.
+ * cancelled, scheduler time 0, sample rate 44100 and vector size 64,
+ * vector sharing and audio thread mode as by default.
  * Classes registered by a loaded library stay, as do interned symbols,
  * clocks (cancelled, not freed) and the console and outlet sinks. */
 MAXAPI_EXPORT void reset();
@@ -63,17 +64,20 @@ MAXAPI_EXPORT void set_outlet_sink(std::function<void(const OutletMessage &)> fn
  * this interface) names that class; aliases made before a setup name the
  * class of that setup, which then takes no later aliases (a library names
  * its objects first, then sets up the class they share).  The class's
- * c_sym is the first of its names. */
+ * name (class_name, object_classname) is the first of its names. */
 
 /* Creates an object as the host does for an object box holding
  * "CLASS ARGS...": finds the class registered (or aliased) under the name and
  * calls its creation routine with gensym(name), argc, argv.  Returns null
- * when the name is unknown or creation fails. */
+ * when the name is unknown, there are more than max_atoms arguments, or
+ * creation fails. */
 MAXAPI_EXPORT t_object *new_object(const std::string &classname,
                                    const std::vector<t_atom> &args);
 /* Destroys an object box: disconnects it, calls the class's free routine,
  * releases the record. */
 MAXAPI_EXPORT void free_object(t_object *x);
+/* The name of a class (what object_classname gives for its objects). */
+MAXAPI_EXPORT t_symbol *class_name(const t_class *c);
 /* Objects alive, in creation order. */
 MAXAPI_EXPORT std::vector<t_object *> objects();
 
@@ -102,6 +106,22 @@ MAXAPI_EXPORT int signal_inlet_count(t_object *x);
  * "anything" / "list". */
 MAXAPI_EXPORT void send(t_object *x, int inlet, t_symbol *selector,
                         const std::vector<t_atom> &atoms);
+/* The same from any thread, as the host's scheduler (timer) thread or
+ * another thread of the host delivers a message while the chain runs on
+ * the audio thread: the message is delivered on the calling thread before
+ * the call returns, and whatever the object sends from it goes on from
+ * there.  What the object does with a message arriving on two threads at
+ * once is the object's affair; the host keeps its own records safe.  Use it
+ * with audio_start (the chain running meanwhile) and run_clocks on the main
+ * thread. */
+MAXAPI_EXPORT void send_any_thread(t_object *x, int inlet, t_symbol *selector,
+                                   const std::vector<t_atom> &atoms);
+
+/* Most atoms one message carries, as the host passes the count: send,
+ * send_any_thread and new_object deliver nothing longer and post an error
+ * line instead of cutting the list. */
+constexpr size_t max_atoms = 32767;
+
 /* Convenience: the message a message box sends for these atoms: one int
  * atom -> int, one float -> float, several starting with a number -> list,
  * the single symbol "bang" -> bang, otherwise first symbol is the selector. */
@@ -120,13 +140,25 @@ MAXAPI_EXPORT void disconnect(t_object *a, int outlet, t_object *b, int inlet);
 
 /* ---- buffers and bindings -------------------------------------------- */
 
-/* Creates a buffer~ bound to name (replacing whatever is bound: a previous
- * buffer~ is destroyed and its sample memory released); all samples 0,
- * valid flag 1, dirty count 0. */
+/* Buffers change as in the real host: while the host replaces or resizes
+ * the samples of a buffer~, its b_valid is off, and the old samples are
+ * freed only when no perform routine uses them (b_inuse back to 0 and every
+ * vector that was running then finished), so these may be called on the
+ * main thread while the chain runs on its own (audio_start).  Every record
+ * field is filled: b_size = frames * channels, b_sr the chain's sample
+ * rate, b_name the name. */
+
+/* Creates a buffer~ bound to name, all samples 0, valid flag 1, dirty
+ * count 0.  A buffer~ already bound to the name is replaced in place (the
+ * same record gets new samples); anything else bound is destroyed. */
 MAXAPI_EXPORT t_buffer *buffer_create(const std::string &name, int frames,
                                       int channels);
-/* New sample memory of the new size; old memory released at once; content
- * kept where it fits (frame by frame, channel by channel), the rest 0. */
+/* The same with the samples given (frames * channels, interleaved), as a
+ * buffer~ loading a sound file. */
+MAXAPI_EXPORT t_buffer *buffer_load(const std::string &name, int frames,
+                                    int channels, const float *samples);
+/* New sample memory of the new size, content kept where it fits (frame by
+ * frame, channel by channel), the rest 0. */
 MAXAPI_EXPORT t_buffer *buffer_resize(const std::string &name, int frames,
                                       int channels);
 /* The buffer~ bound to name, or null. */
@@ -196,15 +228,53 @@ MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);
  * running. */
 MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
 
+/* How output vectors share memory with input vectors, from the next
+ * dsp_start on: as the real host may hand them, an output may be the very
+ * memory of an input.  straight: output k is input k; crossed: output k is
+ * input k+1, and the last output input 0 when there are more inputs than
+ * outputs (with one input and two outputs, output 1 is input 0);
+ * separate: every vector its own.  An object that set Z_NO_INPLACE in
+ * z_misc gets separate vectors always.  Default straight, or what the
+ * environment variable TONBANK_VECTORS names (separate, straight,
+ * crossed). */
+enum class VectorSharing { separate, straight, crossed };
+MAXAUDIO_EXPORT void set_vector_sharing(VectorSharing how);
+MAXAUDIO_EXPORT VectorSharing vector_sharing();
+
+/* Where run_vector runs the perform routines.  caller: on the calling
+ * thread, marked as the audio thread while it runs them (on_audio_thread()
+ * true, on_main_thread() false); nothing is handed between threads, so a
+ * vector costs no more than its perform routines.  own: on a thread of the
+ * host's own that the caller hands the vector to and waits for.  Default
+ * caller, or own when the environment variable TONBANK_AUDIO_THREAD is
+ * "own". */
+enum class AudioThreadMode { caller, own };
+MAXAUDIO_EXPORT void set_audio_thread(AudioThreadMode mode);
+MAXAUDIO_EXPORT AudioThreadMode audio_thread_mode();
+
 /* Runs one vector: every perform routine of the chain in chain order, on
- * the host's audio thread (a thread other than the main thread); returns
- * when the vector is done.  Then scheduler time advances by one vector's
- * duration (also when no chain runs).  Does not run the clocks. */
+ * the audio thread (see AudioThreadMode); returns when the vector is done.
+ * Then scheduler time advances by one vector's duration (also when no
+ * chain runs).  Does not run the clocks.  A disabled object's outputs are
+ * cleared after its perform routine; no other output is cleared. */
 MAXAUDIO_EXPORT void run_vector();
 /* The same, with prepare(arg) called on the audio thread right before the
  * perform routines of the vector (when a chain runs): a caller that fills
  * the feeds of signal_input there keeps them in that thread's cache. */
 MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
+
+/* The chain running by itself, as under the real host's audio driver:
+ * audio_start runs the chain vector after vector on an audio thread of its
+ * own (scheduler time advancing with each) until audio_stop, which returns
+ * the number of vectors run.  Meanwhile the main thread may run clocks and
+ * any thread may deliver messages with send_any_thread; nothing may change
+ * the chain, its connections, its feeds, objects or buffers the chain reads
+ * except through messages.  audio_start returns false when no chain runs or
+ * it runs already; dsp_stop, dsp_start and reset stop it first.  Main
+ * thread; audio_vectors (the count so far) any thread. */
+MAXAUDIO_EXPORT bool audio_start();
+MAXAUDIO_EXPORT long audio_vectors();
+MAXAUDIO_EXPORT long audio_stop();
 
 /* Sets or clears the disabled flag of x's signal header. */
 MAXAUDIO_EXPORT void set_disabled(t_object *x, bool disabled);

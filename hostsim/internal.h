@@ -14,10 +14,28 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hostsim {
 namespace internal {
+struct ClassInfo;
+}
+}  // namespace hostsim
+
+/* This host's class record: the class's own message list entry (m_sym is
+ * the class name) followed by the entry every object's o_messlist points
+ * to, so that the name is m_sym of element -1 as in the real host. */
+struct maxclass {
+    t_messlist entries[2];
+    hostsim::internal::ClassInfo *info;
+};
+
+namespace hostsim {
+namespace internal {
+
+inline t_symbol *class_sym(const t_class *c) { return c->entries[0].m_sym; }
+inline void set_class_sym(t_class *c, t_symbol *s) { c->entries[0].m_sym = s; }
 
 /* Host method pointers are stored as `method` and called through the type
  * their message requires; the detour through `hostfn` keeps the compiler from
@@ -82,16 +100,20 @@ struct Inlet {
     int32_t *stuffloc;         /* proxies: where the inlet number goes */
 };
 
-/* Host-side data of one record (o_private of the record). */
+/* Host-side data of one record.  The record's o_inlet points to it: the
+ * header's host-owned fields are this host's to use. */
 struct ObjectInfo {
     ClassInfo *ci = nullptr;
     size_t size = 0;
     uint64_t serial = 0;       /* creation order */
     bool box = false;          /* created through hostsim::new_object */
     std::vector<Outlet *> outlets;   /* in creation order */
+    /* outlets of any record connected to this one, with their count of
+     * connections here: destroying a record visits only these */
+    std::unordered_map<Outlet *, int> incoming;
+    std::vector<t_symbol *> names;   /* names bound to this record */
     std::vector<Inlet *> inlets;
     int32_t *proxyfield = nullptr;   /* the record's inlet-number field */
-    int current_inlet = 0;
     /* signal side */
     bool dsp_setup = false;    /* z_dsp_setup called */
     bool dsp_freed = false;    /* z_dsp_free called since */
@@ -131,6 +153,18 @@ MAXAPI_EXPORT ClassInfo *current_class();
 /* Marks a control-interface call (see hostsim.cpp: it closes the current
  * class registration and records the main thread). */
 MAXAPI_EXPORT void control_call();
+
+/* The calling thread counts as the audio thread (while it runs vectors) or
+ * no longer; on_main_thread() is false for it meanwhile. */
+MAXAPI_EXPORT void mark_audio_thread(bool on);
+MAXAPI_EXPORT bool in_audio_thread();
+
+/* A vector begins or ends (any thread running one): buffers changed by
+ * the host wait for the vectors in flight. */
+MAXAPI_EXPORT void vector_begins();
+MAXAPI_EXPORT void vector_ends();
+/* The sample rate of the signal chain, for new buffers. */
+MAXAPI_EXPORT void set_samplerate(double sr);
 
 /* Posts a host diagnostic as an error console line. */
 MAXAPI_EXPORT void host_error(const std::string &text);

@@ -10,27 +10,43 @@ namespace {
 // first handle is made, so that lookups on the audio thread only compare
 // pointers.
 std::atomic<const symbol *> sym_buftilde{nullptr};
+// The message list entry every buffer~ object points to (its class's), once
+// a buffer~ has been seen: then a bound object is recognised by one pointer
+// compare.
+std::atomic<const messlist *> buftilde_entry{nullptr};
+
+// The class name as the host gives it (any thread: it only reads the
+// object's header).
+const symbol *ClassSym(const object *o)
+{
+    return o ? object_classname(const_cast<object *>(o)) : nullptr;
+}
 
 bool IsBufferClass(const object *o)
 {
-    if (!o || !o->o_class || !o->o_class->c_sym) return false;
-    const symbol *cs = o->o_class->c_sym;
+    if (!o) return false;
+    const messlist *known = buftilde_entry.load(std::memory_order_relaxed);
+    if (known && o->o_messlist == known) return true;
+    const symbol *cs = ClassSym(o);
+    if (!cs) return false;
     const symbol *bt = sym_buftilde.load(std::memory_order_relaxed);
-    if (bt) return cs == bt;
-    return cs->s_name && std::strcmp(cs->s_name, "buffer~") == 0;
+    const bool yes = bt ? cs == bt
+                        : cs->s_name && std::strcmp(cs->s_name, "buffer~") == 0;
+    if (yes) buftilde_entry.store(o->o_messlist, std::memory_order_relaxed);
+    return yes;
 }
 
 const char *ClassName(const object *o)
 {
-    if (o && o->o_class && o->o_class->c_sym && o->o_class->c_sym->s_name)
-        return o->o_class->c_sym->s_name;
-    return "";
+    const symbol *cs = ClassSym(o);
+    return cs && cs->s_name ? cs->s_name : "";
 }
 
 }  // namespace
 
 obrix_single::buffer::buffer(const symbol *s, bool justname)
-    : sym(nullptr), data(nullptr), chns(0), frames(0)
+    : sym(nullptr), data(nullptr), chns(0), frames(0), inuse(nullptr),
+      depth(0)
 {
     if (!sym_buftilde.load(std::memory_order_relaxed))
         sym_buftilde.store(gensym("buffer~"), std::memory_order_relaxed);
@@ -78,20 +94,24 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         return had ? -2 : result;
     }
     t_buffer *b = reinterpret_cast<t_buffer *>(o);
-    Element *bd = reinterpret_cast<Element *>(b->b_samples);
-    if (bd != data) {
-        data = bd;
-        result = 1;
-    }
-    if (b->b_nchans != chns) {
-        chns = b->b_nchans;
-        result = 1;
-    }
-    if (b->b_frames != frames) {
-        frames = b->b_frames;
-        result = 1;
-    }
+    if (Take(b)) result = 1;
     return result;
+}
+
+bool obrix_single::buffer::Take(const t_buffer *b)
+{
+    Element *bd = reinterpret_cast<Element *>(b->b_samples);
+    const int nc = int(b->b_nchans), nf = int(b->b_frames);
+    // the three fields in one test: a single branch in the common case
+    const bool same = ((reinterpret_cast<uintptr_t>(bd) ^
+                        reinterpret_cast<uintptr_t>(data)) |
+                       uintptr_t(uint32_t(nc ^ chns)) |
+                       uintptr_t(uint32_t(nf ^ frames))) == 0;
+    if (same) return false;
+    data = bd;
+    chns = nc;
+    frames = nf;
+    return true;
 }
 
 bool obrix_single::buffer::Update()
@@ -103,19 +123,33 @@ bool obrix_single::buffer::Update()
         chns = 0;
         return true;
     }
-    Element *bd = reinterpret_cast<Element *>(b->b_samples);
-    if (bd == data && b->b_nchans == chns && b->b_frames == frames)
-        return false;
-    data = bd;
-    chns = b->b_nchans;
-    frames = b->b_frames;
-    return true;
+    return Take(b);
 }
 
 bool obrix_single::buffer::Valid() const
 {
     const t_buffer *b = Bound();
-    return b && b->b_valid != 0;
+    // the host turns b_valid off (from another thread) while it changes the
+    // samples
+    return b && __atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) != 0;
+}
+
+int32_t obrix_single::buffer::Lock()
+{
+    if (depth++ > 0) return 1;
+    inuse = Bound();
+    if (!inuse) return 0;
+    // counted before the samples are used: the host waits for 0 before it
+    // frees or replaces them
+    __atomic_add_fetch(&inuse->b_inuse, 1, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&inuse->b_valid, __ATOMIC_SEQ_CST) != 0 ? 1 : 0;
+}
+
+void obrix_single::buffer::Unlock(int32_t)
+{
+    if (depth <= 0 || --depth > 0) return;
+    if (inuse) __atomic_sub_fetch(&inuse->b_inuse, 1, __ATOMIC_SEQ_CST);
+    inuse = nullptr;
 }
 
 void obrix_single::buffer::Dirty(bool)

@@ -36,18 +36,26 @@ public:
     int Frames() const { return frames; }
     const symbol *Symbol() const { return sym; }
     const char *Name() const { return sym ? sym->s_name : ""; }
-    int32_t Lock() { return 0; }
-    void Unlock(int32_t) {}
+    // Audio thread, around every pass over the samples: counts the bound
+    // buffer~'s b_inuse up (Lock, which returns 1 when the buffer is valid)
+    // and down again (Unlock, given what Lock returned); nested pairs count
+    // once.
+    int32_t Lock();
+    void Unlock(int32_t);
     void Dirty(bool refresh = false);
     void SetRefrIntv(float) {}
 
 private:
     // The buffer~ bound to the name, or null.
     t_buffer *Bound() const;
+    // The cache from the record; true when it changed.
+    bool Take(const t_buffer *b);
     const symbol *sym;
     Element *data;
     int chns;
     int frames;
+    t_buffer *inuse;   // the record whose b_inuse Lock raised
+    int depth;         // Lock calls not yet matched by Unlock
 };
 
 #endif

@@ -14,7 +14,8 @@ TEST_F(Buffers, CreatedBufferIsBoundValidAndZero)
     t_buffer *b = hostsim::buffer_create("buf", 4, 2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(gensym("buf")->s_thing, &b->b_obj);
-    EXPECT_STREQ(b->b_obj.o_class->c_sym->s_name, "buffer~");
+    EXPECT_STREQ(object_classname(b)->s_name, "buffer~");
+    EXPECT_EQ(b->b_obj.o_magic, OB_MAGIC);
     EXPECT_EQ(b->b_valid, 1);
     EXPECT_EQ(b->b_frames, 4);
     EXPECT_EQ(b->b_nchans, 2);
@@ -93,7 +94,7 @@ TEST_F(Buffers, PlainBindingReplacesBufferAndUnbindLeavesNothing)
     t_object *p = hostsim::bind_plain("buf", "coll");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(gensym("buf")->s_thing, p);
-    EXPECT_STREQ(p->o_class->c_sym->s_name, "coll");
+    EXPECT_STREQ(object_classname(p)->s_name, "coll");
     EXPECT_EQ(hostsim::buffer_find("buf"), nullptr);
     EXPECT_NE(object_method_typed(p, gensym("dirty"), 0, nullptr, nullptr), 0);
     hostsim::unbind("buf");

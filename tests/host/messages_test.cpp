@@ -298,7 +298,7 @@ TEST_F(Messages, AliasesBeforeSetupNameTheNextClass)
         setup(&shared_class, shared_new, nullptr, sizeof(t_pxobject), nullptr,
               A_GIMME, 0);
     }
-    EXPECT_STREQ(shared_class->c_sym->s_name, "lib-a~");
+    EXPECT_STREQ(hostsim::class_name(shared_class)->s_name, "lib-a~");
     ASSERT_NE(hostsim::new_object("lib-b~", {}), nullptr);
     EXPECT_EQ(plog.back(), "shared lib-b~");
     ASSERT_NE(hostsim::new_object("lib-a~", {}), nullptr);
@@ -316,9 +316,9 @@ TEST_F(Messages, ClassNamedAtSetupTakesNoLaterAliases)
         alias("lib-second~");   // a second library naming its objects
         setup(&second_lib_class, shared_new, nullptr, sizeof(t_object), nullptr,
               A_GIMME, 0);
-        EXPECT_STREQ(first->c_sym->s_name, "lib-first~");
+        EXPECT_STREQ(hostsim::class_name(first)->s_name, "lib-first~");
     }
-    EXPECT_STREQ(second_lib_class->c_sym->s_name, "lib-second~");
+    EXPECT_STREQ(hostsim::class_name(second_lib_class)->s_name, "lib-second~");
 }
 
 t_class *failing_class = nullptr;
@@ -328,6 +328,29 @@ TEST_F(Messages, FailedCreationLeavesNoObject)
                   [] {});
     EXPECT_EQ(hostsim::new_object("failing", {}), nullptr);
     EXPECT_TRUE(hostsim::objects().empty());
+}
+
+
+TEST_F(Messages, MessageLongerThanTheHostPassesIsReportedNotCut)
+{
+    t_object *x = probe();
+    std::vector<t_atom> many(40000, i(1));
+    plog.clear();
+    hostsim::send(x, 0, gensym("list"), many);
+    hostsim::send_any_thread(x, 0, gensym("list"), many);
+    EXPECT_TRUE(plog.empty());
+    EXPECT_EQ(hostsim::new_object("probe", many), nullptr);
+    EXPECT_EQ(object_method_typed(x, gensym("list"), long(many.size()),
+                                  many.data(), nullptr),
+              -1);
+    ASSERT_EQ(hostsim::console().size(), 4u);
+    for (const hostsim::ConsoleLine &l : hostsim::console()) {
+        EXPECT_TRUE(l.error);
+        EXPECT_NE(l.text.find("40000 atoms"), std::string::npos) << l.text;
+    }
+    many.resize(hostsim::max_atoms);   // the most that fits goes through whole
+    hostsim::send(x, 0, gensym("list"), many);
+    EXPECT_EQ(plog, std::vector<std::string>{"list 32767 in0 f0"});
 }
 
 }  // namespace

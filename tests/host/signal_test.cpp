@@ -27,6 +27,7 @@ std::vector<std::thread::id> perform_threads;
 bool perform_on_audio = true;
 std::vector<int> disabled_seen;
 t_clock *perform_clock = nullptr;   // triggered by every perform when set
+std::vector<std::pair<int, int>> shared;   // (output, input) of one memory
 
 void *sig_new(t_symbol *, short argc, t_atom *argv)
 {
@@ -54,12 +55,17 @@ void sig_perform(t_object *ob, t_object *, double **ins, long numins,
                        !hostsim::on_main_thread() && ob == &x->z.z_ob;
     disabled_seen.push_back(x->z.z_disabled);
     if (perform_clock) clock_delay(perform_clock, 0);
+    shared.clear();
     for (long k = 0; k < numouts; ++k)
-        for (long n = 0; n < frames; ++n) {
-            double v = x->value;
-            for (long m = 0; m < numins; ++m) v += ins[m][n];
-            outs[k][n] = v * double(k + 1);
-        }
+        for (long m = 0; m < numins; ++m)
+            if (outs[k] == ins[m]) shared.push_back({int(k), int(m)});
+    // every input of a sample read before any output is written: outputs
+    // may be the memory of inputs
+    for (long n = 0; n < frames; ++n) {
+        double v = x->value;
+        for (long m = 0; m < numins; ++m) v += ins[m][n];
+        for (long k = 0; k < numouts; ++k) outs[k][n] = v * double(k + 1);
+    }
 }
 
 void sig_dsp64(Sig *x, t_object *chain, short *count, double sr, long maxvs,
@@ -103,6 +109,7 @@ protected:
         perform_threads.clear();
         perform_on_audio = true;
         disabled_seen.clear();
+        shared.clear();
     }
 };
 
@@ -136,9 +143,24 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
     EXPECT_EQ(hostsim::signal_output(sum, 2), nullptr);
 }
 
-TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThread)
+TEST_F(Signal, PerformRunsOncePerVectorOnTheCallerMarkedAsAudioThread)
 {
     sig(1, 1, 1);
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::caller);
+    hostsim::dsp_start();
+    for (int k = 0; k < 3; ++k) hostsim::run_vector();
+    ASSERT_EQ(perform_threads.size(), 3u);
+    EXPECT_TRUE(perform_on_audio);
+    for (std::thread::id t : perform_threads)
+        EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_FALSE(hostsim::on_audio_thread());
+    EXPECT_TRUE(hostsim::on_main_thread());
+}
+
+TEST_F(Signal, PerformRunsOncePerVectorOnOnePersistentAudioThreadOfItsOwn)
+{
+    sig(1, 1, 1);
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::own);
     hostsim::dsp_start();
     for (int k = 0; k < 3; ++k) hostsim::run_vector();
     ASSERT_EQ(perform_threads.size(), 3u);
@@ -203,7 +225,7 @@ TEST_F(Signal, ClockTriggeredInPerformTicksOnMainThreadAfterTheVector)
     EXPECT_TRUE(tick_on_main.empty());
     EXPECT_EQ(hostsim::run_clocks(), 1);
     EXPECT_EQ(tick_on_main, std::vector<bool>{true});
-    clock_free(perform_clock);
+    freeobject(reinterpret_cast<t_object *>(perform_clock));
     perform_clock = nullptr;
 }
 
@@ -236,16 +258,59 @@ TEST_F(Signal, MessagesToSignalInletsCarryTheInletNumber)
                                               "float 9 in1 f1"}));
 }
 
-TEST_F(Signal, DisabledFlagReachesThePerformRoutine)
+TEST_F(Signal, DisabledFlagReachesThePerformRoutineAndSilencesTheOutputs)
 {
-    t_object *x = sig(1, 1, 1);
+    t_object *x = sig(1, 1, 1, 3);
     hostsim::dsp_start();
+    const double *o = hostsim::signal_output(x, 0);
     hostsim::run_vector();
+    EXPECT_EQ(o[0], 3.0);
     hostsim::set_disabled(x, true);
-    hostsim::run_vector();
+    hostsim::run_vector();   // the object writes, the host clears after it
+    EXPECT_EQ(o[0], 0.0);
     hostsim::set_disabled(x, false);
     hostsim::run_vector();
+    EXPECT_EQ(o[0], 3.0);
     EXPECT_EQ(disabled_seen, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(Signal, OutputsShareInputMemoryAsThePatternSaysUnlessRefused)
+{
+    using VS = hostsim::VectorSharing;
+    using P = std::vector<std::pair<int, int>>;
+    struct Row {
+        VS how;
+        int ins, outs;
+        bool refuse;   // Z_NO_INPLACE
+        P expect;
+    } rows[] = {
+        {VS::separate, 2, 2, false, {}},
+        {VS::straight, 2, 2, false, {{0, 0}, {1, 1}}},
+        {VS::crossed, 2, 2, false, {{0, 1}, {1, 0}}},
+        {VS::crossed, 1, 2, false, {{1, 0}}},
+        {VS::crossed, 2, 1, false, {{0, 1}}},
+        {VS::straight, 1, 2, false, {{0, 0}}},
+        {VS::straight, 2, 2, true, {}},
+        {VS::crossed, 2, 2, true, {}},
+    };
+    for (const Row &r : rows) {
+        hostsim::reset();
+        hostsim::set_vector_sharing(r.how);
+        t_object *x = sig(1, r.ins, r.outs, 1);
+        if (r.refuse) reinterpret_cast<t_pxobject *>(x)->z_misc |= Z_NO_INPLACE;
+        hostsim::set_audio_params(44100, 4);
+        hostsim::dsp_start();
+        for (int m = 0; m < r.ins; ++m)
+            for (int n = 0; n < 4; ++n)
+                hostsim::signal_input(x, m)[n] = 10.0 * (m + 1) + n;
+        hostsim::run_vector();
+        EXPECT_EQ(shared, r.expect) << int(r.how) << " " << r.ins << "x" << r.outs;
+        // the same samples whatever the memory: every input summed
+        double in_sum = r.ins == 1 ? 10.0 : 30.0;
+        for (int k = 0; k < r.outs; ++k)
+            EXPECT_EQ(hostsim::signal_output(x, k)[2],
+                      (1.0 + in_sum + r.ins * 2.0) * (k + 1));
+    }
 }
 
 TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)

@@ -80,7 +80,7 @@ TEST_F(Threads, ClockTriggeredFromAnotherThreadTicksOnMainThread)
     EXPECT_TRUE(t.on_main);
     EXPECT_EQ(t.thread, std::this_thread::get_id());
     EXPECT_EQ(hostsim::run_clocks(), 0);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 TEST_F(Threads, ClockWaitsForSchedulerTime)
@@ -94,7 +94,7 @@ TEST_F(Threads, ClockWaitsForSchedulerTime)
     hostsim::advance_time(0.5);
     EXPECT_EQ(gettime(), 10);
     EXPECT_EQ(hostsim::run_clocks(), 1);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 TEST_F(Threads, UnsetAndResetCancelPendingTicks)
@@ -110,7 +110,7 @@ TEST_F(Threads, UnsetAndResetCancelPendingTicks)
     hostsim::advance_time(5);
     EXPECT_EQ(hostsim::run_clocks(), 0);
     EXPECT_EQ(t.count, 0);
-    clock_free(c);
+    freeobject(reinterpret_cast<t_object *>(c));
 }
 
 // A tick that triggers another clock: both run in the same call.
@@ -129,8 +129,8 @@ TEST_F(Threads, ClockTriggeredByATickRunsInTheSameCall)
     clock_delay(first, 0);
     EXPECT_EQ(hostsim::run_clocks(), 2);
     EXPECT_EQ(b.count, 1);
-    clock_free(first);
-    clock_free(second);
+    freeobject(reinterpret_cast<t_object *>(first));
+    freeobject(reinterpret_cast<t_object *>(second));
 }
 
 TEST_F(Threads, HeapCountsLiveBlocks)
@@ -156,6 +156,85 @@ TEST_F(Threads, SymbolsAreInternedAcrossThreads)
     EXPECT_EQ(mine, theirs);
     EXPECT_STREQ(mine->s_name, "shared-name");
     EXPECT_NE(gensym("other-name"), mine);
+}
+
+
+
+// ---- messages from other threads while the chain runs on its own ---------
+
+struct Level {
+    t_pxobject z;
+    int32_t inlet;               // where the host stores signal inlet numbers
+    std::atomic<double> value;   // set by messages, read by the perform routine
+    void *out;                   // control outlet: echoes every message
+};
+
+t_class *level_class = nullptr;
+
+void level_perform(t_object *, t_object *, double **, long, double **outs,
+                   long, long frames, long, void *user)
+{
+    const double v = static_cast<Level *>(user)->value.load();
+    for (long n = 0; n < frames; ++n) outs[0][n] = v;
+}
+
+void level_dsp64(Level *x, t_object *chain, short *, double, long, long)
+{
+    dsp_add64(chain, &x->z.z_ob, level_perform, 0, x);
+}
+
+void level_float(Level *x, double v)
+{
+    x->value.store(v);
+    outlet_float(x->out, v);
+}
+
+void *level_new(t_symbol *, short, t_atom *)
+{
+    Level *x = static_cast<Level *>(newobject(level_class));
+    z_dsp_setup(&x->z, 1);
+    x->out = outlet_new(x, "float");
+    outlet_new(x, "signal");
+    return x;
+}
+
+using HostConcurrency = HostTest;
+
+TEST_F(HostConcurrency, MessagesFromOtherThreadsArriveWhileTheChainRunsOnItsOwn)
+{
+    register_once(level_class, "level~", level_new, nullptr, sizeof(Level), [] {
+        addmess(m(&level_dsp64), "dsp64", A_CANT, 0);
+        addfloat(m(&level_float));
+        z_add_signalmethod();
+    });
+    t_object *x = hostsim::new_object("level~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::set_audio_params(44100, 16);
+    hostsim::dsp_start();
+    ASSERT_TRUE(hostsim::audio_start());
+    EXPECT_FALSE(hostsim::audio_start());   // runs already
+    const int per_thread = 2000;
+    std::atomic<int> running{2};
+    auto sender = [&](double base) {
+        for (int k = 0; k < per_thread; ++k)
+            hostsim::send_any_thread(x, 0, gensym("float"), {f(base + k)});
+        --running;
+    };
+    std::thread a(sender, 0.0), b(sender, 100000.0);
+    while (running.load() > 0 || hostsim::audio_vectors() < 10)
+        hostsim::run_clocks();   // the main thread goes on meanwhile
+    a.join();
+    b.join();
+    const long vectors = hostsim::audio_stop();
+    EXPECT_GE(vectors, 10);
+    EXPECT_EQ(hostsim::audio_stop(), 0);   // stopped already
+    EXPECT_EQ(hostsim::outlets().size(), size_t(2 * per_thread));
+    // the chain runs by run_vector again, with the last value that arrived
+    const double last = hostsim::outlets().back().atoms[0].a_w.w_float;
+    hostsim::run_vector();
+    ASSERT_NE(hostsim::signal_output(x, 0), nullptr);
+    EXPECT_EQ(hostsim::signal_output(x, 0)[0], last);
+    EXPECT_TRUE(hostsim::console().empty());
 }
 
 }  // namespace

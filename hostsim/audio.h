@@ -1,0 +1,127 @@
+/*
+ * audio.h - what the files of the audio library MaxAudio share: the chain
+ * and its vectors, the library's state, and the running of vectors.
+ */
+#ifndef TONBANK_HOSTSIM_AUDIO_H
+#define TONBANK_HOSTSIM_AUDIO_H
+
+#include "internal.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace hostsim {
+namespace audio {
+
+using namespace hostsim::internal;
+
+struct SigConn {
+    t_object *a;
+    int outlet;    /* outlet index, 0 = leftmost */
+    t_object *b;
+    int inlet;
+};
+
+/* The signal connections in the order they were made, each also found
+ * through either of its objects, so that adding one or removing an
+ * object's takes time in proportion to that object's connections. */
+class SigConns {
+public:
+    using List = std::list<SigConn>;
+    List::const_iterator begin() const { return list.begin(); }
+    List::const_iterator end() const { return list.end(); }
+    bool add(const SigConn &k);       /* false when it is there already */
+    bool remove(const SigConn &k);    /* false when it was not there */
+    int remove_all(t_object *x);      /* from or to x; how many */
+    /* f(connection) for every connection from or to x */
+    template <class F> void each_of(t_object *x, F f) const
+    {
+        auto e = ends.find(x);
+        if (e != ends.end())
+            for (List::iterator it : e->second) f(*it);
+    }
+    void clear()
+    {
+        list.clear();
+        ends.clear();
+    }
+
+private:
+    List list;
+    std::unordered_map<t_object *, std::vector<List::iterator>> ends;
+    void unlink(t_object *x, List::iterator it);
+};
+
+/* Vectors of one object in the chain. */
+struct ObjSig {
+    t_object *x = nullptr;
+    int nin = 0, nout = 0;
+    std::vector<double> mem;          /* ins, outs, feeds */
+    std::vector<double *> ins, outs, feeds;
+    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
+    std::vector<bool> in_shared;      /* per inlet: memory of an output */
+    std::vector<std::vector<const double *>> sources;   /* per inlet */
+    uint64_t last_vector = 0;
+};
+
+struct Perf {
+    ObjSig *os;
+    t_perfroutine64 fn;
+    long flags;
+    void *user;
+};
+
+/* The chain handed to "dsp64" and to the perform routines. */
+struct Chain {
+    t_object hdr;
+    double sr = 44100.0;
+    int vs = 64;
+    std::vector<std::unique_ptr<ObjSig>> objs;
+    std::map<t_object *, ObjSig *> index;
+    std::vector<Perf> perfs;
+    uint64_t vectors = 0;
+    double ms = 0;   /* one vector's duration in milliseconds */
+};
+
+/* The free-running audio thread of audio_start. */
+struct FreeRun {
+    std::thread th;
+    std::atomic<bool> stop{false};
+    std::atomic<long> vectors{0};
+};
+
+struct AudioThread;   /* audio_thread.cpp */
+
+hostsim::VectorSharing sharing_from_env();
+hostsim::AudioThreadMode thread_from_env();
+
+struct Audio {
+    double sr = 44100.0;
+    int vs = 64;
+    SigConns conns;
+    Chain *running = nullptr;
+    Chain *building = nullptr;
+    AudioThread *thread = nullptr;
+    hostsim::VectorSharing sharing = sharing_from_env();
+    hostsim::AudioThreadMode mode = thread_from_env();
+    FreeRun *free_run = nullptr;
+};
+
+Audio &A();
+
+/* Runs one vector's perform routines (process) on the calling thread,
+ * marked as the audio thread meanwhile (run_marked). */
+void process(Chain *c);
+void run_marked(Chain *c, void (*prepare)(void *), void *arg);
+/* Stops and forgets the running chain (audio.cpp). */
+void stop_chain();
+
+}  // namespace audio
+}  // namespace hostsim
+
+#endif

@@ -1,0 +1,264 @@
+/*
+ * audio_thread.cpp - where the vectors of the chain run: on the calling
+ * thread marked as the audio thread, on an audio thread of the host's own
+ * that the caller waits for, or freely on a thread of their own
+ * (audio_start); and the perform routines of one vector.
+ */
+#include "audio.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+using namespace hostsim::internal;
+using namespace hostsim::audio;
+
+namespace hostsim {
+namespace audio {
+
+/* CPUs this process may run on. */
+int usable_cpus()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? int(n) : 1;
+}
+
+/* The audio thread of AudioThreadMode::own: waits for a vector, runs it,
+ * reports.  Where the process has more than one CPU, both sides first spin
+ * for a short while on the counters (a vector is handed over in well under
+ * a microsecond when the two follow each other closely, as in an offline
+ * run); on one CPU a spin would only delay the thread it waits for, so both
+ * sleep on the condition variable at once.  Every change of a counter is
+ * followed by taking the mutex and a notification, so a sleeper never
+ * misses it. */
+struct AudioThread {
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<uint64_t> requested{0}, done{0};
+    Chain *chain = nullptr;   /* published by the release store of requested */
+    void (*prepare)(void *) = nullptr;   /* likewise */
+    void *prepare_arg = nullptr;
+    const bool may_spin = usable_cpus() > 1;
+    std::thread th;
+
+    /* Spins until pred() holds or about spin_us microseconds passed. */
+    template <class Pred>
+    static bool spin(Pred pred, int spin_us)
+    {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(spin_us);
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                if (pred()) return true;
+                pause();
+            }
+            if (std::chrono::steady_clock::now() >= until) return pred();
+        }
+    }
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    template <class Pred>
+    void wait(Pred pred, int spin_us)
+    {
+        if (pred() || (may_spin && spin(pred, spin_us))) return;
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, pred);
+    }
+    void signal()
+    {
+        { std::lock_guard<std::mutex> lk(m); }
+        cv.notify_all();
+    }
+
+    void loop()
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            wait([&] { return requested.load(std::memory_order_acquire) > seen; },
+                 200);
+            seen = requested.load(std::memory_order_acquire);
+            run_marked(chain, prepare, prepare_arg);
+            done.store(seen, std::memory_order_release);
+            signal();
+        }
+    }
+
+    void run(Chain *c, void (*prep)(void *), void *arg)
+    {
+        chain = c;
+        prepare = prep;
+        prepare_arg = arg;
+        const uint64_t r = requested.load(std::memory_order_relaxed) + 1;
+        requested.store(r, std::memory_order_release);
+        signal();
+        wait([&] { return done.load(std::memory_order_acquire) == r; }, 100);
+        chain = nullptr;
+        prepare = nullptr;
+    }
+};
+
+
+hostsim::AudioThreadMode thread_from_env()
+{
+    const char *e = std::getenv("TONBANK_AUDIO_THREAD");
+    return e && std::strcmp(e, "own") == 0 ? hostsim::AudioThreadMode::own
+                                           : hostsim::AudioThreadMode::caller;
+}
+
+Audio &A()
+{
+    static Audio *a = new Audio;
+    return *a;
+}
+
+void run_marked(Chain *c, void (*prepare)(void *), void *arg)
+{
+    const bool was = in_audio_thread();
+    mark_audio_thread(true);
+    if (prepare && c) prepare(arg);
+    process(c);
+    mark_audio_thread(was);
+}
+
+void process(Chain *c)
+{
+    if (!c) return;
+    uint64_t vec = ++c->vectors;
+    const size_t vs = size_t(c->vs);
+    for (const Perf &p : c->perfs) {
+        ObjSig *os = p.os;
+        if (os->last_vector != vec) {
+            os->last_vector = vec;
+            for (int m = 0; m < os->nin; ++m) {
+                /* an inlet without connections reads its feed directly, as
+                 * an unconnected inlet of the real host reads a vector that
+                 * the object does not own, unless its memory is an output's */
+                if (os->sources[size_t(m)].empty() && !os->in_shared[size_t(m)]) {
+                    os->inptr[size_t(m)] = os->feeds[size_t(m)];
+                    continue;
+                }
+                double *in = os->ins[size_t(m)];
+                std::memcpy(in, os->feeds[size_t(m)], vs * sizeof(double));
+                for (const double *src : os->sources[size_t(m)])
+                    for (size_t i = 0; i < vs; ++i) in[i] += src[i];
+                os->inptr[size_t(m)] = in;
+            }
+        }
+        p.fn(os->x, &c->hdr, os->nin ? os->inptr.data() : nullptr, os->nin,
+             os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
+             p.flags, p.user);
+        /* a disabled object does not write its outputs: they are silent */
+        if (reinterpret_cast<t_pxobject *>(os->x)->z_disabled)
+            for (int k = 0; k < os->nout; ++k)
+                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
+    }
+}
+
+}  // namespace audio
+}  // namespace hostsim
+
+namespace {
+
+AudioThread &audio_thread()
+{
+    Audio &a = A();
+    if (!a.thread) {
+        /* Never joined nor destroyed: it lives as long as the process (a
+         * join at exit could deadlock on some platforms' loader lock). */
+        a.thread = new AudioThread;
+        a.thread->th = std::thread([t = a.thread] { t->loop(); });
+        a.thread->th.detach();
+    }
+    return *a.thread;
+}
+
+}  // namespace
+
+namespace hostsim {
+
+void run_vector() { run_vector(nullptr, nullptr); }
+
+void run_vector(void (*prepare)(void *), void *arg)
+{
+    internal::control_call();
+    Audio &a = A();
+    if (Chain *c = a.running) {
+        if (a.free_run) {
+            host_error("run_vector: the chain runs on its own (audio_start)");
+            return;
+        }
+        if (c->perfs.empty() && !prepare)
+            ++c->vectors;   /* nothing runs on the audio thread */
+        else if (a.mode == AudioThreadMode::own)
+            audio_thread().run(c, prepare, arg);
+        else
+            run_marked(c, prepare, arg);
+        advance_time(c->ms);
+        return;
+    }
+    advance_time(double(a.vs) * 1000.0 / a.sr);
+}
+
+void set_audio_thread(AudioThreadMode mode) { A().mode = mode; }
+
+AudioThreadMode audio_thread_mode() { return A().mode; }
+
+bool audio_start()
+{
+    internal::control_call();
+    Audio &a = A();
+    Chain *c = a.running;
+    if (!c || a.free_run) return false;
+    FreeRun *fr = new FreeRun;
+    a.free_run = fr;
+    const double ms = c->ms;
+    fr->th = std::thread([fr, c, ms] {
+        /* only here do vectors run while the main thread may change
+         * buffers: they are counted for it to wait for */
+        while (!fr->stop.load(std::memory_order_acquire)) {
+            vector_begins();
+            run_marked(c, nullptr, nullptr);
+            vector_ends();
+            advance_time(ms);
+            fr->vectors.fetch_add(1, std::memory_order_release);
+        }
+    });
+    return true;
+}
+
+long audio_vectors()
+{
+    FreeRun *fr = A().free_run;
+    return fr ? fr->vectors.load(std::memory_order_acquire) : 0;
+}
+
+long audio_stop()
+{
+    Audio &a = A();
+    FreeRun *fr = a.free_run;
+    if (!fr) return 0;
+    fr->stop.store(true, std::memory_order_release);
+    fr->th.join();
+    long n = fr->vectors.load();
+    delete fr;
+    a.free_run = nullptr;
+    return n;
+}
+
+bool on_audio_thread() { return in_audio_thread(); }
+
+}  // namespace hostsim

@@ -1,0 +1,146 @@
+/*
+ * clocks.cpp - clocks and scheduler time.  Ticks run on the main thread;
+ * clock_delay and gettime on any thread.
+ */
+#include "kernel.h"
+
+using namespace hostsim::internal;
+using namespace hostsim::kernel;
+
+namespace hostsim {
+namespace kernel {
+
+void cancel_clocks()
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.clockm);
+    for (ClockRec *c : h.clocks) c->armed.store(false);
+}
+
+/* freeobject of a clock. */
+void free_clock(ClockRec *r)
+{
+    Host &h = H();
+    unregister_live(r);
+    std::lock_guard<std::mutex> g(h.clockm);
+    auto it = std::find(h.clocks.begin(), h.clocks.end(), r);
+    if (it == h.clocks.end()) return;
+    h.clocks.erase(it);
+    r->armed.store(false);
+    r->dead = true;
+    if (h.running_clocks)
+        h.clock_graveyard.push_back(r);   /* a tick may still hold it */
+    else
+        delete r;
+}
+
+}  // namespace kernel
+}  // namespace hostsim
+
+extern "C" {
+
+t_clock *clock_new(void *owner, t_clockmethod fn)
+{
+    Host &h = H();
+    ClockRec *c = new ClockRec;
+    c->owner = owner;
+    c->fn = fn;
+    std::lock_guard<std::mutex> g(h.clockm);
+    c->serial = ++h.clock_serial;
+    h.clocks.push_back(c);
+    register_live(c, K_CLOCK);
+    return reinterpret_cast<t_clock *>(c);
+}
+
+/* Any thread, never blocks: two atomic stores. */
+void clock_delay(t_clock *c, long ms)
+{
+    if (!c) return;
+    ClockRec *r = reinterpret_cast<ClockRec *>(c);
+    double now = H().time_ms.load(std::memory_order_relaxed);
+    r->due.store(now + double(ms < 0 ? 0 : ms), std::memory_order_relaxed);
+    r->armed.store(true, std::memory_order_release);
+    H().any_armed.store(true, std::memory_order_seq_cst);
+}
+
+void clock_unset(t_clock *c)
+{
+    if (c) reinterpret_cast<ClockRec *>(c)->armed.store(false);
+}
+
+/* Scheduler time is simulated: it moves only with run_vector and
+ * advance_time, never with the wall clock. */
+long gettime(void)
+{
+    return long(std::floor(H().time_ms.load(std::memory_order_relaxed)));
+}
+
+}  // extern "C"
+
+namespace hostsim {
+
+/* The real host's scheduler runs due clocks by itself; here they run only
+ * when the main thread asks.  Each clock ticks at most once per call; clocks
+ * triggered by a tick of this call run in it too. */
+int run_clocks()
+{
+    internal::control_call();
+    Host &h = H();
+    /* cleared before the scan: a clock_delay meanwhile sets it again */
+    if (!h.any_armed.load(std::memory_order_relaxed) ||
+        !h.any_armed.exchange(false, std::memory_order_seq_cst))
+        return 0;
+    std::set<ClockRec *> ran_once;
+    int ran = 0;
+    h.running_clocks = true;
+    for (;;) {
+        double now = h.time_ms.load();
+        std::vector<ClockRec *> ready;
+        {
+            std::lock_guard<std::mutex> g(h.clockm);
+            for (ClockRec *c : h.clocks)
+                if (!ran_once.count(c) &&
+                    c->armed.load(std::memory_order_acquire) &&
+                    c->due.load(std::memory_order_relaxed) <= now)
+                    ready.push_back(c);
+        }
+        if (ready.empty()) break;
+        std::sort(ready.begin(), ready.end(), [](ClockRec *a, ClockRec *b) {
+            double da = a->due.load(), db = b->due.load();
+            return da != db ? da < db : a->serial < b->serial;
+        });
+        for (ClockRec *c : ready) {
+            ran_once.insert(c);
+            if (c->dead || !c->armed.exchange(false)) continue;
+            if (c->fn) c->fn(c->owner);
+            ++ran;
+        }
+    }
+    h.running_clocks = false;
+    std::vector<ClockRec *> graves;
+    {
+        std::lock_guard<std::mutex> g(h.clockm);
+        graves.swap(h.clock_graveyard);
+        /* clocks still armed (not due yet, or armed again by a tick) */
+        for (ClockRec *c : h.clocks)
+            if (c->armed.load(std::memory_order_acquire)) {
+                h.any_armed.store(true, std::memory_order_seq_cst);
+                break;
+            }
+    }
+    for (ClockRec *c : graves) delete c;
+    return ran;
+}
+
+double now_ms() { return H().time_ms.load(); }
+
+void advance_time(double ms)
+{
+    if (!(ms > 0)) return;
+    /* only the thread that runs the vectors moves time: no exchange */
+    Host &h = H();
+    h.time_ms.store(h.time_ms.load(std::memory_order_relaxed) + ms,
+                    std::memory_order_release);
+}
+
+}  // namespace hostsim

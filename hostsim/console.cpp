@@ -1,0 +1,94 @@
+/*
+ * console.cpp - the console: posts and errors as lines, kept and handed to
+ * the sink.  Any thread.
+ */
+#include "kernel.h"
+
+using namespace hostsim::internal;
+using namespace hostsim::kernel;
+
+namespace hostsim {
+namespace kernel {
+
+void console_line(bool error, std::string text)
+{
+    Host &h = H();
+    hostsim::ConsoleLine line{error, std::move(text)};
+    {
+        std::lock_guard<std::mutex> g(h.consolem);
+        h.console.push_back(line);
+        h.console_lines.store(true, std::memory_order_release);
+    }
+    std::lock_guard<std::recursive_mutex> g(h.console_sinkm);
+    if (h.console_sink) h.console_sink(line);
+}
+
+std::string vformat(const char *fmt, va_list ap)
+{
+    if (!fmt) return std::string();
+    va_list ap2;
+    va_copy(ap2, ap);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    std::string out;
+    if (n < 0) {
+        out.clear();
+    } else if (size_t(n) < sizeof small) {
+        out.assign(small, size_t(n));
+    } else {
+        out.resize(size_t(n) + 1);
+        std::vsnprintf(&out[0], out.size(), fmt, ap2);
+        out.resize(size_t(n));
+    }
+    va_end(ap2);
+    return out;
+}
+
+}  // namespace kernel
+}  // namespace hostsim
+
+extern "C" {
+
+/* The text is printed as formatted, whatever the object: the library passes
+ * none and has already put the object's name into the text. */
+void object_post(t_object *, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = vformat(fmt, ap);
+    va_end(ap);
+    console_line(false, std::move(text));
+}
+
+void object_error(t_object *, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = vformat(fmt, ap);
+    va_end(ap);
+    console_line(true, std::move(text));
+}
+
+}  // extern "C"
+
+namespace hostsim {
+
+const std::vector<ConsoleLine> &console() { return H().console; }
+
+void clear_console()
+{
+    Host &h = H();
+    if (!h.console_lines.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> g(h.consolem);
+    h.console.clear();
+    h.console_lines.store(false, std::memory_order_release);
+}
+
+void set_console_sink(std::function<void(const ConsoleLine &)> fn)
+{
+    Host &h = H();
+    std::lock_guard<std::recursive_mutex> g(h.console_sinkm);
+    h.console_sink = std::move(fn);
+}
+
+}  // namespace hostsim

@@ -1,0 +1,200 @@
+/*
+ * kernel.h - the state and the helpers that the files of the kernel library
+ * MaxAPI share among themselves (nothing outside MaxAPI includes it).
+ *
+ * Threads: everything runs on the main thread except what maxhost.h allows
+ * elsewhere (gensym, the console, critical regions, clock_delay, gettime,
+ * the heap, "dirty" to a buffer~).
+ */
+#ifndef TONBANK_HOSTSIM_KERNEL_H
+#define TONBANK_HOSTSIM_KERNEL_H
+
+#include "internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace hostsim {
+namespace kernel {
+
+using namespace hostsim::internal;
+
+/* ---- process-wide state ---------------------------------------------- */
+
+struct Symbols {
+    std::mutex m;
+    std::unordered_map<std::string, t_symbol *> table;
+};
+
+enum Kind { K_RECORD, K_INLET, K_OUTLET, K_CLOCK };
+
+/* A clock is a host object: its header first, so freeobject takes it. */
+struct ClockRec {
+    t_object hdr{};
+    void *owner = nullptr;
+    t_clockmethod fn = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<double> due{0.0};
+    uint64_t serial = 0;
+    bool dead = false;
+};
+static_assert(std::atomic<double>::is_always_lock_free,
+              "clock_delay must not block");
+
+struct Host {
+    /* registry of live host objects: record, inlet, outlet */
+    std::mutex regm;
+    std::unordered_map<const void *, Kind> live;
+
+    /* classes */
+    std::vector<ClassInfo *> classes;             /* every setup, in order */
+    std::map<t_symbol *, ClassInfo *> names;      /* creatable names */
+    ClassInfo *current = nullptr;
+    bool registering = false;                     /* current class open */
+    std::vector<t_symbol *> pending_aliases;
+    ClassInfo *buffer_class = nullptr;
+    std::map<std::string, ClassInfo *> plain_classes;
+
+    /* records */
+    uint64_t serial = 0;
+    std::map<uint64_t, t_object *> boxes;         /* by creation serial */
+    std::map<t_symbol *, t_object *> bindings;    /* host-made bindings */
+
+    /* console and outlet records */
+    std::mutex consolem;
+    std::vector<hostsim::ConsoleLine> console;
+    std::atomic<bool> console_lines{false};   /* console not empty */
+    std::recursive_mutex console_sinkm;
+    std::function<void(const hostsim::ConsoleLine &)> console_sink;
+    std::mutex outletm;
+    std::vector<hostsim::OutletMessage> outlets;
+    std::atomic<bool> outlet_records{false};  /* outlets not empty */
+    std::recursive_mutex outlet_sinkm;
+    std::function<void(const hostsim::OutletMessage &)> outlet_sink;
+    std::atomic<short> lockout{0};
+
+    /* clocks */
+    std::mutex clockm;
+    std::vector<ClockRec *> clocks;
+    uint64_t clock_serial = 0;
+    bool running_clocks = false;
+    std::vector<ClockRec *> clock_graveyard;
+    std::atomic<double> time_ms{0.0};
+    /* set by clock_delay, cleared by run_clocks when nothing is armed: a
+     * call with no clock armed returns at once */
+    std::atomic<bool> any_armed{false};
+
+    /* vectors run so far, for waiting until a buffer is unused */
+    std::atomic<uint64_t> vectors_begun{0}, vectors_ended{0};
+    std::atomic<double> samplerate{44100.0};   /* new buffers take it */
+
+    /* heap */
+    std::atomic<long> heap_live{0};
+
+    /* main thread */
+    std::mutex mainm;
+    std::thread::id main_id;
+    std::atomic<bool> main_known{false};   /* read without the lock */
+
+    const AudioHooks *audio = nullptr;
+};
+
+/* The one host state; never destroyed, so that modules unloading late at
+ * exit still find a working host. */
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Host &H()
+{
+    static Host *h = new Host;
+    return *h;
+}
+Symbols &symbols();
+t_symbol *sym(const char *s);
+
+/* live host objects (state.cpp) */
+void note_main_thread(bool force);
+void register_live(const void *p, Kind k);
+void unregister_live(const void *p);
+bool is_live(const void *p, Kind k);
+
+/* console (console.cpp) */
+void console_line(bool error, std::string text);
+std::string vformat(const char *fmt, va_list ap);
+
+/* classes (classes.cpp) */
+ClassInfo *make_class(long size, t_newmethod newfn, t_freemethod freefn);
+ClassInfo *class_info(const t_class *c);
+void add_method(ClassInfo *ci, const char *name, method f,
+                std::vector<short> args);
+ClassInfo *make_host_class(const char *name, long size);
+
+/* records, inlets (objects.cpp) */
+t_object *new_record(ClassInfo *ci);
+void remove_connections_to(t_object *x);
+void release_record(t_object *x);
+void destroy_record(t_object *x);
+void add_connection(Outlet *o, t_object *target, int inlet);
+void clear_outlet(Outlet *o);   /* every connection from o removed */
+void bind_name(t_symbol *s, t_object *x);
+Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc);
+
+/* message delivery (messages.cpp) */
+bool atom_number(const t_atom &a);
+t_atom_long to_long(double d);
+t_atom_long atom_long(const t_atom &a);
+double atom_float(const t_atom &a);
+bool call_entry(const MethodEntry &e, t_object *x, t_symbol *s, short argc,
+                t_atom *argv);
+bool dispatch(t_object *x, ObjectInfo *info, t_symbol *s, short argc,
+              t_atom *argv);
+void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv);
+int current_inlet(const t_object *x);   /* of this thread's deliveries */
+/* True when n atoms fit in one message; otherwise reports it for what. */
+bool atoms_fit(const char *what, size_t n);
+void *emit(void *o, t_symbol *s, short argc, t_atom *argv);
+
+/* buffers (buffers.cpp) */
+/* Symbols of the audio-thread "dirty" path, made once (buffer_create makes
+ * them on the main thread before any buffer can receive "dirty"). */
+struct BufferSyms {
+    t_symbol *dirty;
+    t_symbol *buffer;
+};
+const BufferSyms &buffer_syms();
+void buffer_dirty(t_object *x, t_symbol *, short, t_atom *);
+bool sample_count(int frames, int channels, size_t &n);
+float *new_samples(size_t n);
+void destroy_binding(t_symbol *s);
+void wait_unused(t_buffer *b);
+void swap_samples(t_buffer *b, float *mem, int frames, int channels,
+                  bool valid);
+t_buffer *find_buffer(const std::string &name);
+ClassInfo *buffer_class();
+
+/* clocks (clocks.cpp) */
+void cancel_clocks();
+void free_clock(ClockRec *r);
+
+/* critical regions (heap.cpp) */
+std::recursive_mutex &global_region();
+
+}  // namespace kernel
+}  // namespace hostsim
+
+#endif
