@@ -287,11 +287,11 @@ void tblooper::CbSignal()
     const int n = Blocksize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
-    if (!ChkBuffer(true)) {
+    int32_t tok;
+    if (!TakeBuffer(tok)) {
         zerofun(n, in, out);
         ZeroSamples(out[nouts], n);
     } else {
-        const int32_t tok = Lock();
         posfun(n, in, out);
         Unlock(tok);
         Refresh();

@@ -27,11 +27,11 @@ void tbreader::CbSignal()
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
 
-    if (!ChkBuffer(true)) {
+    int32_t token;
+    if (!TakeBuffer(token)) {
         zerofun(n, out, out);
         return;
     }
-    const int32_t token = Lock();
     if (1.0f / s2u == 1.0f) {
         // frames already (x * 1 is x): the kernel reads the inlet itself,
         // each position before any output of its sample is written

@@ -71,6 +71,24 @@ void tonbank::Refresh()
     }
 }
 
+bool tonbank::TakeBuffer(int32_t &token)
+{
+    token = Lock();
+    int ok = ChkBuffer(true);
+    if (ok && !smpbuf.Holds()) {
+        // the check bound another buffer~: count that one and check again
+        Unlock(token);
+        token = Lock();
+        ok = ChkBuffer(true);
+        if (ok && !smpbuf.Holds()) ok = 0;
+    }
+    if (!ok) {
+        Unlock(token);
+        return false;
+    }
+    return true;
+}
+
 int tonbank::ChkBuffer(bool refresh)
 {
     if (!smpbuf.Symbol() || !smpbuf.Valid()) return 0;

@@ -101,9 +101,17 @@ public:
         MulSamples(dst, src, fac, n);
     }
 
-    // buffer lock token (no effect in this host)
+    // Audio thread: the bound buffer~ counted as in use (Lock) and no
+    // longer (Unlock, given what Lock returned).
     int32_t Lock() { return smpbuf.Lock(); }
     void Unlock(int32_t l) { smpbuf.Unlock(l); }
+    // Audio thread, at the start of a signal vector: counts the bound
+    // buffer~ as in use, then checks it and refreshes (ChkBuffer), in this
+    // order, so a host that turns b_valid off and waits for the count to
+    // drop never frees the samples between the check and their use.  True
+    // with token to give to Unlock; false (nothing held) when the object
+    // must be silent.
+    bool TakeBuffer(int32_t &token);
 
     static void setup(obrix_class *c);
     static void __setup__(obrix_class *c) {

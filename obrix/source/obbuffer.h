@@ -42,6 +42,8 @@ public:
     // once.
     int32_t Lock();
     void Unlock(int32_t);
+    // True when a Lock is held on the buffer~ now bound (audio thread).
+    bool Holds() const { return depth > 0 && inuse == Bound(); }
     void Dirty(bool refresh = false);
     void SetRefrIntv(float) {}
 
