@@ -1,6 +1,7 @@
 // The method and attribute registry: items, per-inlet tables, registration
 // (main thread, while a class is set up).
 #include "obmeth.h"
+#include "oblib.h"
 
 #include <cstdarg>
 #include <string>

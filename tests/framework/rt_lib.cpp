@@ -176,8 +176,8 @@ public:
             else
                 AddOutlet(tp, mult, d);
         }
-        log().events.push_back("incnt=" + std::to_string(incnt) +
-                               " outcnt=" + std::to_string(outcnt));
+        log().events.push_back("incnt=" + std::to_string(xlets.incnt) +
+                               " outcnt=" + std::to_string(xlets.outcnt));
     }
 
     bool CbMethodHandler(int inlet, const symbol *s, int argc,
