@@ -160,11 +160,10 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
     o->insigvecs = ins;
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
-        indsp.store(true, std::memory_order_relaxed);
+        SignalScope on_this_thread;
         o->sigrunning = true;
         o->CbSignal();
         o->sigrunning = false;
-        indsp.store(false, std::memory_order_relaxed);
     }
     o->GuardExit();
 }
