@@ -155,7 +155,7 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
-    o->GuardEnter();
+    o->SignalEnter();
     o->blocksize = (int)sampleframes;
     o->insigvecs = ins;
     o->outsigvecs = outs;
@@ -165,7 +165,7 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
         o->CbSignal();
         o->sigrunning = false;
     }
-    o->GuardExit();
+    o->SignalExit();
 }
 
 // ---- the host-typed routines ----------------------------------------------

@@ -6,18 +6,25 @@
 //
 //  - Lock() (every host entry into the object: messages, "dsp64", "assist",
 //    "loadbang", "dblclick") enters the object's critical region and then
-//    the guard; Unlock() leaves them in reverse order.
-//  - The perform routine enters only the guard around the signal handler.
+//    the guard's message side; Unlock() leaves them in reverse order.  The
+//    critical region already serialises message threads among themselves,
+//    so the message side has one holder at a time, who may enter again.
+//  - The perform routine enters only the signal side around the handler.
 //
 // So an update never runs while the object's own signal routine runs, and
-// no shared value is ever seen torn.  The guard is a spin lock keyed by the
-// owning thread's id: the owner may enter it again (a handler that locks its
-// object while dispatch already holds it), and any other thread spins with a
-// pause instruction.  It makes no system call and allocates nothing, so the
-// audio thread waits at most for one message handler of that object to end
-// and never blocks in the kernel; the critical region is taken before the
-// guard on the main thread and never by the audio thread, so the two cannot
-// deadlock.  The nesting depth is only touched by the owner.
+// no shared value is ever seen torn.  Between its two sides the guard is
+// Peterson's lock: each side raises its flag, says it yields, and waits
+// only while the other side wants the guard and it is still the one that
+// yields.  The full fence between the stores and the loads is what makes
+// that work on a processor that reorders a store with a later load; the
+// flags are plain atomic stores and loads, so an uncontended guard costs no
+// read-modify-write.  A waiting side spins with a pause instruction: no
+// system call, no allocation, and the audio thread waits at most for one
+// message handler of that object (whose output and console posts are sent
+// after it has left the guard, obdefer.cpp).
+//
+// Under the thread sanitizer, which does not follow fences, the same steps
+// use sequentially consistent stores and loads instead.
 #include "obguard.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
@@ -27,31 +34,59 @@
 #define OBRIX_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
 #endif
 
-static_assert(std::atomic<std::thread::id>::is_always_lock_free,
-              "the signal guard needs a lock-free thread id");
+#if defined(__SANITIZE_THREAD__)
+#define OBRIX_GUARD_SC 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OBRIX_GUARD_SC 1
+#endif
+#endif
 
-void obrix_guard::Enter()
+namespace {
+
+#if defined(OBRIX_GUARD_SC)
+const std::memory_order kStore = std::memory_order_seq_cst;
+const std::memory_order kLoad = std::memory_order_seq_cst;
+inline void StoreLoadFence() {}
+#else
+const std::memory_order kStore = std::memory_order_release;
+const std::memory_order kLoad = std::memory_order_acquire;
+inline void StoreLoadFence()
 {
-    const std::thread::id me = std::this_thread::get_id();
-    // Only this thread can have stored its own id.
-    if (owner.load(std::memory_order_relaxed) == me) {
-        ++depth;
-        return;
-    }
-    for (;;) {
-        std::thread::id expected;
-        if (owner.load(std::memory_order_relaxed) == expected &&
-            owner.compare_exchange_weak(expected, me,
-                                        std::memory_order_acquire,
-                                        std::memory_order_relaxed))
-            break;
-        OBRIX_CPU_RELAX();
-    }
-    depth = 1;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+#endif
+
+// One side's entry: raise mine, yield, wait while the other wants it and I
+// am still the one that yields.
+inline void EnterSide(std::atomic<bool> &mine, const std::atomic<bool> &other,
+                      std::atomic<int> &yields, int me)
+{
+    mine.store(true, kStore);
+    yields.store(me, kStore);
+    StoreLoadFence();
+    while (other.load(kLoad) && yields.load(kLoad) == me) OBRIX_CPU_RELAX();
 }
 
-void obrix_guard::Exit()
+}  // namespace
+
+void obrix_guard::EnterMessage()
 {
-    if (--depth == 0)
-        owner.store(std::thread::id(), std::memory_order_release);
+    if (depth++ > 0) return;   // the holder again
+    EnterSide(message, signal, yields, message_side);
+}
+
+void obrix_guard::ExitMessage()
+{
+    if (--depth == 0) message.store(false, std::memory_order_release);
+}
+
+void obrix_guard::EnterSignal()
+{
+    EnterSide(signal, message, yields, signal_side);
+}
+
+void obrix_guard::ExitSignal()
+{
+    signal.store(false, std::memory_order_release);
 }

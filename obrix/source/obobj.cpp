@@ -3,9 +3,11 @@
 // Creation and destruction run on the main thread with the host's global
 // region held, one object at a time, so the creation state (m_holder ...)
 // is plain static data.  Lock() takes the object's critical region, then
-// its signal guard (obguard.cpp).
+// its signal guard (obguard.cpp); Unlock() leaves them and then sends what
+// was held back meanwhile (obdefer.h).
 #include "obobj.h"
 #include "oblib.h"
+#include "obdefer.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,12 +63,17 @@ void obrix_obj_single::Lock()
 {
     critical_enter(lock);
     GuardEnter();
+    obrix_defer::Enter();
 }
 
+// What the handler sent meanwhile leaves once the thread holds no object's
+// lock any more.
 void obrix_obj_single::Unlock()
 {
+    const bool outermost = obrix_defer::Leave();
     GuardExit();
     critical_exit(lock);
+    if (outermost) obrix_defer::Send();
 }
 
 void obrix_obj_single::SysLock()

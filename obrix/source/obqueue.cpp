@@ -1,6 +1,8 @@
-// Outlet output: at once under the host's output lock-out, or deferred
+// Outlet output: at once under the host's output lock-out, held back until
+// a message handler has left its object's lock (obdefer.h), or deferred
 // through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
+#include "obdefer.h"
 
 #include <climits>
 #include <cstring>
@@ -138,20 +140,27 @@ void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
 
 // ---- output at once or deferred ------------------------------------------
 
+// On an audio thread: queued.  Inside an object's lock (a message handler):
+// held and sent when the lock is left (obdefer.h).  Otherwise at once.
 void obrix_base_single::ToOutBang(int n) const
 {
     if (InDSP())
         ToQueueBang(n);
+    else if (obrix_defer::Holding())
+        obrix_defer::OutBang(this, n);
     else
         ToSysBang(n);
 }
 
 void obrix_base_single::ToOutFloat(int n, float f) const
 {
-    if (InDSP())
+    if (InDSP()) {
         ToQueueFloat(n, f);
-    else
+    } else if (obrix_defer::Holding()) {
+        obrix_defer::OutFloat(this, n, f);
+    } else {
         ToSysFloat(n, f);
+    }
 }
 
 void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
@@ -159,6 +168,8 @@ void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
 {
     if (InDSP())
         ToQueueAnything(n, s, argc, argv);
+    else if (obrix_defer::Holding())
+        obrix_defer::Out(this, n, s, argc, argv);
     else
         ToSysAnything(n, s, argc, argv);
 }
