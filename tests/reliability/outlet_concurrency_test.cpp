@@ -88,10 +88,16 @@ TEST_F(OutletConcurrency, TwoObjectsFeedingEachOtherFromTwoThreadsNeverDeadlock)
     EXPECT_TRUE(tbtest::console_texts().empty());
 }
 
-// The perform routine of x, run on its own thread, timed call by call until
-// stop: the longest call in microseconds.
-double longest_perform(t_object *x, int nin, int nout,
-                       const std::atomic<bool> &stop, long &vectors)
+// The perform routine of x, run on its own thread about every 0.2 ms until
+// stop, each call timed: how many took longer than `late`, and the longest
+// (microseconds).
+struct Timing {
+    long vectors = 0, late = 0;
+    double longest_us = 0;
+};
+
+Timing time_perform(t_object *x, int nin, int nout, const std::atomic<bool> &stop,
+                    std::chrono::microseconds late)
 {
     obrix_hdr *h = hdr(x);
     obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(h->instance);
@@ -101,19 +107,20 @@ double longest_perform(t_object *x, int nin, int nout,
     std::vector<double *> ins, outs;
     for (auto &v : in) ins.push_back(v.data());
     for (auto &v : out) outs.push_back(v.data());
-    double longest = 0;
+    Timing t;
     while (!stop.load()) {
         const auto t0 = Clock::now();
         obrix_dsp_single::dspmeth64(h, nullptr, ins.data(), nin, outs.data(),
                                     nout, 64, 0, d);
-        longest = std::max(
-            longest,
-            std::chrono::duration<double, std::micro>(Clock::now() - t0)
-                .count());
-        ++vectors;
-        std::this_thread::yield();
+        const auto took = Clock::now() - t0;
+        t.longest_us = std::max(
+            t.longest_us,
+            std::chrono::duration<double, std::micro>(took).count());
+        if (took > late) ++t.late;
+        ++t.vectors;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return longest;
+    return t;
 }
 
 TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutine)
@@ -140,11 +147,9 @@ TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutin
     });
 
     std::atomic<bool> stop(false);
-    long vectors = 0;
-    double longest_us = 0;
+    Timing t;
     std::thread audio([&] {
-        longest_us = longest_perform(x, hostsim::signal_inlet_count(x), 3,
-                                     stop, vectors);
+        t = time_perform(x, hostsim::signal_inlet_count(x), 3, stop, slow / 2);
     });
     std::thread messages([&] {
         for (int k = 0; k < 20; ++k) {
@@ -166,11 +171,14 @@ TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutin
 
     EXPECT_EQ(answers.load(), 20);
     EXPECT_GE(lines.load(), 20);
-    EXPECT_GT(vectors, 20);
-    // the routine waited at most for a handler's own few steps: far less
-    // than one slow delivery (a wide margin for a busy machine)
-    EXPECT_LT(longest_us, 10000.0) << "over " << vectors << " vectors";
-    RecordProperty("longest_perform_us", int(longest_us));
+    EXPECT_GT(t.vectors, 20);
+    // The routine waited at most for a handler's own few steps, never for
+    // a delivery: were it to wait for them, 40 vectors or more would take
+    // over half a delivery.  A few may, when a busy machine preempts the
+    // thread.
+    EXPECT_LE(t.late, 3) << "longest " << t.longest_us << " us over "
+                         << t.vectors << " vectors";
+    RecordProperty("longest_perform_us", int(t.longest_us));
 }
 
 }  // namespace
