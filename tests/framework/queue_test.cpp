@@ -126,23 +126,30 @@ struct Spare : obrix_root_single, lockfree::FifoCell {
 };
 int Spare::made = 0;
 
-TEST(LockfreeFifo, ThePoolServesRepeatedBurstsWithoutNewElements)
+TEST(LockfreeFifo, ThePoolServesBurstsWithTheSparesItWasGiven)
 {
-    lockfree::PooledFifo<Spare, 2, 1> p;
+    lockfree::PooledFifo<Spare> p;
+    p.Reserve(40);
+    EXPECT_EQ(Spare::made, 40);
     std::vector<Spare *> taken;
     for (int round = 0; round < 10; ++round) {
-        for (int k = 0; k < (round % 2 ? 7 : 40); ++k) taken.push_back(p.New());
-        EXPECT_EQ(p.InUse(), (int)taken.size());
+        for (int k = 0; k < (round % 2 ? 7 : 40); ++k)
+            taken.push_back(p.New(false));
+        EXPECT_EQ(p.Pooled(), 40 - (int)taken.size());
         for (Spare *s : taken) p.Free(s);
         taken.clear();
     }
     EXPECT_EQ(Spare::made, 40);
-    EXPECT_EQ(p.InUse(), 0);
-    EXPECT_EQ(p.Peak(), 40);
     EXPECT_EQ(p.Pooled(), 40);
-    // More spares than 2 * 40 + 1 are not kept.
-    for (int k = 0; k < 100; ++k) p.Free(new Spare);
-    EXPECT_EQ(p.Pooled(), 81);
+    // Used up: nothing where making is not allowed (an audio thread), one
+    // more where it is; either way every element comes back to the pool.
+    for (int k = 0; k < 40; ++k) taken.push_back(p.New(false));
+    EXPECT_EQ(p.New(false), nullptr);
+    EXPECT_EQ(Spare::made, 40);
+    taken.push_back(p.New(true));
+    EXPECT_EQ(Spare::made, 41);
+    for (Spare *s : taken) p.Free(s);
+    EXPECT_EQ(p.Pooled(), 41);
 }
 
 }  // namespace

@@ -17,16 +17,20 @@ namespace {
 
 class ThreadOutputConcurrency : public rt::RtTest {};
 
-// Runs the perform routine of x's object n times on the calling thread.
-void perform(t_object *x, long n)
+// Runs the perform routine of x's object n times on the calling thread,
+// never more than 1000 vectors ahead of what has been delivered (so the
+// queue's spares always suffice, however late the main thread runs).
+void perform(t_object *x, long n, const std::atomic<long> &delivered)
 {
     obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
     obrix_dsp_single *d = rt::obj<obrix_dsp_single>(x);
     std::vector<double> in(64, 0.0), out(64, 0.0);
     double *ins[1] = {in.data()};
     double *outs[1] = {out.data()};
-    for (long k = 0; k < n; ++k)
+    for (long k = 0; k < n; ++k) {
+        while (k - delivered.load() > 1000) std::this_thread::yield();
         obrix_dsp_single::dspmeth64(h, nullptr, ins, 1, outs, 1, 64, 0, d);
+    }
 }
 
 TEST_F(ThreadOutputConcurrency, AudioThreadOutputIsQueuedAndMessageOutputLeavesAtOnce)
@@ -40,10 +44,15 @@ TEST_F(ThreadOutputConcurrency, AudioThreadOutputIsQueuedAndMessageOutputLeavesA
     // what each object sent, and on which thread
     std::mutex m;
     std::map<t_object *, long> delivered, off_main;
+    std::atomic<long> ticks_a(0), ticks_b(0);   // vectors' output delivered
     const std::thread::id main_id = std::this_thread::get_id();
     hostsim::set_outlet_sink([&](const hostsim::OutletMessage &msg) {
         std::lock_guard<std::mutex> g(m);
         ++delivered[msg.source];
+        // the vectors count up from 1, the messages below send negatives
+        const bool tick = !msg.atoms.empty() && msg.atoms[0].a_w.w_float > 0;
+        if (msg.source == a && tick) ++ticks_a;
+        if (msg.source == b && tick) ++ticks_b;
         if (std::this_thread::get_id() != main_id) ++off_main[msg.source];
     });
     auto count = [&](t_object *x) {
@@ -53,14 +62,14 @@ TEST_F(ThreadOutputConcurrency, AudioThreadOutputIsQueuedAndMessageOutputLeavesA
 
     const long kVectors = 3000, kMessages = 3000;
     std::atomic<int> running(2);
-    std::thread audio1([&] { perform(a, kVectors); --running; });
-    std::thread audio2([&] { perform(b, kVectors); --running; });
+    std::thread audio1([&] { perform(a, kVectors, ticks_a); --running; });
+    std::thread audio2([&] { perform(b, kVectors, ticks_b); --running; });
     obrix_hdr *hc = reinterpret_cast<obrix_hdr *>(c);
     obrix_hdr *ha = reinterpret_cast<obrix_hdr *>(a);
     t_symbol *now = gensym("now");
     long late = 0;
     for (long k = 0; k < kMessages; ++k) {
-        t_atom v = tbtest::f(double(k));
+        t_atom v = tbtest::f(-1.0 - double(k));
         // to an object in no chain, and to one whose routine is running
         obrix_hdr *to = k % 2 ? hc : ha;
         t_object *x = k % 2 ? c : a;
