@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +47,38 @@ TEST_F(DeferredQueue, ToOutFloatSendsAtOnceOutsideTheSignalHandler)
     hostsim::send(x, 0, gensym("now"), {tbtest::f(3)});
     EXPECT_EQ(tbtest::outlet_texts(x), std::vector<std::string>{"1 float 3"});
     EXPECT_TRUE(QVars::queue->Empty());
+}
+
+TEST_F(DeferredQueue, WhenTheMainThreadFallsBehindTheNewestOutputIsDroppedAndCounted)
+{
+    t_object *x = hostsim::new_object("rt_ticker~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::dsp_start();
+    const int spare = QVars::queue->Pooled();
+    const long dropped0 = QVars::queue->DroppedCount();
+    // an audio thread queues a float per vector; no clock runs meanwhile
+    std::thread audio([&] {
+        obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
+        std::vector<double> in(64), out(64);
+        double *ins[1] = {in.data()}, *outs[1] = {out.data()};
+        for (int k = 0; k < spare + 100; ++k)
+            obrix_dsp_single::dspmeth64(h, nullptr, ins, 1, outs, 1, 64, 0,
+                                        rt::obj<obrix_dsp_single>(x));
+    });
+    audio.join();
+    EXPECT_EQ(QVars::queue->Pooled(), 0);   // used up, none made
+    EXPECT_EQ(QVars::queue->DroppedCount() - dropped0, 100);
+    hostsim::run_clocks();
+    // the oldest arrived, in order; the newest were dropped, and said so
+    const auto texts = tbtest::outlet_texts(x);
+    ASSERT_EQ(texts.size(), size_t(spare));
+    EXPECT_EQ(texts.front(), "1 float 1");
+    EXPECT_EQ(texts.back(), "1 float " + std::to_string(spare));
+    EXPECT_EQ(tbtest::console_texts(),
+              std::vector<std::string>{
+                  "obrix - 100 deferred outputs dropped: the main thread fell "
+                  "behind the audio thread"});
+    EXPECT_EQ(QVars::queue->Pooled(), spare);   // all back
 }
 
 TEST_F(DeferredQueue, AMessageOfNineAtomsIsDeliveredWhole)
