@@ -26,7 +26,7 @@ struct ThreadState {
     std::vector<Held> held;   // in the order made
 };
 
-thread_local ThreadState t_state;
+OBRIX_THREAD_LOCAL ThreadState t_state;
 
 }  // namespace
 

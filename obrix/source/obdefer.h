@@ -19,6 +19,16 @@
 
 #include "maxhost.h"
 
+// Per-thread state of the framework.  In an ELF module it lives in the
+// static TLS block (initial-exec): a thread's first access allocates
+// nothing, which matters on an audio thread, and the module's threads carry
+// no dynamic TLS vectors.
+#if defined(__ELF__)
+#define OBRIX_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define OBRIX_THREAD_LOCAL thread_local
+#endif
+
 class obrix_base_single;
 
 namespace obrix_defer {

@@ -5,11 +5,12 @@
 // overlaps the object's message handlers.
 #include "obdsp.h"
 #include "obentry.h"
+#include "obdefer.h"
 
 namespace {
 
 // Set by the perform routine on its own thread around the signal handler.
-thread_local bool t_indsp = false;
+OBRIX_THREAD_LOCAL bool t_indsp = false;
 
 }  // namespace
 
