@@ -61,7 +61,6 @@ public:
     // calling thread: each audio thread answers for itself, and a message
     // thread is never taken for one (any thread).
     static bool InDSP();
-    static bool IsThreadRegistered() { return false; }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;

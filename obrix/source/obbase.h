@@ -33,7 +33,6 @@ public:
                                 const atom *argv);
     virtual bool m_method_(int inlet, const symbol *s, int argc,
                            const atom *argv);
-    virtual bool CbIdle() { return false; }
 
     static obrix_base_single *thisObject(obrix_hdr *h) {
         return reinterpret_cast<obrix_base_single *>(h->instance);
@@ -73,7 +72,7 @@ public:
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
 
-    // ---- registration (main thread, class set-up) ----
+    // ---- registration (obmeth.cpp; main thread, class set-up) ----
     static void AddMethod(ItemCont *ma, int inlet, const symbol *tag,
                           methfun fun, int tp, ...);
     static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
@@ -104,48 +103,13 @@ public:
     static void AddAttrib(obrix_class *c, const symbol *attr, methfun_L g,
                           methfun_L s);
 
-    // ---- dispatch (main thread, object locked) ----
+    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
     bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
     bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
     bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);
     bool TryMethAny(Item *lst, const symbol *s, int argc, const atom *argv);
 
-    static void cb_bang(obrix_hdr *h);
-    static void cb_int(obrix_hdr *h, t_atom_long v);
-    static void cb_float(obrix_hdr *h, double f);
-    static void cb_anything(obrix_hdr *h, const symbol *s, short argc,
-                            atom *argv);
-    // The extra inlets 1 to 9: one int and one float entry each.
-    template <int N>
-    static void cb_px_in(obrix_hdr *h, t_atom_long v);
-    template <int N>
-    static void cb_px_ft(obrix_hdr *h, double v);
-    typedef void (*px_in_fn)(obrix_hdr *, t_atom_long);
-    typedef void (*px_ft_fn)(obrix_hdr *, double);
-    static constexpr px_in_fn cb_px_in1 = &cb_px_in<1>;
-    static constexpr px_in_fn cb_px_in2 = &cb_px_in<2>;
-    static constexpr px_in_fn cb_px_in3 = &cb_px_in<3>;
-    static constexpr px_in_fn cb_px_in4 = &cb_px_in<4>;
-    static constexpr px_in_fn cb_px_in5 = &cb_px_in<5>;
-    static constexpr px_in_fn cb_px_in6 = &cb_px_in<6>;
-    static constexpr px_in_fn cb_px_in7 = &cb_px_in<7>;
-    static constexpr px_in_fn cb_px_in8 = &cb_px_in<8>;
-    static constexpr px_in_fn cb_px_in9 = &cb_px_in<9>;
-    static constexpr px_ft_fn cb_px_ft1 = &cb_px_ft<1>;
-    static constexpr px_ft_fn cb_px_ft2 = &cb_px_ft<2>;
-    static constexpr px_ft_fn cb_px_ft3 = &cb_px_ft<3>;
-    static constexpr px_ft_fn cb_px_ft4 = &cb_px_ft<4>;
-    static constexpr px_ft_fn cb_px_ft5 = &cb_px_ft<5>;
-    static constexpr px_ft_fn cb_px_ft6 = &cb_px_ft<6>;
-    static constexpr px_ft_fn cb_px_ft7 = &cb_px_ft<7>;
-    static constexpr px_ft_fn cb_px_ft8 = &cb_px_ft<8>;
-    static constexpr px_ft_fn cb_px_ft9 = &cb_px_ft<9>;
-    static void cb_loadbang(obrix_hdr *h);
-    static void cb_assist(obrix_hdr *h, void *b, long msg, long arg,
-                          char *s);
-    static void cb_click(obrix_hdr *h, void *v, short m);
-
-    // ---- attributes (main thread, object locked) ----
+    // ---- attributes (obattr.cpp; main thread, object locked) ----
     static int CheckAttrib(int argc, const atom *argv);
     bool InitAttrib(int argc, const atom *argv);
     AttrItem *FindAttrib(const symbol *tag, bool get, bool report = true) const;
@@ -160,7 +124,7 @@ public:
     static bool cb_ListMethods(obrix_base_single *c, int argc,
                                const atom *argv);
 
-    // ---- inlets and outlets ----
+    // ---- inlets and outlets (obxlet.cpp) ----
     class xlet;   // one declaration (obxlet.cpp)
     static xlet inlist[256], outlist[256];
 
@@ -187,7 +151,8 @@ public:
     void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
 
-    // output: queued while a signal handler runs, else at once (any thread)
+    // ---- output (obqueue.cpp) ----
+    // queued while a signal handler runs, else at once (any thread)
     void ToOutBang(int n) const;
     void ToOutFloat(int n, float f) const;
     void ToOutAnything(int n, const symbol *s, int argc,
@@ -206,10 +171,53 @@ public:
     static void QFlush(obrix_base_single *th = nullptr);
     static bool qustarted;
 
-    // host class binding (main thread, at load)
+    // ---- host entries (obentry.cpp; main thread) ----
+    static void cb_bang(obrix_hdr *h);
+    static void cb_int(obrix_hdr *h, t_atom_long v);
+    static void cb_float(obrix_hdr *h, double f);
+    static void cb_anything(obrix_hdr *h, const symbol *s, short argc,
+                            atom *argv);
+    // The extra inlets 1 to 9: one int and one float entry each, made from
+    // the entries of a number at a given inlet.
+    static void cb_px_int(obrix_hdr *h, int inlet, t_atom_long v);
+    static void cb_px_float(obrix_hdr *h, int inlet, double v);
+    template <int N>
+    static void cb_px_in(obrix_hdr *h, t_atom_long v) {
+        cb_px_int(h, N, v);
+    }
+    template <int N>
+    static void cb_px_ft(obrix_hdr *h, double v) {
+        cb_px_float(h, N, v);
+    }
+    typedef void (*px_in_fn)(obrix_hdr *, t_atom_long);
+    typedef void (*px_ft_fn)(obrix_hdr *, double);
+    static constexpr px_in_fn cb_px_in1 = &cb_px_in<1>;
+    static constexpr px_in_fn cb_px_in2 = &cb_px_in<2>;
+    static constexpr px_in_fn cb_px_in3 = &cb_px_in<3>;
+    static constexpr px_in_fn cb_px_in4 = &cb_px_in<4>;
+    static constexpr px_in_fn cb_px_in5 = &cb_px_in<5>;
+    static constexpr px_in_fn cb_px_in6 = &cb_px_in<6>;
+    static constexpr px_in_fn cb_px_in7 = &cb_px_in<7>;
+    static constexpr px_in_fn cb_px_in8 = &cb_px_in<8>;
+    static constexpr px_in_fn cb_px_in9 = &cb_px_in<9>;
+    static constexpr px_ft_fn cb_px_ft1 = &cb_px_ft<1>;
+    static constexpr px_ft_fn cb_px_ft2 = &cb_px_ft<2>;
+    static constexpr px_ft_fn cb_px_ft3 = &cb_px_ft<3>;
+    static constexpr px_ft_fn cb_px_ft4 = &cb_px_ft<4>;
+    static constexpr px_ft_fn cb_px_ft5 = &cb_px_ft<5>;
+    static constexpr px_ft_fn cb_px_ft6 = &cb_px_ft<6>;
+    static constexpr px_ft_fn cb_px_ft7 = &cb_px_ft<7>;
+    static constexpr px_ft_fn cb_px_ft8 = &cb_px_ft<8>;
+    static constexpr px_ft_fn cb_px_ft9 = &cb_px_ft<9>;
+    static void cb_loadbang(obrix_hdr *h);
+    static void cb_assist(obrix_hdr *h, void *b, long msg, long arg,
+                          char *s);
+    static void cb_click(obrix_hdr *h, void *v, short m);
+    // binding of the entries to the host class (at load)
     static void AddMessageMethods(maxclass *c, bool dsp, bool dspin);
     static void SetProxies(maxclass *c, bool dsp);
 
+    // the set-up chain step (obmeth.cpp)
     static void Setup(obrix_class *c);
     static void __setup__(obrix_class *c);
 

@@ -39,7 +39,6 @@ public:
     int32_t Lock() { return 0; }
     void Unlock(int32_t) {}
     void Dirty(bool refresh = false);
-    void ClearDirty() {}
     void SetRefrIntv(float) {}
 
 private:

@@ -39,14 +39,17 @@ public:
     virtual void m_dsp(int, double *const *, double *const *) {}
     virtual void m_signal(int n, double *const *in, double *const *out);
 
-    // host entries
+    // host entries (obentry.cpp): "dsp64" (main thread, object locked) and
+    // the perform routine (audio thread, signal guard)
     static void cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
                          double samplerate, long maxvectorsize, long flags);
-    void SetupDsp64(object *dsp64, short *count, double samplerate,
-                    long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
                           long numins, double **outs, long numouts,
                           long sampleframes, long flags, void *param);
+    // what "dsp64" does for this object: asks CbDsp and adds the perform
+    // routine to the host's chain (main thread)
+    void SetupDsp64(object *dsp64, short *count, double samplerate,
+                    long maxvectorsize, long flags);
 
     static void Setup(obrix_class *) {}
     static void __setup__(obrix_class *c);

@@ -6,7 +6,7 @@
 // Each message entry goes through Enter: it checks the record and its
 // object, holds the object's lock (critical region and signal guard, see
 // obguard.cpp) around the handler and releases it when the handler returns
-// or throws.  The perform routine takes the signal guard alone (RunSignal).
+// or throws.  The perform routine takes the signal guard alone (dspmeth64).
 #include "obbase.h"
 #include "obdsp.h"
 #include "obentry.h"
@@ -41,6 +41,34 @@ inline int NarrowInt(t_atom_long v)
     return obrix_single::GetInt(a);
 }
 
+// A number from the host as an atom: an int narrowed to its low 32 bits, a
+// double narrowed to float.
+inline atom IntAtom(t_atom_long v)
+{
+    atom a;
+    obrix_single::SetInt(a, NarrowInt(v));
+    return a;
+}
+
+inline atom FloatAtom(double f)
+{
+    atom a;
+    obrix_single::SetFloat(a, static_cast<float>(f));
+    return a;
+}
+
+// One number through inlet n, or through the inlet the host reports for
+// the current message.
+const int kCurrentInlet = -1;
+
+inline void Number(obrix_hdr *h, int n, const symbol *selector, atom a)
+{
+    Enter(h, [h, n, selector, &a](obrix_base_single *o) {
+        o->CbMethodHandler(n == kCurrentInlet ? CurrentInlet(h) : n, selector,
+                           1, &a);
+    });
+}
+
 // The host calls every entry with its own record type.
 inline obrix_hdr *Hdr(t_object *x)
 {
@@ -60,20 +88,12 @@ void obrix_base_single::cb_bang(obrix_hdr *h)
 
 void obrix_base_single::cb_int(obrix_hdr *h, t_atom_long v)
 {
-    Enter(h, [h, v](obrix_base_single *o) {
-        atom a;
-        SetInt(a, NarrowInt(v));
-        o->CbMethodHandler(CurrentInlet(h), sym_int, 1, &a);
-    });
+    Number(h, kCurrentInlet, sym_int, IntAtom(v));
 }
 
 void obrix_base_single::cb_float(obrix_hdr *h, double f)
 {
-    Enter(h, [h, f](obrix_base_single *o) {
-        atom a;
-        SetFloat(a, static_cast<float>(f));
-        o->CbMethodHandler(CurrentInlet(h), sym_float, 1, &a);
-    });
+    Number(h, kCurrentInlet, sym_float, FloatAtom(f));
 }
 
 void obrix_base_single::cb_anything(obrix_hdr *h, const symbol *s,
@@ -84,25 +104,16 @@ void obrix_base_single::cb_anything(obrix_hdr *h, const symbol *s,
     });
 }
 
-// The extra inlets 1 to 9 carry their number in the entry itself.
-template <int N>
-void obrix_base_single::cb_px_in(obrix_hdr *h, t_atom_long v)
+// The extra inlets 1 to 9 (cb_px_inN, cb_px_ftN) carry their number in the
+// entry itself.
+void obrix_base_single::cb_px_int(obrix_hdr *h, int inlet, t_atom_long v)
 {
-    Enter(h, [v](obrix_base_single *o) {
-        atom a;
-        SetInt(a, (int)v);
-        o->CbMethodHandler(N, sym_int, 1, &a);
-    });
+    Number(h, inlet, sym_int, IntAtom(v));
 }
 
-template <int N>
-void obrix_base_single::cb_px_ft(obrix_hdr *h, double v)
+void obrix_base_single::cb_px_float(obrix_hdr *h, int inlet, double v)
 {
-    Enter(h, [v](obrix_base_single *o) {
-        atom a;
-        SetFloat(a, (float)v);
-        o->CbMethodHandler(N, sym_float, 1, &a);
-    });
+    Number(h, inlet, sym_float, FloatAtom(v));
 }
 
 void obrix_base_single::cb_loadbang(obrix_hdr *h)

@@ -25,7 +25,13 @@
 //
 // Under the thread sanitizer, which does not follow fences, the same steps
 // use sequentially consistent stores and loads instead.
+//
+// The object's locks are here too: Lock() takes the critical region, then
+// the guard's message side; Unlock() leaves them and then sends what the
+// handler sent meanwhile (obdefer.h).
 #include "obguard.h"
+#include "obdefer.h"
+#include "obobj.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
@@ -89,4 +95,59 @@ void obrix_guard::EnterSignal()
 void obrix_guard::ExitSignal()
 {
     signal.store(false, std::memory_order_release);
+}
+
+// ---- the object's locks --------------------------------------------------
+
+void obrix_obj_single::Lock()
+{
+    critical_enter(lock);
+    GuardEnter();
+    obrix_defer::Enter();
+}
+
+// What the handler sent meanwhile leaves once the thread holds no object's
+// lock any more.
+void obrix_obj_single::Unlock()
+{
+    const bool outermost = obrix_defer::Leave();
+    GuardExit();
+    critical_exit(lock);
+    if (outermost) obrix_defer::Send();
+}
+
+void obrix_obj_single::SysLock()
+{
+    critical_enter(nullptr);
+}
+
+void obrix_obj_single::SysUnlock()
+{
+    critical_exit(nullptr);
+}
+
+obrix_obj_single::Locker::Locker(obrix_hdr *h)
+    : obj(h ? h->instance : nullptr), global(obj == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::Locker(obrix_obj_single *o)
+    : obj(o), global(o == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::~Locker()
+{
+    if (global)
+        SysUnlock();
+    else
+        obj->Unlock();
 }

@@ -5,6 +5,8 @@
  * again by that holder, nested), and the signal side, entered by the
  * perform routine.  Entering and leaving an uncontended guard costs plain
  * loads and stores and one fence, no atomic read-modify-write.
+ * obguard.cpp also defines obrix_obj_single's locks (Lock, Unlock, SysLock,
+ * SysUnlock, Locker), which take the guard.
  *
  * Threads: EnterMessage/ExitMessage from a thread holding the object's
  * critical region; EnterSignal/ExitSignal from the audio thread that runs

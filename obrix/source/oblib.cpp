@@ -162,7 +162,7 @@ bool obrix_obj_single::HasDSPIn(obrix_class *c)
 
 // ---- class registration ---------------------------------------------------
 
-void obrix_obj_single::obj_add(bool lib, bool dsp, bool noi, bool attr,
+void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
                                const char *idname, const char *names,
                                void (*setupfun)(obrix_class *),
                                obrix_obj_single *(*newfun)(int, atom *),
@@ -172,7 +172,6 @@ void obrix_obj_single::obj_add(bool lib, bool dsp, bool noi, bool attr,
 
     // Only library classes exist in this framework: the class belongs to the
     // library being set up and shares its host class.
-    (void)lib;
     if (!curlib) {
         error("%s - class registered outside a library set-up", idname);
         return;

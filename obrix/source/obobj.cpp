@@ -2,12 +2,9 @@
 //
 // Creation and destruction run on the main thread with the host's global
 // region held, one object at a time, so the creation state (m_holder ...)
-// is plain static data.  Lock() takes the object's critical region, then
-// its signal guard (obguard.cpp); Unlock() leaves them and then sends what
-// was held back meanwhile (obdefer.h).
+// is plain static data.  The locks are in obguard.cpp.
 #include "obobj.h"
 #include "oblib.h"
-#include "obdefer.h"
 
 #include <cmath>
 #include <cstring>
@@ -55,61 +52,6 @@ bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
 {
     SetSymbol(dst, s);
     return true;
-}
-
-// ---- locks ----------------------------------------------------------------
-
-void obrix_obj_single::Lock()
-{
-    critical_enter(lock);
-    GuardEnter();
-    obrix_defer::Enter();
-}
-
-// What the handler sent meanwhile leaves once the thread holds no object's
-// lock any more.
-void obrix_obj_single::Unlock()
-{
-    const bool outermost = obrix_defer::Leave();
-    GuardExit();
-    critical_exit(lock);
-    if (outermost) obrix_defer::Send();
-}
-
-void obrix_obj_single::SysLock()
-{
-    critical_enter(nullptr);
-}
-
-void obrix_obj_single::SysUnlock()
-{
-    critical_exit(nullptr);
-}
-
-obrix_obj_single::Locker::Locker(obrix_hdr *h)
-    : obj(h ? h->instance : nullptr), global(obj == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::Locker(obrix_obj_single *o)
-    : obj(o), global(o == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::~Locker()
-{
-    if (global)
-        SysUnlock();
-    else
-        obj->Unlock();
 }
 
 // ---- creation -------------------------------------------------------------

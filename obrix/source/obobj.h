@@ -41,7 +41,7 @@ public:
     bool NeedDSP() const;
     static bool Initing() { return initing; }
 
-    // ---- locks ----
+    // ---- locks (obguard.cpp) ----
     // The object's critical region plus its signal guard (main thread).
     void Lock();
     void Unlock();
@@ -70,9 +70,9 @@ public:
 
     // ---- library and class registry (oblib.cpp; main thread, at load) ----
     static void lib_init(const char *name, void (*setupfun)());
-    static void obj_add(bool lib, bool dsp, bool noi, bool attr,
-                        const char *idname, const char *names,
-                        void (*setupfun)(obrix_class *),
+    // Every class belongs to the library being set up (lib_init).
+    static void obj_add(bool dsp, bool noi, bool attr, const char *idname,
+                        const char *names, void (*setupfun)(obrix_class *),
                         obrix_obj_single *(*newfun)(int, atom *),
                         void (*freefun)(obrix_hdr *), int argtp1, ...);
     static obrix_class *FindName(const symbol *s, obrix_class *o = nullptr);

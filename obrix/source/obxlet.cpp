@@ -35,6 +35,21 @@ char *CopyText(const char *c)
 
 const int kMaxXlets = 255;
 
+// Appends mult declarations of type tp to list, which holds cnt of them;
+// none when they would not all fit.
+bool Declare(obrix_base_single::xlet *list, unsigned char &cnt, int tp,
+             int mult, const char *desc)
+{
+    if (mult < 0) mult = 0;
+    if (cnt + mult > kMaxXlets) return false;
+    for (int i = 0; i < mult; ++i) {
+        list[cnt].tp = tp;
+        list[cnt].Desc(desc);
+        ++cnt;
+    }
+    return true;
+}
+
 }  // namespace
 
 void obrix_base_single::xlet::Desc(const char *c)
@@ -98,30 +113,14 @@ void *obrix_base_single::OutletAt(int n) const
 
 void obrix_base_single::AddInlet(int tp, int mult, const char *desc)
 {
-    if (mult < 0) mult = 0;
-    if (xlets.incnt + mult > kMaxXlets) {
+    if (!Declare(inlist, xlets.incnt, tp, mult, desc))
         post("%s - too many inlets", thisName());
-        return;
-    }
-    for (int i = 0; i < mult; ++i) {
-        inlist[xlets.incnt].tp = tp;
-        inlist[xlets.incnt].Desc(desc);
-        ++xlets.incnt;
-    }
 }
 
 void obrix_base_single::AddOutlet(int tp, int mult, const char *desc)
 {
-    if (mult < 0) mult = 0;
-    if (xlets.outcnt + mult > kMaxXlets) {
+    if (!Declare(outlist, xlets.outcnt, tp, mult, desc))
         post("%s - too many outlets", thisName());
-        return;
-    }
-    for (int i = 0; i < mult; ++i) {
-        outlist[xlets.outcnt].tp = tp;
-        outlist[xlets.outcnt].Desc(desc);
-        ++xlets.outcnt;
-    }
 }
 
 // ---- creation -------------------------------------------------------------
@@ -159,17 +158,15 @@ bool obrix_base_single::InitInlets()
         }
         switch (tp) {
         case io_float:
-            if (i <= 9) {
-                xlets.inlets[i - 1] = nullptr;
-                floatin(h, (short)i);
-                break;
-            }
-            xlets.inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
-            break;
         case io_int:
+            // the host's own number inlets reach the entries of inlets 1 to
+            // 9 (obentry.cpp); further inlets are proxies
             if (i <= 9) {
                 xlets.inlets[i - 1] = nullptr;
-                intin(h, (short)i);
+                if (tp == io_float)
+                    floatin(h, (short)i);
+                else
+                    intin(h, (short)i);
                 break;
             }
             xlets.inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
