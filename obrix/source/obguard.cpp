@@ -12,16 +12,20 @@
 //  - The perform routine enters only the signal side around the handler.
 //
 // So an update never runs while the object's own signal routine runs, and
-// no shared value is ever seen torn.  Between its two sides the guard is
-// Peterson's lock: each side raises its flag, says it yields, and waits
-// only while the other side wants the guard and it is still the one that
-// yields.  The full fence between the stores and the loads is what makes
-// that work on a processor that reorders a store with a later load; the
-// flags are plain atomic stores and loads, so an uncontended guard costs no
-// read-modify-write.  A waiting side spins with a pause instruction: no
-// system call, no allocation, and the audio thread waits at most for one
-// message handler of that object (whose output and console posts are sent
-// after it has left the guard, obdefer.cpp).
+// no shared value is ever seen torn.  Each side raises its own flag and
+// then, after a full fence, looks at the other's: the fence is what makes
+// that work on a processor that reorders a store with a later load, and it
+// ensures that two sides entering at once cannot both miss the other.  The
+// signal side has precedence: the message side backs off (lowers its flag
+// and waits for the signal side to leave) whenever it finds the signal
+// side's flag raised, so the audio thread waits only while a message
+// handler actually holds the guard, never for a message thread that merely
+// wants it and has been preempted.  The flags are plain atomic stores and
+// loads, so an uncontended guard costs no read-modify-write.  The audio
+// thread waits by spinning with a pause instruction (no system call, no
+// allocation), at most for one message handler of that object, whose output
+// and console posts are sent after it has left the guard (obdefer.cpp); a
+// waiting message thread spins briefly and then yields its processor.
 //
 // Under the thread sanitizer, which does not follow fences, the same steps
 // use sequentially consistent stores and loads instead.
@@ -32,6 +36,8 @@
 #include "obguard.h"
 #include "obdefer.h"
 #include "obobj.h"
+
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
@@ -63,23 +69,26 @@ inline void StoreLoadFence()
 }
 #endif
 
-// One side's entry: raise mine, yield, wait while the other wants it and I
-// am still the one that yields.
-inline void EnterSide(std::atomic<bool> &mine, const std::atomic<bool> &other,
-                      std::atomic<int> &yields, int me)
-{
-    mine.store(true, kStore);
-    yields.store(me, kStore);
-    StoreLoadFence();
-    while (other.load(kLoad) && yields.load(kLoad) == me) OBRIX_CPU_RELAX();
-}
-
 }  // namespace
 
 void obrix_guard::EnterMessage()
 {
     if (depth++ > 0) return;   // the holder again
-    EnterSide(message, signal, yields, message_side);
+    for (;;) {
+        message.store(true, kStore);
+        StoreLoadFence();
+        if (!signal.load(kLoad)) return;
+        // the signal side wants it or holds it: it goes first
+        message.store(false, std::memory_order_release);
+        // spin (the signal routine usually ends within microseconds), now
+        // and then giving the processor away: this is not the audio thread
+        for (int spins = 1; signal.load(kLoad); ++spins) {
+            if (spins % 4096)
+                OBRIX_CPU_RELAX();
+            else
+                std::this_thread::yield();
+        }
+    }
 }
 
 void obrix_guard::ExitMessage()
@@ -89,7 +98,11 @@ void obrix_guard::ExitMessage()
 
 void obrix_guard::EnterSignal()
 {
-    EnterSide(signal, message, yields, signal_side);
+    signal.store(true, kStore);
+    StoreLoadFence();
+    // a message side that only wants the guard backs off at once; one that
+    // holds it is inside a handler's own few steps
+    while (message.load(kLoad)) OBRIX_CPU_RELAX();
 }
 
 void obrix_guard::ExitSignal()

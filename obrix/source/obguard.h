@@ -3,8 +3,10 @@
  * handlers and its signal routine apart (see obguard.cpp).  Two sides: the
  * message side, entered by whoever holds the object's critical region (and
  * again by that holder, nested), and the signal side, entered by the
- * perform routine.  Entering and leaving an uncontended guard costs plain
- * loads and stores and one fence, no atomic read-modify-write.
+ * perform routine, which has precedence: it never waits for a message
+ * side that only wants the guard.  Entering and leaving an uncontended
+ * guard costs plain loads and stores and one fence, no atomic
+ * read-modify-write.
  * obguard.cpp also defines obrix_obj_single's locks (Lock, Unlock, SysLock,
  * SysUnlock, Locker), which take the guard.
  *
@@ -26,10 +28,8 @@ public:
     void ExitSignal();
 
 private:
-    enum { message_side = 0, signal_side = 1 };
     std::atomic<bool> message{false};   // the message side wants or holds it
     std::atomic<bool> signal{false};    // the signal side wants or holds it
-    std::atomic<int> yields{message_side};   // the side that waits when both want
     int depth = 0;   // message-side nesting: touched under the critical region
 
     obrix_guard(const obrix_guard &) = delete;
