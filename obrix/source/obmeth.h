@@ -134,7 +134,4 @@ public:
 // Accessor type of a symbol attribute (value code 4).
 typedef bool (*obrix_methfun_S)(obrix_base_single *, const symbol *&);
 
-// Code that reaches into the registry uses the rest of the framework too.
-#include "obrix.h"
-
 #endif
