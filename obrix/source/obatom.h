@@ -57,10 +57,10 @@ public:
     static void Setup();
 
     // ---- signal state (defined with the signal hookup, obdsp.cpp) ----
-    // True while a perform routine runs an object's signal handler; one
-    // flag for the whole process.
-    static std::atomic<bool> indsp;
-    static bool InDSP() { return indsp.load(std::memory_order_relaxed); }
+    // True while a perform routine runs an object's signal handler on the
+    // calling thread: each audio thread answers for itself, and a message
+    // thread is never taken for one (any thread).
+    static bool InDSP();
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;

@@ -44,8 +44,8 @@ void obrix_base_single::Exit()
         z_dsp_free(&thisHdr()->header);
         // A signal routine of this object that is still running on the audio
         // thread ends before anything is torn down.
-        GuardEnter();
-        GuardExit();
+        Lock();
+        Unlock();
     }
 
     QFlush(this);

@@ -5,8 +5,20 @@
 // overlaps the object's message handlers.
 #include "obdsp.h"
 #include "obentry.h"
+#include "obdefer.h"
 
-std::atomic<bool> obrix_single::indsp(false);
+namespace {
+
+// Set by the perform routine on its own thread around the signal handler.
+OBRIX_THREAD_LOCAL bool t_indsp = false;
+
+}  // namespace
+
+bool obrix_single::InDSP() { return t_indsp; }
+
+obrix_dsp_single::SignalScope::SignalScope() : was(t_indsp) { t_indsp = true; }
+
+obrix_dsp_single::SignalScope::~SignalScope() { t_indsp = was; }
 
 obrix_dsp_single::obrix_dsp_single()
     : samplerate(sys_getsr()), blocksize(sys_getblksize()),

@@ -21,7 +21,7 @@ public:
     double *const *InSig() const { return insigvecs; }
     double *const *OutSig() const { return outsigvecs; }
     // True while the perform routine runs this object's signal handler
-    // (unlike InDSP, which is one flag for every object and thread).  Code
+    // (unlike InDSP, which answers for the calling thread).  Code
     // that may run there posts nothing: posting allocates and locks.  Read
     // under the object's signal guard.
     bool InSignal() const { return sigrunning; }
@@ -59,6 +59,19 @@ protected:
     int blocksize;
     double *const *insigvecs;
     double *const *outsigvecs;
+
+    // Marks the calling thread as running a signal handler (InDSP) for its
+    // lifetime: made by the perform routine on its own thread.
+    class SignalScope {
+    public:
+        SignalScope();
+        ~SignalScope();
+
+    private:
+        bool was;
+        SignalScope(const SignalScope &) = delete;
+        SignalScope &operator=(const SignalScope &) = delete;
+    };
 
 private:
     bool sigrunning;

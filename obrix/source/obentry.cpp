@@ -166,18 +166,17 @@ void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
-    o->GuardEnter();
+    o->SignalEnter();
     o->blocksize = (int)sampleframes;
     o->insigvecs = ins;
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
-        indsp.store(true, std::memory_order_relaxed);
+        SignalScope on_this_thread;
         o->sigrunning = true;
         o->CbSignal();
         o->sigrunning = false;
-        indsp.store(false, std::memory_order_relaxed);
     }
-    o->GuardExit();
+    o->SignalExit();
 }
 
 // ---- the host-typed routines ----------------------------------------------

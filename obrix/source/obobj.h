@@ -9,10 +9,11 @@
  * routine holds the signal guard while it runs the object's signal handler.
  * So an object's message handlers and updates never run concurrently with
  * its own signal routine, and the values they share (settings, range,
- * update mask, kernel pointers, zone vectors) are never torn.  The guard is
- * a spin lock without system calls, re-entrant for the thread that holds
- * it: the audio thread waits at most for one message handler of that object
- * to finish and never allocates or prints while it waits (obguard.h).
+ * update mask, kernel pointers, zone vectors) are never torn.  The guard
+ * spins without system calls: the audio thread waits at most for one
+ * message handler of that object to finish (its output is sent after the
+ * handler has left the lock, obdefer.h) and never allocates or prints while
+ * it waits (obguard.h).
  */
 #ifndef OBRIX_SOURCE_OBOBJ_H
 #define OBRIX_SOURCE_OBOBJ_H
@@ -59,10 +60,13 @@ public:
         Locker(const Locker &) = delete;
         Locker &operator=(const Locker &) = delete;
     };
-    // The signal guard alone: taken by the perform routine (audio thread)
-    // around the signal handler, and by Lock() on the main thread.
-    void GuardEnter() { guard.Enter(); }
-    void GuardExit() { guard.Exit(); }
+    // The signal guard's message side, taken by Lock() (main thread, with
+    // the critical region held), and its signal side, taken by the perform
+    // routine around the signal handler (audio thread).
+    void GuardEnter() { guard.EnterMessage(); }
+    void GuardExit() { guard.ExitMessage(); }
+    void SignalEnter() { guard.EnterSignal(); }
+    void SignalExit() { guard.ExitSignal(); }
 
     // ---- library and class registry (oblib.cpp; main thread, at load) ----
     static void lib_init(const char *name, void (*setupfun)());

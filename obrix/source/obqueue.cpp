@@ -1,6 +1,8 @@
-// Outlet output: at once under the host's output lock-out, or deferred
+// Outlet output: at once under the host's output lock-out, held back until
+// a message handler has left its object's lock (obdefer.h), or deferred
 // through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
+#include "obdefer.h"
 
 #include <climits>
 #include <cstring>
@@ -17,18 +19,27 @@ void obrix_single::MsgBundle::Clear()
     msg.outlet = 0;
     msg.selector = nullptr;
     msg.count = 0;
+    msg.block = nullptr;
 }
 
 void obrix_single::MsgBundle::Release()
 {
-    if (msg.count > inline_atoms) delete[] msg.a.heap;
+    if (msg.block) {
+        if (QVars::queue)
+            QVars::queue->GiveBlock(msg.block);
+        else
+            delete msg.block;
+        msg.block = nullptr;
+    } else if (msg.count > inline_atoms) {
+        delete[] msg.a.heap;
+    }
     msg.count = 0;
 }
 
 obrix_single::MsgBundle *obrix_single::MsgBundle::New()
 {
-    MsgBundle *b = QVars::queue ? QVars::queue->New() : new MsgBundle;
-    b->Clear();
+    MsgBundle *b = QVars::queue ? QVars::queue->New(!InDSP()) : new MsgBundle;
+    if (b) b->Clear();
     return b;
 }
 
@@ -42,23 +53,33 @@ void obrix_single::MsgBundle::Free(MsgBundle *b)
         delete b;
 }
 
-obrix_single::MsgBundle *obrix_single::MsgBundle::Add(
-    const obrix_base_single *target, int outlet, const symbol *selector,
-    int count, const atom *atoms)
+bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
+                                  const symbol *selector, int count,
+                                  const atom *atoms)
 {
     Release();
     if (count < 0 || !atoms) count = 0;
-    msg.target = target;
-    msg.outlet = outlet;
-    msg.selector = selector;
     if (count > inline_atoms) {
-        msg.a.heap = new atom[count];
+        if (InDSP()) {
+            // no allocation on an audio thread: a spare block, or nothing
+            AtomBlock *blk = count <= AtomBlock::size && QVars::queue
+                                 ? QVars::queue->TakeBlock()
+                                 : nullptr;
+            if (!blk) return false;
+            msg.block = blk;
+            msg.a.heap = blk->a;
+        } else {
+            msg.a.heap = new atom[count];
+        }
         CopyAtoms(count, msg.a.heap, atoms);
     } else if (count) {
         CopyAtoms(count, msg.a.inl, atoms);
     }
+    msg.target = target;
+    msg.outlet = outlet;
+    msg.selector = selector;
     msg.count = count;
-    return this;
+    return true;
 }
 
 void obrix_single::MsgBundle::Send() const
@@ -70,10 +91,34 @@ void obrix_single::MsgBundle::Send() const
 
 // ---- queue ----------------------------------------------------------------
 
+Queue::Queue()
+{
+    Reserve(spare_bundles);
+    for (int k = 0; k < spare_blocks; ++k)
+        blocks.Put(new obrix_single::MsgBundle::AtomBlock);
+}
+
+Queue::~Queue()
+{
+    while (obrix_single::MsgBundle::AtomBlock *b = blocks.Get()) delete b;
+}
+
 void Queue::Push(obrix_single::MsgBundle *b)
 {
     Put(b);
     Trigger();
+}
+
+obrix_single::MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
+
+void Queue::GiveBlock(obrix_single::MsgBundle::AtomBlock *b) { blocks.Put(b); }
+
+long Queue::NewlyDropped()
+{
+    const long now = DroppedCount();
+    const long n = now - reported;
+    reported = now;
+    return n;
 }
 
 void Trigger()
@@ -84,6 +129,14 @@ void Trigger()
 void QTick(void *)
 {
     QWork();
+    // said once per tick, on the main thread, never where it was dropped
+    if (QVars::queue) {
+        if (const long n = QVars::queue->NewlyDropped())
+            obrix_root_single::post(
+                "obrix - %ld deferred outputs dropped: the main thread fell "
+                "behind the audio thread",
+                n);
+    }
 }
 
 bool QWork()
@@ -132,26 +185,38 @@ void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
 {
     if (!QVars::queue) return;
     obrix_single::MsgBundle *b = obrix_single::MsgBundle::New();
-    b->Add(this, n, s, argc, argv);
-    QVars::queue->Push(b);
+    if (b && b->Add(this, n, s, argc, argv)) {
+        QVars::queue->Push(b);
+        return;
+    }
+    // the pool is used up on an audio thread: this output is dropped
+    obrix_single::MsgBundle::Free(b);
+    QVars::queue->Dropped();
 }
 
 // ---- output at once or deferred ------------------------------------------
 
+// On an audio thread: queued.  Inside an object's lock (a message handler):
+// held and sent when the lock is left (obdefer.h).  Otherwise at once.
 void obrix_base_single::ToOutBang(int n) const
 {
     if (InDSP())
         ToQueueBang(n);
+    else if (obrix_defer::Holding())
+        obrix_defer::OutBang(this, n);
     else
         ToSysBang(n);
 }
 
 void obrix_base_single::ToOutFloat(int n, float f) const
 {
-    if (InDSP())
+    if (InDSP()) {
         ToQueueFloat(n, f);
-    else
+    } else if (obrix_defer::Holding()) {
+        obrix_defer::OutFloat(this, n, f);
+    } else {
         ToSysFloat(n, f);
+    }
 }
 
 void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
@@ -159,6 +224,8 @@ void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
 {
     if (InDSP())
         ToQueueAnything(n, s, argc, argv);
+    else if (obrix_defer::Holding())
+        obrix_defer::Out(this, n, s, argc, argv);
     else
         ToSysAnything(n, s, argc, argv);
 }

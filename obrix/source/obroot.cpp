@@ -2,13 +2,16 @@
 //
 // post/error may be called from any thread: the text is formatted into a
 // buffer on the caller's stack and handed to the host as the argument of a
-// "%s" format, so a '%' inside a name is printed as it stands.
+// "%s" format, so a '%' inside a name is printed as it stands.  Called
+// inside an object's lock, the text is handed over when the lock is left
+// (obdefer.h), so a slow console never holds up the object's signal routine.
 //
 // Every framework allocation carries a 64-bit size header in front of the
 // payload.  The total (payload + header) decides the heap: below 32000 bytes
 // the host heap, otherwise the standard heap; the release reads the stored
 // total to pick the same heap again.
 #include "obroot.h"
+#include "obdefer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,7 +35,11 @@ void obrix_root_single::post(const char *format, ...)
     int n = vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     if (n < 0) buf[0] = 0;
-    object_post(nullptr, "%s", buf);
+    // inside an object's lock the line waits until the lock is left
+    if (obrix_defer::Holding())
+        obrix_defer::Post(false, buf);
+    else
+        object_post(nullptr, "%s", buf);
 }
 
 void obrix_root_single::error(const char *format, ...)
@@ -46,7 +53,10 @@ void obrix_root_single::error(const char *format, ...)
     int n = vsnprintf(buf + plen, sizeof buf - plen, format, ap);
     va_end(ap);
     if (n < 0) buf[plen] = 0;
-    object_error(nullptr, "%s", buf);
+    if (obrix_defer::Holding())
+        obrix_defer::Post(true, buf);
+    else
+        object_error(nullptr, "%s", buf);
 }
 
 // ---- heap choice ----------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +47,38 @@ TEST_F(DeferredQueue, ToOutFloatSendsAtOnceOutsideTheSignalHandler)
     hostsim::send(x, 0, gensym("now"), {tbtest::f(3)});
     EXPECT_EQ(tbtest::outlet_texts(x), std::vector<std::string>{"1 float 3"});
     EXPECT_TRUE(QVars::queue->Empty());
+}
+
+TEST_F(DeferredQueue, WhenTheMainThreadFallsBehindTheNewestOutputIsDroppedAndCounted)
+{
+    t_object *x = hostsim::new_object("rt_ticker~", {});
+    ASSERT_NE(x, nullptr);
+    hostsim::dsp_start();
+    const int spare = QVars::queue->Pooled();
+    const long dropped0 = QVars::queue->DroppedCount();
+    // an audio thread queues a float per vector; no clock runs meanwhile
+    std::thread audio([&] {
+        obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
+        std::vector<double> in(64), out(64);
+        double *ins[1] = {in.data()}, *outs[1] = {out.data()};
+        for (int k = 0; k < spare + 100; ++k)
+            obrix_dsp_single::dspmeth64(h, nullptr, ins, 1, outs, 1, 64, 0,
+                                        rt::obj<obrix_dsp_single>(x));
+    });
+    audio.join();
+    EXPECT_EQ(QVars::queue->Pooled(), 0);   // used up, none made
+    EXPECT_EQ(QVars::queue->DroppedCount() - dropped0, 100);
+    hostsim::run_clocks();
+    // the oldest arrived, in order; the newest were dropped, and said so
+    const auto texts = tbtest::outlet_texts(x);
+    ASSERT_EQ(texts.size(), size_t(spare));
+    EXPECT_EQ(texts.front(), "1 float 1");
+    EXPECT_EQ(texts.back(), "1 float " + std::to_string(spare));
+    EXPECT_EQ(tbtest::console_texts(),
+              std::vector<std::string>{
+                  "obrix - 100 deferred outputs dropped: the main thread fell "
+                  "behind the audio thread"});
+    EXPECT_EQ(QVars::queue->Pooled(), spare);   // all back
 }
 
 TEST_F(DeferredQueue, AMessageOfNineAtomsIsDeliveredWhole)
@@ -126,23 +160,30 @@ struct Spare : obrix_root_single, lockfree::FifoCell {
 };
 int Spare::made = 0;
 
-TEST(LockfreeFifo, ThePoolServesRepeatedBurstsWithoutNewElements)
+TEST(LockfreeFifo, ThePoolServesBurstsWithTheSparesItWasGiven)
 {
-    lockfree::PooledFifo<Spare, 2, 1> p;
+    lockfree::PooledFifo<Spare> p;
+    p.Reserve(40);
+    EXPECT_EQ(Spare::made, 40);
     std::vector<Spare *> taken;
     for (int round = 0; round < 10; ++round) {
-        for (int k = 0; k < (round % 2 ? 7 : 40); ++k) taken.push_back(p.New());
-        EXPECT_EQ(p.InUse(), (int)taken.size());
+        for (int k = 0; k < (round % 2 ? 7 : 40); ++k)
+            taken.push_back(p.New(false));
+        EXPECT_EQ(p.Pooled(), 40 - (int)taken.size());
         for (Spare *s : taken) p.Free(s);
         taken.clear();
     }
     EXPECT_EQ(Spare::made, 40);
-    EXPECT_EQ(p.InUse(), 0);
-    EXPECT_EQ(p.Peak(), 40);
     EXPECT_EQ(p.Pooled(), 40);
-    // More spares than 2 * 40 + 1 are not kept.
-    for (int k = 0; k < 100; ++k) p.Free(new Spare);
-    EXPECT_EQ(p.Pooled(), 81);
+    // Used up: nothing where making is not allowed (an audio thread), one
+    // more where it is; either way every element comes back to the pool.
+    for (int k = 0; k < 40; ++k) taken.push_back(p.New(false));
+    EXPECT_EQ(p.New(false), nullptr);
+    EXPECT_EQ(Spare::made, 40);
+    taken.push_back(p.New(true));
+    EXPECT_EQ(Spare::made, 41);
+    for (Spare *s : taken) p.Free(s);
+    EXPECT_EQ(p.Pooled(), 41);
 }
 
 }  // namespace

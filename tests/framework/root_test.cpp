@@ -99,9 +99,9 @@ TEST_F(ObjectLocks, TheHoldingThreadMayLockAgainAndOthersWait)
         // Another thread taking the signal guard (as the perform routine
         // does) waits until the last Unlock.
         other = std::thread([&] {
-            o->GuardEnter();
+            o->SignalEnter();
             entered = true;
-            o->GuardExit();
+            o->SignalExit();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(entered.load());

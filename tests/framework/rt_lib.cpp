@@ -341,6 +341,42 @@ void hammer::setup(obrix_class *c)
     AddMethod(c, 0, S("gain"), &hammer_cb::gain);
 }
 
+// ---- ticker ---------------------------------------------------------------
+
+ticker::ticker(int, const atom *)
+{
+    AddInSignal("in");
+    AddOutSignal("out");
+    AddOutFloat("ticks");
+}
+
+void ticker::CbSignal()
+{
+    ++vectors;
+    if (InDSP()) ++indsp_in_signal;
+    ToOutFloat(1, float(vectors));
+    obrix_dsp_single::CbSignal();
+}
+
+namespace {
+
+struct ticker_cb {
+    static bool now(obrix_base_single *c, float &f)
+    {
+        ticker *t = static_cast<ticker *>(c);
+        if (ticker::InDSP()) ++t->indsp_in_message;
+        t->ToOutFloat(1, f);
+        return true;
+    }
+};
+
+}  // namespace
+
+void ticker::setup(obrix_class *c)
+{
+    AddMethod(c, 0, S("now"), &ticker_cb::now);
+}
+
 namespace {
 
 void rt_main()
@@ -373,6 +409,9 @@ void rt_main()
                plain::__setup__, plain::__init__, plain::__free__, A_GIMME, 0);
     O::obj_add(true, false, false, "rthammer", "rt_hammer~",
                hammer::__setup__, hammer::__init__, hammer::__free__, A_GIMME,
+               0);
+    O::obj_add(true, false, false, "rtticker", "rt_ticker~",
+               ticker::__setup__, ticker::__init__, ticker::__free__, A_GIMME,
                0);
 }
 

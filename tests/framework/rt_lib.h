@@ -94,6 +94,23 @@ public:
     static void setup(obrix_class *c);
 };
 
+// Ticker class (name "rt_ticker~"): one signal inlet and outlet, a float
+// outlet.  Every signal vector sends the number of vectors so far out of
+// the float outlet; "now F" sends F from the message handler.  It keeps
+// what it saw per object, so tickers may run on several threads at once.
+class ticker : public obrix_dsp_single {
+    OBRIX_CLASS(ticker, obrix_dsp_single)
+public:
+    ticker(int argc, const atom *argv);
+    void CbSignal() override;
+
+    long vectors = 0;             // audio side
+    long indsp_in_signal = 0;     // vectors in which InDSP() held
+    long indsp_in_message = 0;    // messages in which InDSP() held
+
+    static void setup(obrix_class *c);
+};
+
 }  // namespace rt
 
 #endif

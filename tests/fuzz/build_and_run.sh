@@ -37,7 +37,7 @@ for kind in 0 1 2; do
     echo "== fuzzing $name for ${seconds}s"
     log="build-fuzz/fuzz-$name.log"
     if ! TONBANK_FUZZ_KIND=$kind "$fuzzer" -max_total_time="$seconds" \
-            -dict=tests/fuzz/tonbank.dict -print_final_stats=1 \
+            -max_len=4096 -dict=tests/fuzz/tonbank.dict -print_final_stats=1 \
             -artifact_prefix=build-fuzz/artifacts/"$name"- \
             "$corpus" >"$log" 2>&1; then
         echo "fuzz_objects ($name) found a fault:" >&2
@@ -47,7 +47,9 @@ for kind in 0 1 2; do
     fi
     execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "   $units inputs, $execs per second, no fault"
+    # the length limit libFuzzer reached (it grows it from the corpus)
+    lim=$(sed -n 's/.* lim: \([0-9]*\) .*/\1/p' "$log" | tail -n 1)
+    echo "   $units inputs, $execs per second, inputs up to ${lim:-?} bytes, no fault"
     if [ "${execs:-0}" -lt 1000 ]; then
         echo "   (below 1000 inputs per second on this machine)"
     fi

@@ -4,11 +4,14 @@
 // any inlet, buffer changes (create, resize, invalidate, destroy, replace by
 // another kind of object), signal input values, vectors, clock ticks,
 // signal chain rebuilds, assistance requests for any inlet or outlet
-// number, and a second object created and destroyed beside
-// the first.  Besides the sanitizers' own checks, every signal output
-// sample must be finite (while the buffers hold samples within +-1e37) and
-// the recorder must leave every buffer sample finite; a violation aborts
-// the run as a crash.  TONBANK_FUZZ_TRACE=1 prints the steps of an input.
+// number, a second object created and destroyed beside the first, and
+// the sample rate (1 Hz to 10 MHz) and vector size (1 to 4096) of the chain.
+// Besides the sanitizers' own checks, every signal output sample must be
+// finite (while the buffers hold samples within +-1e37), the players' audio
+// outputs must stay within twice the largest buffer sample (interpolation
+// and crossfades overshoot less than that) and the recorder must leave
+// every buffer sample finite; a violation aborts the run as a crash.
+// TONBANK_FUZZ_TRACE=1 prints the steps of an input.
 //
 // The byte layout (see Input): byte 0 picks the type (mod 3), then the
 // creation arguments, then steps until the input ends.  Step and vector
@@ -16,6 +19,7 @@
 #include "hostsim.h"
 #include "tonbank_library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -142,19 +146,46 @@ private:
     const uint8_t *p, *e;
 };
 
-void check_outputs(t_object *x, int vs)
+// Every signal output finite; the audio outputs of a player (a reader's
+// every signal outlet, a looper's all but its last, the position) within
+// bound, when bound is not negative.
+void check_outputs(t_object *x, const std::string &cls, int vs, double bound)
 {
     if (!x) return;
-    for (int o = 0; o < hostsim::outlet_count(x); ++o) {
+    const bool reader = cls == "tbreader~", looper = cls == "tblooper~";
+    int nsig = 0;
+    for (int o = 0; o < hostsim::outlet_count(x); ++o)
+        if (hostsim::signal_output(x, o)) ++nsig;
+    for (int o = 0, s = 0; o < hostsim::outlet_count(x); ++o) {
         const double *v = hostsim::signal_output(x, o);
         if (!v) continue;
-        for (int i = 0; i < vs; ++i)
+        const bool audio = reader || (looper && s < nsig - 1);
+        ++s;
+        for (int i = 0; i < vs; ++i) {
             if (!std::isfinite(v[i])) {
                 TRACE("outlet %d sample %d: %g\n", o, i, v[i]);
                 abort();   // a non-finite output
             }
+            if (audio && bound >= 0 && std::fabs(v[i]) > bound) {
+                TRACE("outlet %d sample %d: %g beyond %g\n", o, i, v[i],
+                      bound);
+                abort();   // louder than anything the buffer holds
+            }
+        }
     }
 }
+
+// The largest sample magnitude of a buffer (0 when there is none).
+double buffer_peak(const char *name)
+{
+    t_buffer *b = hostsim::buffer_find(name);
+    if (!b || !b->b_samples) return 0;
+    double m = 0;
+    for (int64_t i = 0; i < int64_t(b->b_frames) * b->b_nchans; ++i)
+        m = std::max(m, double(std::fabs(b->b_samples[i])));
+    return m;
+}
+
 
 // Aborts when the buffer holds NaN or infinity (only the recorder writes
 // buffers here, and it must never store them); yields whether every sample
@@ -185,6 +216,7 @@ void fill_buffer(t_buffer *b, Input &in)
 struct Patch {
     t_object *main = nullptr;
     t_object *side = nullptr;
+    std::string maincls, sidecls;
     int vs = 64;
 
     void feed(t_object *x, Input &in)
@@ -203,12 +235,18 @@ struct Patch {
     }
     void vector()
     {
+        // a recorder may write samples louder than the buffer held and
+        // overwrite them within one vector: no bound on what is read then
+        const bool recording = (main && maincls == "tbcapture~") ||
+                               (side && sidecls == "tbcapture~");
+        const double peak = std::max(buffer_peak("fb"), buffer_peak("other"));
         hostsim::run_vector();
         const bool fb = check_buffer("fb");
         const bool other = check_buffer("other");
         if (fb && other) {
-            check_outputs(main, vs);
-            check_outputs(side, vs);
+            const double bound = recording ? -1 : 2 * peak + 1e-30;
+            check_outputs(main, maincls, vs, bound);
+            check_outputs(side, sidecls, vs, bound);
         }
     }
 };
@@ -244,11 +282,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::vector<t_atom> args = in.atoms(6);
         TRACE("new %s%s\n", cls, atoms_text(args).c_str());
         p.main = hostsim::new_object(cls, args);
+        p.maincls = cls;
     }
     bool dsp = false;
 
     int steps = 0, vectors = 0;
-    while (in.more() && steps++ < 160) {
+    long samples = 0;
+    while (in.more() && steps++ < 600) {
         const uint8_t op = in.byte();
         switch (op % 12) {
         case 0:
@@ -298,7 +338,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             const int n = 1 + in.byte() % 4;
             TRACE("run %d vectors\n", n);
-            for (int k = 0; k < n && vectors < 32; ++k, ++vectors) p.vector();
+            for (int k = 0; k < n && vectors < 64 && samples < 65536;
+                 ++k, ++vectors, samples += p.vs)
+                p.vector();
             break;
         }
         case 8: {   // clock ticks; or an assistance request, any index
@@ -330,6 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const std::vector<t_atom> args = in.atoms(4);
                 TRACE("new side %s%s\n", c, atoms_text(args).c_str());
                 p.side = hostsim::new_object(c, args);
+                p.sidecls = c;
             }
             break;
         case 11: {   // vector size, sample rate; loadbang
@@ -338,9 +381,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 hostsim::loadbang();
                 break;
             }
-            static const double srs[] = {44100, 48000, 1, 96000, 0.5, 1e7};
-            p.vs = (b & 1) ? 4 : 64;
-            hostsim::set_audio_params(srs[(b >> 1) % 6], p.vs);
+            // the rates a host runs at, the extremes, or any in between
+            // (log-uniform from 1 Hz to 10 MHz)
+            static const double srs[] = {44100, 48000, 1, 96000, 1e7, 22050,
+                                         192000, 8000};
+            static const int vss[] = {64, 4, 1, 2, 3, 16, 128, 4096};
+            const double sr =
+                (b & 0x40) ? std::pow(10.0, 7.0 * in.byte() / 255.0)
+                           : srs[(b >> 3) % 8];
+            p.vs = vss[b % 8];
+            TRACE("sample rate %.17g, vector size %d\n", sr, p.vs);
+            hostsim::set_audio_params(sr, p.vs);
             if (dsp) hostsim::dsp_start();
             break;
         }

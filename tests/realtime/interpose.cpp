@@ -60,11 +60,12 @@ T next(const char *name)
 
 }  // namespace
 
-void start()
+void reset()
 {
     for (auto &c : counts) c.store(0);
-    counting.store(true);
 }
+
+void start() { counting.store(true); }
 
 void stop() { counting.store(false); }
 

@@ -15,7 +15,9 @@ enum Fn {
     fn_count
 };
 
-// Main thread: counters cleared and counting on; counting off.
+// Main thread: counters cleared; counting on; counting off.  Counters keep
+// what they counted over every start/stop until the next reset.
+void reset();
 void start();
 void stop();
 long count(Fn f);

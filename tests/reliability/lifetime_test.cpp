@@ -67,6 +67,9 @@ TEST_P(Lifetime, TenThousandObjectsDestroyedMidPlaybackWithOutputQueued)
     // host heap blocks, the queue's spare bundles aside
     auto heap = [] { return hostsim::sysmem_live() - QVars::queue->Pooled(); };
     const long heap0 = heap();
+    // earlier tests of this process may have filled the pool: what counts is
+    // that this one does not make it grow
+    const int pooled0 = QVars::queue->Pooled();
     // one object that plays throughout, beside the ones that come and go
     rel::Obj keep;
     ASSERT_TRUE(keep.create(rel::looper, 1, "lb"));
@@ -111,7 +114,7 @@ TEST_P(Lifetime, TenThousandObjectsDestroyedMidPlaybackWithOutputQueued)
     }
     // bundles and nodes are reused, not made anew for every object
     EXPECT_LE(lockfree::fifo_nodes_made(), nodes_after_warmup + 16);
-    EXPECT_LE(QVars::queue->Pooled(), 64);
+    EXPECT_LE(QVars::queue->Pooled(), pooled0 + 64);
     hostsim::free_object(keep.x);
     // every host heap block the objects took is back
     EXPECT_EQ(heap(), heap0);

@@ -187,13 +187,13 @@ private:
     intrusive_fifo<T> f;
 };
 
-// A fifo with a bounded reuse pool of spare elements.  The bound counts the
-// most elements that have been in use at once (taken with New and not yet
-// given back with Free): the pool keeps fewer than M times that count plus O
-// spares, further returns are destroyed.  Since New only makes an element
-// when the pool is empty, a steady pattern of output allocates only until it
-// has met its largest burst once, and never afterwards.
-template <class T, int M, int O>
+// A fifo with a reuse pool of spare elements, filled at set-up (Reserve).
+// New takes a spare; when there is none it makes one only where the caller
+// allows it (never on an audio thread), otherwise it yields null and the
+// caller drops what it meant to queue.  Free always gives the element back
+// to the pool, so the pool holds every element ever made and a steady
+// pattern of output makes none after set-up.
+template <class T>
 class PooledFifo {
 public:
     ~PooledFifo()
@@ -201,45 +201,37 @@ public:
         while (T *c = pool.Get()) delete c;
     }
 
+    // Makes n more spares (main thread, at set-up).
+    void Reserve(int n)
+    {
+        for (int k = 0; k < n; ++k) Free(new T);
+    }
+
     void Put(T *c) { queue.Put(c); }
     T *Get() { return queue.Get(); }
     bool Avail() const { return queue.Avail(); }
 
-    // A spare element or a new one.
-    T *New()
+    // A spare element; a new one when there is none and may_make; or null.
+    T *New(bool may_make)
     {
         T *c = pool.Get();
         if (c)
             pooled.fetch_sub(1, std::memory_order_relaxed);
-        else
+        else if (may_make)
             c = new T;
-        const int now = inuse.fetch_add(1, std::memory_order_relaxed) + 1;
-        int p = peak.load(std::memory_order_relaxed);
-        while (now > p &&
-               !peak.compare_exchange_weak(p, now, std::memory_order_relaxed))
-        {
-        }
         return c;
     }
-    // Back to the pool while it holds fewer than M * peak + O spares.
+    // Back to the pool.
     void Free(T *c)
     {
-        const int bound = M * peak.load(std::memory_order_relaxed) + O;
-        if (pooled.load(std::memory_order_relaxed) < bound) {
-            pooled.fetch_add(1, std::memory_order_relaxed);
-            pool.Put(c);
-        } else {
-            delete c;
-        }
-        inuse.fetch_sub(1, std::memory_order_relaxed);
+        pooled.fetch_add(1, std::memory_order_relaxed);
+        pool.Put(c);
     }
     int Pooled() const { return pooled.load(std::memory_order_relaxed); }
-    int InUse() const { return inuse.load(std::memory_order_relaxed); }
-    int Peak() const { return peak.load(std::memory_order_relaxed); }
 
 private:
     TypedFifo<T> queue, pool;
-    std::atomic<int> inuse{0}, pooled{0}, peak{0};
+    std::atomic<int> pooled{0};
 };
 
 }  // namespace lockfree
