@@ -143,6 +143,40 @@ TEST_F(CaptureTest, RecordingAcrossVectorsIsContinuous)
     EXPECT_EQ(hostsim::buffer_dirty_count("b") - dirty, 3);
 }
 
+// Recording vectors mark the buffer modified once per clock tick, however
+// many ran since the last one; a stop still tells the buffer at once.
+TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
+{
+    t_object *x = frames_recorder();
+    msg(x, "loop 1");
+    msg(x, "start");
+    const long dirty = hostsim::buffer_dirty_count("b");
+    for (int v = 0; v < 5; ++v) hostsim::run_vector();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty);
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    hostsim::run_clocks();   // nothing recorded since
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    hostsim::run_vector();
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
+    msg(x, "stop");
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 3);
+}
+
+// A recorder freed with its tick still pending: the tick never runs.
+TEST_F(CaptureTest, FreedRecorderLeavesNoPendingTick)
+{
+    t_object *x = frames_recorder();
+    msg(x, "start");
+    hostsim::run_vector();
+    const long dirty = hostsim::buffer_dirty_count("b");
+    hostsim::dsp_stop();
+    hostsim::free_object(x);
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty);
+}
+
 // The mix modes in double precision, rounded once when stored.  The values
 // are chosen so that single-precision arithmetic would round differently.
 TEST_F(CaptureTest, MixModesComputeInDoubleAndRoundOnce)
