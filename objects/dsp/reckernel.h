@@ -21,6 +21,7 @@
 
 #include "recmix.h"
 #include "recpos.h"
+#include "recvec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,8 +70,9 @@ inline void rec_frames(float *p, int chns, int R, int m,
     for (int r = 0; r < rr; ++r) {
         const double *const x = in[r] + k;
         float *const q = p + r;
-        if constexpr (C == 1) {
-            for (int j = 0; j < m; ++j) q[j] = mixsample<MIX>(x[j], q[j], g[j]);
+        if (str == 1) {
+            int j = vec::mix_frames<MIX>(q, x, g, m);
+            for (; j < m; ++j) q[j] = mixsample<MIX>(x[j], q[j], g[j]);
         } else {
             for (int j = 0; j < m; ++j) {
                 float *const e = q + static_cast<ptrdiff_t>(j) * str;

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "recvec.h"
+
 namespace tbrec {
 
 namespace detail {
@@ -48,8 +50,14 @@ inline int lowbit(float v)
     return e + __builtin_ctz(mant);
 }
 
-// 2^k as a double, for -1100 < k < 1000.
-inline double pow2(int k) { return std::ldexp(1.0, k); }
+// 2^k as a double, for -1022 <= k <= 1023.
+inline double pow2(int k)
+{
+    const uint64_t b = uint64_t(k + 1023) << 52;
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
 
 }  // namespace detail
 
@@ -105,24 +113,11 @@ inline bool closed_form(float s0, float d, int m, double &D)
 // out[j] = s0 + j * D for j = 1 .. m-1, four at a time.
 inline void progression(double *out, int m, double s0, double D)
 {
-    int j = 1;
-    if (D == 1) {
-        for (; j + 4 <= m; j += 4) {
-            out[j] = s0 + double(j);
-            out[j + 1] = s0 + double(j + 1);
-            out[j + 2] = s0 + double(j + 2);
-            out[j + 3] = s0 + double(j + 3);
-        }
+    int j = vec::progression(out, 1, m, s0, D);
+    if (D == 1)
         for (; j < m; ++j) out[j] = s0 + double(j);
-    } else {
-        for (; j + 4 <= m; j += 4) {
-            out[j] = s0 + double(j) * D;
-            out[j + 1] = s0 + double(j + 1) * D;
-            out[j + 2] = s0 + double(j + 2) * D;
-            out[j + 3] = s0 + double(j + 3) * D;
-        }
+    else
         for (; j < m; ++j) out[j] = s0 + double(j) * D;
-    }
 }
 
 // Writes the m positions of the chain s0, s0 + d, ... to out.
