@@ -83,31 +83,34 @@ inline void rec_frames(float *p, int chns, int R, int m,
 }
 
 // Signal mode: m samples from k, each gated by its control value; o and k
-// advance, the positions go to po (if any).
+// advance, the positions go to po (if any).  Runs of recording samples go
+// through the message-mode loops, the position chain continued from s.
 template <int C, int RC, int MIX, bool APPEND>
 inline void rec_gated(float *data, int chns, int R, int m,
                       const double *const *in, const double *gv, double *po,
                       int &k, int &o, int lo, float sf, int scloffs)
 {
     const int str = C >= 0 ? C : chns;
-    const int rr = RC >= 0 ? RC : R;
-    float *p = data + static_cast<ptrdiff_t>(o) * str;
     float s = scaled(sf, scloffs, o);
-    for (int j = 0; j < m; ++j, ++k) {
-        const double g = gv[k];
-        if (!(g < 0)) {
-            for (int r = 0; r < rr; ++r) p[r] = mixsample<MIX>(in[r][k], p[r], g);
+    const int end = k + m;
+    while (k < end) {
+        int e = k;
+        while (e < end && !(gv[e] < 0)) ++e;
+        if (e > k) {
+            // inputs first: the positions may overwrite them
+            rec_frames<C, RC, MIX>(data + static_cast<ptrdiff_t>(o) * str,
+                                   chns, R, e - k, in, k, gv);
+            if (po) s = positions(po + k, e - k, s, sf);
+            o += e - k;
+            k = e;
+        }
+        // pause (append) or back to the range start
+        for (; k < end && gv[k] < 0; ++k) {
+            if (!APPEND) {
+                o = lo;
+                s = scaled(sf, scloffs, o);
+            }
             if (po) po[k] = s;
-            s = s + sf;
-            p += str;
-            ++o;
-        } else if (APPEND) {
-            if (po) po[k] = s;
-        } else {
-            o = lo;
-            s = scaled(sf, scloffs, o);
-            if (po) po[k] = s;
-            p = data + static_cast<ptrdiff_t>(o) * str;
         }
     }
 }

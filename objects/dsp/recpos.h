@@ -120,8 +120,9 @@ inline void progression(double *out, int m, double s0, double D)
         for (; j < m; ++j) out[j] = s0 + double(j) * D;
 }
 
-// Writes the m positions of the chain s0, s0 + d, ... to out.
-inline void positions(double *out, int m, float s0, float d)
+// Writes the m positions of the chain s0, s0 + d, ... to out; yields the
+// chain's next value.
+inline float positions(double *out, int m, float s0, float d)
 {
     float s = s0;
     int j = 0;
@@ -130,7 +131,8 @@ inline void positions(double *out, int m, float s0, float d)
         if (m - j >= 2 && closed_form(s, d, m - j, D)) {
             out[j] = double(s);
             progression(out + j, m - j, double(s), D);
-            return;
+            // the last value is exact in single precision
+            return float(out[m - 1]) + d;
         }
         // the chain for a few steps, then try again
         const int e = m - j < 8 ? m : j + 8;
@@ -139,16 +141,18 @@ inline void positions(double *out, int m, float s0, float d)
             s = s + d;
         }
     }
+    return s;
 }
 
 // The definition: one single-precision addition per step.
-inline void positions_chain(double *out, int m, float s0, float d)
+inline float positions_chain(double *out, int m, float s0, float d)
 {
     float s = s0;
     for (int j = 0; j < m; ++j) {
         out[j] = double(s);
         s = s + d;
     }
+    return s;
 }
 
 }  // namespace tbrec

@@ -209,7 +209,8 @@ TEST(RecKernels, EveryKernelMatchesTheDefinitionBitForBit)
                 const double r = u(g);
                 s = r < 0.02 ? NAN : r < 0.04 ? INFINITY : u(g) * 4 - 2;
             }
-        for (auto &s : in[size_t(I)]) s = u(g) * 1.6 - (sig ? 0.4 : 0);
+        for (auto &s : in[size_t(I)])
+            s = u(g) < 0.03 ? NAN : u(g) * 1.6 - (sig ? 0.4 : 0);
 
         std::vector<float> rbuf = buf;
         std::vector<double> rout(static_cast<size_t>(n));
