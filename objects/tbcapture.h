@@ -11,8 +11,10 @@
 // Outlets: position signal, range start, range end, bang.
 //
 // Threads: message handlers run on the main thread with the object locked;
-// CbSignal and the recording kernels run on the audio thread under the
-// object's signal guard, so the two never overlap (obrix.h).
+// CbSignal and the recording kernels (dsp/reckernel.h) run on the audio
+// thread under the object's signal guard, so the two never overlap
+// (obrix.h).  The clock tick that tells the buffer what was recorded runs
+// wherever the host runs clocks, with the object locked.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
