@@ -87,7 +87,7 @@ tbcapture::tbcapture(int argc, const atom *argv)
       doloop(false), mixmode(mix_none), recpos(0),
       recptr(tbrec::select_any(false, mix_none, true)),
       recany(recptr), recchns(-1), badargs(false), dirtyclk(nullptr),
-      dirtypend(false)
+      dirtypend(false), dirtysym(nullptr)
 {
     int64_t chans = 1;
     int i = 0;
@@ -388,8 +388,10 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
 
 void tbcapture::MarkDirty()
 {
-    // Only this thread raises the flag, so a load and a store suffice.
+    // Only this thread raises the flag, so a load and a store suffice; the
+    // name goes with it, so that the tick needs no lock.
     if (dirtypend.load(std::memory_order_relaxed)) return;
+    dirtysym.store(smpbuf.Symbol(), std::memory_order_relaxed);
     dirtypend.store(true, std::memory_order_release);
     if (dirtyclk) clock_delay(dirtyclk, 0);
 }
@@ -397,9 +399,9 @@ void tbcapture::MarkDirty()
 void tbcapture::DirtyTick(void *x)
 {
     tbcapture *const o = static_cast<tbcapture *>(x);
-    // the object's region: a message may be rebinding the buffer
-    Locker lk(o);
     if (!o->dirtypend.load(std::memory_order_acquire)) return;
+    const symbol *const name = o->dirtysym.load(std::memory_order_relaxed);
     o->dirtypend.store(false, std::memory_order_relaxed);
-    o->smpbuf.Dirty(false);
+    // a handle of its own: the object's may be rebound meanwhile
+    buffer(name, true).Dirty(false);
 }

@@ -14,7 +14,8 @@
 // CbSignal and the recording kernels (dsp/reckernel.h) run on the audio
 // thread under the object's signal guard, so the two never overlap
 // (obrix.h).  The clock tick that tells the buffer what was recorded runs
-// wherever the host runs clocks, with the object locked.
+// wherever the host runs clocks; it shares only two atomics with the
+// audio thread.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
@@ -105,10 +106,12 @@ protected:
     bool badargs;     // creation arguments rejected
 
     // "dirty" for what the kernels wrote goes to the host at most once per
-    // tick of this clock: the audio thread raises dirtypend and sets the
-    // clock, the tick clears it and tells the buffer.
+    // tick of this clock: the audio thread raises dirtypend, notes the
+    // buffer's name and sets the clock; the tick clears the flag and tells
+    // the buffer bound to that name.
     t_clock *dirtyclk;
     std::atomic<bool> dirtypend;
+    std::atomic<const symbol *> dirtysym;
     void MarkDirty();                // audio thread
     static void DirtyTick(void *x);  // clock tick
 
