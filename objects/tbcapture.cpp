@@ -55,7 +55,7 @@ const char *sclname(int mode)
 
 void tbcapture_tilde_setup()
 {
-    obrix_obj_single::obj_add(true, true, false, true, "tbcapture",
+    obrix_obj_single::obj_add(true, false, true, "tbcapture",
                               "tbcapture~", tbcapture::__setup__,
                               tbcapture::__init__, tbcapture::__free__,
                               A_GIMME, 0);

@@ -20,7 +20,7 @@ const char *const interp_names[3] = {"off", "4-point", "linear"};
 
 void tblooper_tilde_setup()
 {
-    obrix_obj_single::obj_add(true, true, false, true, "tblooper",
+    obrix_obj_single::obj_add(true, false, true, "tblooper",
                               "tblooper~", tblooper::__setup__,
                               tblooper::__init__, tblooper::__free__,
                               A_GIMME, 0);

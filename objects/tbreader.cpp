@@ -119,7 +119,7 @@ void tbreader::setup(obrix_class *c)
 
 void tbreader_tilde_setup()
 {
-    obrix_obj_single::obj_add(true, true, false, true, "tbreader",
+    obrix_obj_single::obj_add(true, false, true, "tbreader",
                               "tbreader~", tbreader::__setup__,
                               tbreader::__init__, tbreader::__free__, A_GIMME,
                               0);

@@ -1,7 +1,7 @@
 // Atoms, atom lists and the framework's symbol constants (any thread,
 // except Setup and MakeSymbol, which use the host's symbol table: main
 // thread).
-#include "obrix.h"
+#include "obatom.h"
 
 #include <climits>
 #include <cmath>

@@ -139,7 +139,7 @@ bool obrix_base_single::SetAttrib(const symbol *tag, AttrItem *a, int argc,
         break;
     }
     default:
-        error("obrix: Internal error in file obrix/source/obattr, line 293 - "
+        error("obrix: Internal error in obrix/source/obattr.cpp (SetAttrib) - "
               "please report");
         return true;
     }
@@ -195,7 +195,7 @@ bool obrix_base_single::GetAttrib(const symbol *, AttrItem *a,
         break;
     }
     default:
-        error("obrix: Internal error in file obrix/source/obattr, line 343 - "
+        error("obrix: Internal error in obrix/source/obattr.cpp (GetAttrib) - "
               "please report");
         return false;
     }

@@ -1,7 +1,7 @@
-// Message dispatch: host entry points, lookup of the registered method for
-// a message, its reinterpretations, the last resort and the exception
-// reports (main thread; the entry points hold the object's lock for the
-// whole dispatch).
+// Message dispatch: lookup of the registered method for a message, its
+// reinterpretations, the last resort and the exception reports (main
+// thread; the host entry points, obentry.cpp, hold the object's lock for
+// the whole dispatch).
 #include "obmeth.h"
 
 #include <array>
@@ -121,57 +121,7 @@ inline bool IsOnly(const obrix_base_single::MethItem *m, int code)
     return m->argc == 1 && m->args[0] == code;
 }
 
-inline t_object *HostObject(obrix_hdr *h)
-{
-    return &h->header.z_ob;
-}
-
-// An int as the host passes it, narrowed to the low 32 bits.
-inline int NarrowInt(t_atom_long v)
-{
-    atom a;
-    a.a_type = A_LONG;
-    a.a_w.w_long = v;
-    return obrix_single::GetInt(a);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// host entry points
-
-void obrix_base_single::cb_bang(obrix_hdr *h)
-{
-    Locker lock(h);
-    thisObject(h)->CbMethodHandler(int(proxy_getinlet(HostObject(h))),
-                                   sym_bang, 0, nullptr);
-}
-
-void obrix_base_single::cb_int(obrix_hdr *h, t_atom_long v)
-{
-    Locker lock(h);
-    atom a;
-    SetInt(a, NarrowInt(v));
-    thisObject(h)->CbMethodHandler(int(proxy_getinlet(HostObject(h))),
-                                   sym_int, 1, &a);
-}
-
-void obrix_base_single::cb_float(obrix_hdr *h, double f)
-{
-    Locker lock(h);
-    atom a;
-    SetFloat(a, static_cast<float>(f));
-    thisObject(h)->CbMethodHandler(int(proxy_getinlet(HostObject(h))),
-                                   sym_float, 1, &a);
-}
-
-void obrix_base_single::cb_anything(obrix_hdr *h, const symbol *s,
-                                    short argc, atom *argv)
-{
-    Locker lock(h);
-    thisObject(h)->CbMethodHandler(int(proxy_getinlet(HostObject(h))), s,
-                                   argc, argv);
-}
 
 // ---------------------------------------------------------------------------
 // dispatch

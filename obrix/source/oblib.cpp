@@ -5,7 +5,8 @@
 // the registry: an ordered map from the name symbol (compared by address) to
 // the class record.  Everything here runs on the main thread while the
 // library loads; obj_add holds the host's global region.
-#include "obrix.h"
+#include "oblib.h"
+#include "obentry.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -32,17 +33,6 @@ Registry &registry()
     if (!obrix_obj_single::libnames)
         obrix_obj_single::libnames = new Registry;
     return *static_cast<Registry *>(obrix_obj_single::libnames);
-}
-
-// The host calls the creation and free routines with its own record types.
-void *host_obj_new(t_symbol *s, short argc, t_atom *argv)
-{
-    return obrix_obj_single::obj_new(s, argc, argv);
-}
-
-void host_obj_free(t_object *x)
-{
-    obrix_obj_single::obj_free(reinterpret_cast<obrix_hdr *>(x));
 }
 
 // Most codes a class may declare for typed creation arguments (the size of
@@ -88,8 +78,8 @@ void obrix_obj_single::lib_init(const char *name, void (*setupfun)())
         return;
     }
 
-    setup(reinterpret_cast<t_class **>(&lib->hostclass), host_obj_new,
-          host_obj_free, (long)sizeof(obrix_hdr), nullptr, A_GIMME, 0);
+    setup(reinterpret_cast<t_class **>(&lib->hostclass), obrix_entry::ObjNew,
+          obrix_entry::ObjFree, (long)sizeof(obrix_hdr), nullptr, A_GIMME, 0);
     obrix_base_single::AddMessageMethods(lib->hostclass, lib->isdsp, false);
     curlib = nullptr;
 }
@@ -172,7 +162,7 @@ bool obrix_obj_single::HasDSPIn(obrix_class *c)
 
 // ---- class registration ---------------------------------------------------
 
-void obrix_obj_single::obj_add(bool lib, bool dsp, bool noi, bool attr,
+void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
                                const char *idname, const char *names,
                                void (*setupfun)(obrix_class *),
                                obrix_obj_single *(*newfun)(int, atom *),
@@ -182,7 +172,6 @@ void obrix_obj_single::obj_add(bool lib, bool dsp, bool noi, bool attr,
 
     // Only library classes exist in this framework: the class belongs to the
     // library being set up and shares its host class.
-    (void)lib;
     if (!curlib) {
         error("%s - class registered outside a library set-up", idname);
         return;

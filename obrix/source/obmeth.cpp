@@ -1,6 +1,7 @@
 // The method and attribute registry: items, per-inlet tables, registration
 // (main thread, while a class is set up).
 #include "obmeth.h"
+#include "oblib.h"
 
 #include <cstdarg>
 #include <string>
@@ -283,9 +284,9 @@ void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr,
 // ---------------------------------------------------------------------------
 // the framework's own set-up chain step
 
+// (The host messages are bound once for the whole library, by lib_init.)
 void obrix_base_single::Setup(obrix_class *c)
 {
-    if (!IsLib(c)) AddMessageMethods(getClass(c), IsDSP(c), HasDSPIn(c));
     if (HasAttributes(c)) {
         AddMethod(c, 0, "getattributes", cb_ListAttrib);
         AddMethod(c, 0, "getmethods", cb_ListMethods);

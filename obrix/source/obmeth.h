@@ -21,8 +21,46 @@
 #ifndef OBRIX_SOURCE_OBMETH_H
 #define OBRIX_SOURCE_OBMETH_H
 
-#include "obrix.h"
+#include "obbase.h"
 #include "obtable.h"
+
+// One registered item: a method, or an attribute accessor with its
+// method; an item owns the rest of its chain.
+class obrix_base_single::Item {
+public:
+    Item(AttrItem *a = nullptr) : attr(a), nxt(nullptr) {}
+    virtual ~Item();
+    bool IsAttr() const { return attr != nullptr; }
+    AttrItem *attr;
+    Item *nxt;
+};
+
+class obrix_base_single::MethItem : public obrix_base_single::Item {
+public:
+    MethItem(AttrItem *a = nullptr);
+    ~MethItem() override;
+    void SetArgs(methfun f, int argc, int *args);
+    int index;
+    int argc;
+    int *args;
+    methfun fun;
+    // The handler of a list method is a methfun_V (non-const atoms),
+    // not a methfun_CV: it is called through that exact type.
+    bool mutargs;
+};
+
+class obrix_base_single::AttrItem : public obrix_base_single::Item {
+public:
+    AttrItem(const symbol *tag, int argtp, methfun fun, int flags);
+    enum { attr_unknown = 0, attr_get = 1, attr_set = 2 };
+    bool IsGet() const { return (flags & 3) == attr_get; }
+    bool IsSet() const { return (flags & 3) == attr_set; }
+    int index;
+    int flags;
+    int argtp;
+    methfun fun;
+    const symbol *tag;
+};
 
 // Tag -> first item of the chain filed under that tag on one inlet.
 class obrix_base_single::ItemSet
@@ -32,6 +70,30 @@ public:
     ~ItemSet() override { ItemSet::clear(); }
     // Destroys every chain, then empties the table.
     void clear() override;
+};
+
+// The per-inlet tables of one class (or object): inlet -1 (any inlet)
+// first, then inlets 0, 1, ...
+class obrix_base_single::ItemCont {
+public:
+    ItemCont();
+    ~ItemCont();
+    int Min() const { return -1; }
+    int Max() const { return size - 2; }
+    // (any int: no overflow for the largest inlet number)
+    bool Contained(int i) const { return i < size - 1; }
+    int Members() const { return members; }
+    ItemSet &GetInlet(int i = -1) { return *cont[i + 1]; }
+    const ItemSet &GetInlet(int i = -1) const { return *cont[i + 1]; }
+    void Add(Item *item, const symbol *tag, int inlet = 0);
+    Item *FindList(const symbol *tag, int inlet = 0) const;
+
+protected:
+    void Resize(int nsz);
+    int members;
+    int memsize;
+    int size;
+    ItemSet **cont;
 };
 
 // Per-object record of an attribute given as a creation argument.

@@ -2,44 +2,13 @@
 //
 // Creation and destruction run on the main thread with the host's global
 // region held, one object at a time, so the creation state (m_holder ...)
-// is plain static data.
-//
-// The signal guard.  Messages reach an object on the main thread while its
-// signal routine runs on the audio thread, and both read and change the same
-// settings, ranges, update masks and kernel pointers.  Rather than making
-// every shared value atomic (which still lets a routine see a half-applied
-// update), each object has one guard that serialises the two sides:
-//
-//  - Lock() (every host entry into the object: messages, "dsp64", "assist",
-//    "loadbang", "dblclick") enters the object's critical region and then
-//    the guard; Unlock() leaves them in reverse order.
-//  - The perform routine enters only the guard around the signal handler.
-//
-// So an update never runs while the object's own signal routine runs, and
-// no shared value is ever seen torn.  The guard is a spin lock keyed by the
-// owning thread's id: the owner may enter it again (a handler that locks its
-// object while dispatch already holds it), and any other thread spins with a
-// pause instruction.  It makes no system call and allocates nothing, so the
-// audio thread waits at most for one message handler of that object to end
-// and never blocks in the kernel; the critical region is taken before the
-// guard on the main thread and never by the audio thread, so the two cannot
-// deadlock.  The nesting depth is only touched by the owner.
-#include "obrix.h"
-#include "obmeth.h"
+// is plain static data.  The locks are in obguard.cpp.
+#include "obobj.h"
+#include "oblib.h"
 
 #include <cmath>
 #include <cstring>
 #include <exception>
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#include <immintrin.h>
-#define OBRIX_CPU_RELAX() _mm_pause()
-#else
-#define OBRIX_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
-#endif
-
-static_assert(std::atomic<std::thread::id>::is_always_lock_free,
-              "the signal guard needs a lock-free thread id");
 
 obrix_hdr *obrix_obj_single::m_holder = nullptr;
 obrix_class *obrix_obj_single::m_holdclass = nullptr;
@@ -52,7 +21,7 @@ bool obrix_obj_single::initing = false;
 
 obrix_obj_single::obrix_obj_single()
     : hdr(m_holder), classrec(m_holdclass), lock(nullptr), canvas(nullptr),
-      namesym(m_holdname), guardowner(std::thread::id()), guarddepth(0)
+      namesym(m_holdname)
 {
     if (sym__shP) canvas = sym__shP->s_thing;
     if (hdr) hdr->proxyinlet = 0;
@@ -83,82 +52,6 @@ bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
 {
     SetSymbol(dst, s);
     return true;
-}
-
-// ---- locks ----------------------------------------------------------------
-
-void obrix_obj_single::GuardEnter()
-{
-    const std::thread::id me = std::this_thread::get_id();
-    // Only this thread can have stored its own id.
-    if (guardowner.load(std::memory_order_relaxed) == me) {
-        ++guarddepth;
-        return;
-    }
-    for (;;) {
-        std::thread::id expected;
-        if (guardowner.load(std::memory_order_relaxed) == expected &&
-            guardowner.compare_exchange_weak(expected, me,
-                                             std::memory_order_acquire,
-                                             std::memory_order_relaxed))
-            break;
-        OBRIX_CPU_RELAX();
-    }
-    guarddepth = 1;
-}
-
-void obrix_obj_single::GuardExit()
-{
-    if (--guarddepth == 0)
-        guardowner.store(std::thread::id(), std::memory_order_release);
-}
-
-void obrix_obj_single::Lock()
-{
-    critical_enter(lock);
-    GuardEnter();
-}
-
-void obrix_obj_single::Unlock()
-{
-    GuardExit();
-    critical_exit(lock);
-}
-
-void obrix_obj_single::SysLock()
-{
-    critical_enter(nullptr);
-}
-
-void obrix_obj_single::SysUnlock()
-{
-    critical_exit(nullptr);
-}
-
-obrix_obj_single::Locker::Locker(obrix_hdr *h)
-    : obj(h ? h->instance : nullptr), global(obj == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::Locker(obrix_obj_single *o)
-    : obj(o), global(o == nullptr)
-{
-    if (global)
-        SysLock();
-    else
-        obj->Lock();
-}
-
-obrix_obj_single::Locker::~Locker()
-{
-    if (global)
-        SysUnlock();
-    else
-        obj->Unlock();
 }
 
 // ---- creation -------------------------------------------------------------
@@ -366,96 +259,4 @@ void obrix_obj_single::obj_free(obrix_hdr *h)
     } catch (...) {
         error("%s - Unknown exception while destroying object", name);
     }
-}
-
-// ---- obrix_base_single: the framework's part of every object --------------
-
-obrix_base_single::obrix_base_single()
-    : incnt(0), outcnt(0), insigs(0), outsigs(0), indesc(nullptr),
-      outdesc(nullptr), inlets(nullptr), outlets(nullptr), attrtbl(nullptr),
-      attrdata(nullptr)
-{
-    if (obrix_obj_single::HasAttributes()) {
-        attrtbl = new ItemCont;
-        attrdata = new AttrDataCont;
-    }
-}
-
-obrix_base_single::~obrix_base_single()
-{
-    // Exit has released all of this for a live object; an object whose
-    // creation failed (Exit is not called then) releases it here.
-    delete attrtbl;
-    delete attrdata;
-    delete[] outlets;
-    if (inlets) {
-        for (int i = 1; i < incnt; ++i)
-            if (inlets[i - 1]) freeobject(inlets[i - 1]);
-        delete[] inlets;
-    }
-    if (indesc) {
-        for (int i = 0; i < incnt; ++i) delete[] indesc[i];
-        delete[] indesc;
-    }
-    if (outdesc) {
-        for (int i = 0; i < outcnt; ++i) delete[] outdesc[i];
-        delete[] outdesc;
-    }
-}
-
-bool obrix_base_single::Init()
-{
-    bool ok = obrix_obj_single::Init();
-    if (ok) {
-        ok = InitInlets();
-        if (ok) ok = InitOutlets();
-    }
-    if (!ok) return false;
-
-    if (NeedDSP()) z_dsp_setup(&thisHdr()->header, (short)CntInSig());
-
-    if (obrix_obj_single::HasAttributes() && m_holdaargc && m_holdaargv)
-        return InitAttrib(m_holdaargc, m_holdaargv);
-    return ok;
-}
-
-void obrix_base_single::Exit()
-{
-    if (NeedDSP()) {
-        z_dsp_free(&thisHdr()->header);
-        // A signal routine of this object that is still running on the audio
-        // thread ends before anything is torn down.
-        GuardEnter();
-        GuardExit();
-    }
-
-    QFlush(this);
-
-    delete attrtbl;
-    attrtbl = nullptr;
-    delete attrdata;
-    attrdata = nullptr;
-
-    delete[] outlets;
-    outlets = nullptr;
-
-    if (inlets) {
-        for (int i = 1; i < incnt; ++i)
-            if (inlets[i - 1]) freeobject(inlets[i - 1]);
-        delete[] inlets;
-        inlets = nullptr;
-    }
-
-    if (indesc) {
-        for (int i = 0; i < incnt; ++i) delete[] indesc[i];
-        delete[] indesc;
-        indesc = nullptr;
-    }
-    if (outdesc) {
-        for (int i = 0; i < outcnt; ++i) delete[] outdesc[i];
-        delete[] outdesc;
-        outdesc = nullptr;
-    }
-
-    obrix_obj_single::Exit();
 }

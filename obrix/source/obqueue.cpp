@@ -1,6 +1,8 @@
-// Deferred outlet output (see obqueue.h).
+// Outlet output: at once under the host's output lock-out, or deferred
+// through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
 
+#include <climits>
 #include <cstring>
 
 Queue *QVars::queue = nullptr;
@@ -132,4 +134,63 @@ void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
     obrix_single::MsgBundle *b = obrix_single::MsgBundle::New();
     b->Add(this, n, s, argc, argv);
     QVars::queue->Push(b);
+}
+
+// ---- output at once or deferred ------------------------------------------
+
+void obrix_base_single::ToOutBang(int n) const
+{
+    if (InDSP())
+        ToQueueBang(n);
+    else
+        ToSysBang(n);
+}
+
+void obrix_base_single::ToOutFloat(int n, float f) const
+{
+    if (InDSP())
+        ToQueueFloat(n, f);
+    else
+        ToSysFloat(n, f);
+}
+
+void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
+                                      const atom *argv) const
+{
+    if (InDSP())
+        ToQueueAnything(n, s, argc, argv);
+    else
+        ToSysAnything(n, s, argc, argv);
+}
+
+void obrix_base_single::ToSysBang(int n) const
+{
+    void *o = OutletAt(n);
+    if (!o) return;
+    short prev = lockout_set(1);
+    outlet_bang(o);
+    lockout_set(prev);
+}
+
+void obrix_base_single::ToSysFloat(int n, float f) const
+{
+    void *o = OutletAt(n);
+    if (!o) return;
+    short prev = lockout_set(1);
+    outlet_float(o, f);
+    lockout_set(prev);
+}
+
+void obrix_base_single::ToSysAnything(int n, const symbol *s, int argc,
+                                      const atom *argv) const
+{
+    void *o = OutletAt(n);
+    if (!o) return;
+    // The host takes a 16-bit count: longer lists are cut, never wrapped.
+    if (argc < 0) argc = 0;
+    if (argc > SHRT_MAX) argc = SHRT_MAX;
+    short prev = lockout_set(1);
+    outlet_anything(o, const_cast<t_symbol *>(s), (short)argc,
+                    const_cast<t_atom *>(argv));
+    lockout_set(prev);
 }

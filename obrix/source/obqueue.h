@@ -1,5 +1,7 @@
 /*
- * obqueue.h - deferred outlet output.
+ * obqueue.h - outlet output: obrix_base_single's ToOut* (at once or
+ * deferred), ToSys* (at once) and ToQueue* (deferred) are defined in
+ * obqueue.cpp with the queue declared here.
  *
  * Signal handlers run on the audio thread, where the framework does not call
  * the host's outlet operations.  Output made while any signal handler runs

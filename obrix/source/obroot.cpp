@@ -8,7 +8,7 @@
 // payload.  The total (payload + header) decides the heap: below 32000 bytes
 // the host heap, otherwise the standard heap; the release reads the stored
 // total to pick the same heap again.
-#include "obrix.h"
+#include "obroot.h"
 
 #include <cstdarg>
 #include <cstdio>

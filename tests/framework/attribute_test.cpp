@@ -227,10 +227,10 @@ TEST_F(Attributes, UnknownValueTypeIsAnInternalError)
     EXPECT_TRUE(outlet_texts(x).empty());
     EXPECT_EQ(tbtest::console_texts(),
               (std::vector<std::string>{
-                  "error: obrix: Internal error in file obrix/source/obattr, line "
-                  "293 - please report",
-                  "error: obrix: Internal error in file obrix/source/obattr, line "
-                  "343 - please report",
+                  "error: obrix: Internal error in obrix/source/obattr.cpp "
+                  "(SetAttrib) - please report",
+                  "error: obrix: Internal error in obrix/source/obattr.cpp "
+                  "(GetAttrib) - please report",
                   "attrtest: message unhandled - inlet:0 args:0 symbol:getbad"}));
 }
 
@@ -238,7 +238,7 @@ TEST_F(Attributes, UnknownValueTypeIsAnInternalError)
 
 void fwtest::add_attribute_classes()
 {
-    obrix_obj_single::obj_add(true, false, false, true, "attrtest", "attrtest",
+    obrix_obj_single::obj_add(false, false, true, "attrtest", "attrtest",
                               attrtest::__setup__, attrtest::__init__,
                               attrtest::__free__, A_GIMME, 0);
 }

@@ -213,7 +213,7 @@ TEST_F(Dispatch, ExceptionsAreReportedOnceWithoutTheUnhandledReport)
 
 void fwtest::add_dispatch_classes()
 {
-    obrix_obj_single::obj_add(true, false, false, false, "disptest", "disptest",
+    obrix_obj_single::obj_add(false, false, false, "disptest", "disptest",
                               disptest::__setup__, disptest::__init__,
                               disptest::__free__, A_GIMME, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "hostsim.h"
 #include "obmeth.h"
+#include "obrix.h"
 #include "tbtest.h"
 
 #include <gtest/gtest.h>

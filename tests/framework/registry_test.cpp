@@ -1,6 +1,7 @@
 // The method and attribute registry: items filed per inlet and tag, index
 // numbering, the typed-argument limit and the accessor items of attributes.
 #include "obmeth.h"
+#include "obrix.h"
 #include "tbtest.h"
 
 #include <gtest/gtest.h>

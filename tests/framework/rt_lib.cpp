@@ -176,8 +176,8 @@ public:
             else
                 AddOutlet(tp, mult, d);
         }
-        log().events.push_back("incnt=" + std::to_string(incnt) +
-                               " outcnt=" + std::to_string(outcnt));
+        log().events.push_back("incnt=" + std::to_string(xlets.incnt) +
+                               " outcnt=" + std::to_string(xlets.outcnt));
     }
 
     bool CbMethodHandler(int inlet, const symbol *s, int argc,
@@ -346,32 +346,32 @@ namespace {
 void rt_main()
 {
     typedef obrix_obj_single O;
-    O::obj_add(true, true, false, true, "rtprobe", "rt_probe~",
+    O::obj_add(true, false, true, "rtprobe", "rt_probe~",
                probe::__setup__, probe::__init__, probe::__free__, A_GIMME, 0);
-    O::obj_add(true, true, false, false, "rtlayout", "rt_layout~",
+    O::obj_add(true, false, false, "rtlayout", "rt_layout~",
                layout::__setup__, layout::__init__, layout::__free__, A_GIMME,
                0);
-    O::obj_add(true, false, true, false, "rtthrower", "rt_thrower",
+    O::obj_add(false, true, false, "rtthrower", "rt_thrower",
                thrower::__setup__, thrower::__init__, thrower::__free__,
                A_GIMME, 0);
-    O::obj_add(true, false, true, false, "rttyped", "rt_typed",
+    O::obj_add(false, true, false, "rttyped", "rt_typed",
                typed::__setup__, typed::__init__, typed::__free__, A_LONG,
                A_DEFFLOAT, A_DEFSYM, 0);
-    O::obj_add(true, false, true, false, "rtbadstd", "rt_badstd",
+    O::obj_add(false, true, false, "rtbadstd", "rt_badstd",
                badstd::__setup__, badstd::__init__, badstd::__free__, A_GIMME,
                0);
-    O::obj_add(true, false, true, false, "rtbadstr", "rt_badstr",
+    O::obj_add(false, true, false, "rtbadstr", "rt_badstr",
                badstr::__setup__, badstr::__init__, badstr::__free__, A_GIMME,
                0);
-    O::obj_add(true, false, true, false, "rtbadany", "rt_badany",
+    O::obj_add(false, true, false, "rtbadany", "rt_badany",
                badany::__setup__, badany::__init__, badany::__free__, A_GIMME,
                0);
-    O::obj_add(true, false, true, false, "rttwin", " rt_one~\trt_two~ , rthelp/",
+    O::obj_add(false, true, false, "rttwin", " rt_one~\trt_two~ , rthelp/",
                thrower::__setup__, thrower::__init__, thrower::__free__,
                A_GIMME, 0);
-    O::obj_add(true, true, false, false, "rtplain", "rt_plain~",
+    O::obj_add(true, false, false, "rtplain", "rt_plain~",
                plain::__setup__, plain::__init__, plain::__free__, A_GIMME, 0);
-    O::obj_add(true, true, false, false, "rthammer", "rt_hammer~",
+    O::obj_add(true, false, false, "rthammer", "rt_hammer~",
                hammer::__setup__, hammer::__init__, hammer::__free__, A_GIMME,
                0);
 }

@@ -1,0 +1,235 @@
+/*
+ * obbase.h - obrix_base_single, the framework's part of every object.  Its
+ * members are defined by concern:
+ *   methods and attributes registered     obmeth.h, obmeth.cpp
+ *   dispatch of a message                  obdispatch.cpp
+ *   attribute access                       obattr.cpp
+ *   inlets, outlets, assistance texts      obxlet.h, obxlet.cpp
+ *   output, at once or deferred            obqueue.h, obqueue.cpp
+ *   host entry points (cb_*)               obentry.cpp
+ *   construction, Init, Exit, teardown     obbase.cpp
+ */
+#ifndef OBRIX_SOURCE_OBBASE_H
+#define OBRIX_SOURCE_OBBASE_H
+
+#include "obobj.h"
+#include "obxlet.h"
+
+class obrix_base_single : public obrix_obj_single {
+public:
+    obrix_base_single();
+    ~obrix_base_single() override;
+
+    bool Init() override;
+    void Exit() override;
+
+    // ---- virtual callbacks (slot order fixed) ----
+    virtual bool CbLoadbang() { m_loadbang(); return true; }
+    virtual void m_loadbang() {}
+    virtual void CbClick() {}
+    virtual bool CbMethodHandler(int inlet, const symbol *s, int argc,
+                                 const atom *argv);
+    virtual bool CbMethodResort(int inlet, const symbol *s, int argc,
+                                const atom *argv);
+    virtual bool m_method_(int inlet, const symbol *s, int argc,
+                           const atom *argv);
+
+    static obrix_base_single *thisObject(obrix_hdr *h) {
+        return reinterpret_cast<obrix_base_single *>(h->instance);
+    }
+
+    // ---- argument and io type codes ----
+    enum {
+        arg_end = 0, arg_float = 1, arg_int = 2, arg_bool = 3,
+        arg_symbol = 4, arg_list = 6, arg_anything = 7, arg_atomlist = 8
+    };
+    enum {
+        io_float = 1, io_int = 2, io_symbol = 3, io_list = 4,
+        io_anything = 5, io_signal = 8
+    };
+
+    // ---- handler types ----
+    typedef bool (*methfun)(obrix_base_single *);        // untyped storage
+    typedef bool (*methfun_0)(obrix_base_single *);
+    typedef bool (*methfun_f)(obrix_base_single *, float &);
+    typedef bool (*methfun_i)(obrix_base_single *, int &);
+    typedef bool (*methfun_b)(obrix_base_single *, bool &);
+    typedef bool (*methfun_V)(obrix_base_single *, int, atom *);
+    typedef bool (*methfun_CV)(obrix_base_single *, int, const atom *);
+    typedef bool (*methfun_A)(obrix_base_single *, const symbol *, int,
+                              const atom *);
+    typedef bool (*methfun_L)(obrix_base_single *, AtomList *&);
+
+    // ---- registry items (obmeth.h) ----
+    class Item;
+    class MethItem;
+    class AttrItem;
+    class ItemSet;        // TablePtrMap<const symbol*, Item*, 8>
+    class ItemCont;
+    class AttrData;
+    class AttrDataCont;   // TablePtrMap<const symbol*, AttrData*, 8>
+
+    static ItemCont *ClMeths(obrix_class *c);
+    static ItemCont *ClAttrs(obrix_class *c);
+
+    // ---- registration (obmeth.cpp; main thread, class set-up) ----
+    static void AddMethod(ItemCont *ma, int inlet, const symbol *tag,
+                          methfun fun, int tp, ...);
+    static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
+    static void AddMethod(obrix_class *c, int inlet, methfun_f m);
+    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
+                          methfun_0 m);
+    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
+                          methfun_f m);
+    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
+                          methfun_V m);
+    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
+                          methfun_CV m);
+    static void AddMethod(obrix_class *c, int inlet, const char *tag,
+                          methfun_0 m);
+    static void AddMethod(obrix_class *c, int inlet, const char *tag,
+                          methfun_CV m);
+
+    static void AddAttrib(ItemCont *aa, ItemCont *ma, const symbol *attr,
+                          int tp, methfun gfun, methfun sfun);
+    static void AddAttrib(obrix_class *c, const symbol *attr, int tp,
+                          methfun gfun, methfun sfun);
+    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_f g,
+                          methfun_f s);
+    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_i g,
+                          methfun_i s);
+    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_b g,
+                          methfun_b s);
+    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_L g,
+                          methfun_L s);
+
+    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
+    bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
+    bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
+    bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);
+    bool TryMethAny(Item *lst, const symbol *s, int argc, const atom *argv);
+
+    // ---- attributes (obattr.cpp; main thread, object locked) ----
+    static int CheckAttrib(int argc, const atom *argv);
+    bool InitAttrib(int argc, const atom *argv);
+    AttrItem *FindAttrib(const symbol *tag, bool get, bool report = true) const;
+    bool SetAttrib(const symbol *tag, AttrItem *a, int argc, const atom *argv);
+    bool SetAttrib(const symbol *tag, AttrItem *a, const AtomList &l);
+    bool GetAttrib(const symbol *tag, AttrItem *a, AtomList &l) const;
+    bool DumpAttrib(const symbol *tag, AttrItem *a) const;
+    void ListAttrib(AtomList &a) const;
+    bool ListAttrib() const;
+    void ListMethods(AtomList &a, int inlet = 0) const;
+    static bool cb_ListAttrib(obrix_base_single *c);
+    static bool cb_ListMethods(obrix_base_single *c, int argc,
+                               const atom *argv);
+
+    // ---- inlets and outlets (obxlet.cpp) ----
+    class xlet;   // one declaration (obxlet.cpp)
+    static xlet inlist[256], outlist[256];
+
+    // declarations (constructors, main thread)
+    void AddInlet(int tp, int mult = 1, const char *desc = nullptr);
+    void AddOutlet(int tp, int mult = 1, const char *desc = nullptr);
+    void AddInFloat(const char *desc = nullptr, int mult = 1) {
+        AddInlet(io_float, mult, desc);
+    }
+    void AddOutFloat(const char *desc = nullptr, int mult = 1) {
+        AddOutlet(io_float, mult, desc);
+    }
+    void AddOutBang(const char *desc = nullptr, int mult = 1) {
+        AddOutlet(io_symbol, mult, desc);
+    }
+    bool InitInlets();
+    bool InitOutlets();
+
+    int CntOut() const { return xlets.outcnt; }
+    int CntInSig() const { return xlets.insigs; }
+    int CntOutSig() const { return xlets.outsigs; }
+    void *GetOut(int ix) const { return xlets.outlets[ix]; }
+    // outlet ix, or null when the object has no such outlet
+    void *OutletAt(int ix) const;
+    int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
+
+    // ---- output (obqueue.cpp) ----
+    // queued while a signal handler runs, else at once (any thread)
+    void ToOutBang(int n) const;
+    void ToOutFloat(int n, float f) const;
+    void ToOutAnything(int n, const symbol *s, int argc,
+                       const atom *argv) const;
+    // at once, under the host's output lock-out (main thread)
+    void ToSysBang(int n) const;
+    void ToSysFloat(int n, float f) const;
+    void ToSysAnything(int n, const symbol *s, int argc,
+                       const atom *argv) const;
+    // into the deferred queue (any thread)
+    void ToQueueBang(int n) const;
+    void ToQueueFloat(int n, float f) const;
+    void ToQueueAnything(int n, const symbol *s, int argc,
+                         const atom *argv) const;
+    static void StartQueue();
+    static void QFlush(obrix_base_single *th = nullptr);
+    static bool qustarted;
+
+    // ---- host entries (obentry.cpp; main thread) ----
+    static void cb_bang(obrix_hdr *h);
+    static void cb_int(obrix_hdr *h, t_atom_long v);
+    static void cb_float(obrix_hdr *h, double f);
+    static void cb_anything(obrix_hdr *h, const symbol *s, short argc,
+                            atom *argv);
+    // The extra inlets 1 to 9: one int and one float entry each, made from
+    // the entries of a number at a given inlet.
+    static void cb_px_int(obrix_hdr *h, int inlet, t_atom_long v);
+    static void cb_px_float(obrix_hdr *h, int inlet, double v);
+    template <int N>
+    static void cb_px_in(obrix_hdr *h, t_atom_long v) {
+        cb_px_int(h, N, v);
+    }
+    template <int N>
+    static void cb_px_ft(obrix_hdr *h, double v) {
+        cb_px_float(h, N, v);
+    }
+    typedef void (*px_in_fn)(obrix_hdr *, t_atom_long);
+    typedef void (*px_ft_fn)(obrix_hdr *, double);
+    static constexpr px_in_fn cb_px_in1 = &cb_px_in<1>;
+    static constexpr px_in_fn cb_px_in2 = &cb_px_in<2>;
+    static constexpr px_in_fn cb_px_in3 = &cb_px_in<3>;
+    static constexpr px_in_fn cb_px_in4 = &cb_px_in<4>;
+    static constexpr px_in_fn cb_px_in5 = &cb_px_in<5>;
+    static constexpr px_in_fn cb_px_in6 = &cb_px_in<6>;
+    static constexpr px_in_fn cb_px_in7 = &cb_px_in<7>;
+    static constexpr px_in_fn cb_px_in8 = &cb_px_in<8>;
+    static constexpr px_in_fn cb_px_in9 = &cb_px_in<9>;
+    static constexpr px_ft_fn cb_px_ft1 = &cb_px_ft<1>;
+    static constexpr px_ft_fn cb_px_ft2 = &cb_px_ft<2>;
+    static constexpr px_ft_fn cb_px_ft3 = &cb_px_ft<3>;
+    static constexpr px_ft_fn cb_px_ft4 = &cb_px_ft<4>;
+    static constexpr px_ft_fn cb_px_ft5 = &cb_px_ft<5>;
+    static constexpr px_ft_fn cb_px_ft6 = &cb_px_ft<6>;
+    static constexpr px_ft_fn cb_px_ft7 = &cb_px_ft<7>;
+    static constexpr px_ft_fn cb_px_ft8 = &cb_px_ft<8>;
+    static constexpr px_ft_fn cb_px_ft9 = &cb_px_ft<9>;
+    static void cb_loadbang(obrix_hdr *h);
+    static void cb_assist(obrix_hdr *h, void *b, long msg, long arg,
+                          char *s);
+    static void cb_click(obrix_hdr *h, void *v, short m);
+    // binding of the entries to the host class (at load)
+    static void AddMessageMethods(maxclass *c, bool dsp, bool dspin);
+    static void SetProxies(maxclass *c, bool dsp);
+
+    // the set-up chain step (obmeth.cpp)
+    static void Setup(obrix_class *c);
+    static void __setup__(obrix_class *c);
+
+protected:
+    obrix_xlets xlets;        // inlets, outlets, assistance texts
+    ItemCont *attrtbl;        // object's own attributes (null w/o attributes)
+    AttrDataCont *attrdata;   // creation-time attribute values
+
+private:
+    // Releases the attribute tables, the outlets, the proxy inlets and the
+    // description texts (the destructor and Exit both end here).
+    void Teardown();
+};
+
+#endif

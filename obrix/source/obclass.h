@@ -1,0 +1,91 @@
+/*
+ * obclass.h - class definition helpers for the object classes: the
+ * creation, free and set-up functions of a class and the forwarding
+ * functions its registrations name.
+ */
+#ifndef OBRIX_SOURCE_OBCLASS_H
+#define OBRIX_SOURCE_OBCLASS_H
+
+#include "obbase.h"
+
+// OBRIX_CLASS(NAME, BASE) inside a class body gives it __init__, __free__
+// and __setup__ (base chain first, then NAME::setup).
+
+#define OBRIX_CLASS(NAME, BASE)                                              \
+public:                                                                      \
+    typedef BASE obrix_base_t;                                               \
+    static obrix_obj_single *__init__(int argc, atom *argv) {                \
+        void *mem = obrix_root_single::operator new(sizeof(NAME));          \
+        try {                                                                \
+            return ::new (mem) NAME(argc, argv);                            \
+        } catch (...) {                                                      \
+            obrix_root_single::operator delete(mem);                        \
+            throw;                                                           \
+        }                                                                    \
+    }                                                                        \
+    static void __free__(obrix_hdr *h) {                                     \
+        if (h && h->instance) delete h->instance;                            \
+    }                                                                        \
+    static void __setup__(obrix_class *c) {                                  \
+        BASE::__setup__(c);                                                  \
+        NAME::setup(c);                                                      \
+    }
+
+// Forwarding functions for registrations, used inside a class body (so they
+// may reach protected members).  Each casts the base pointer to the class,
+// calls the member and yields true.
+#define OBRIX_CB_0(CL, M)                                                    \
+    static bool obrix_c_##M(obrix_base_single *c) {                          \
+        static_cast<CL *>(c)->M();                                           \
+        return true;                                                         \
+    }
+#define OBRIX_CB_F(CL, M)                                                    \
+    static bool obrix_c_##M(obrix_base_single *c, float &a) {                \
+        static_cast<CL *>(c)->M(a);                                          \
+        return true;                                                         \
+    }
+#define OBRIX_CB_LIST(CL, M)                                                 \
+    static bool obrix_c_##M(obrix_base_single *c, int argc,                  \
+                            const atom *argv) {                              \
+        static_cast<CL *>(c)->M(argc, argv);                                 \
+        return true;                                                         \
+    }
+// getter method taking an out reference: M(T &)
+#define OBRIX_GET(CL, M, T)                                                  \
+    static bool obrix_g_##M(obrix_base_single *c, T &v) {                    \
+        static_cast<CL *>(c)->M(v);                                          \
+        return true;                                                         \
+    }
+// getter of a member variable, converted to T
+#define OBRIX_GETVAR(CL, VAR, T)                                             \
+    static bool obrix_g_##VAR(obrix_base_single *c, T &v) {                  \
+        v = (T)(static_cast<CL *>(c)->VAR);                                  \
+        return true;                                                         \
+    }
+// setter method taking the value converted to ARGT: M(ARGT)
+#define OBRIX_SET(CL, M, T, ARGT)                                            \
+    static bool obrix_s_##M(obrix_base_single *c, T &v) {                    \
+        static_cast<CL *>(c)->M((ARGT)v);                                    \
+        return true;                                                         \
+    }
+// setter of a member variable
+#define OBRIX_SETVAR(CL, VAR, T)                                             \
+    static bool obrix_s_##VAR(obrix_base_single *c, T &v) {                  \
+        static_cast<CL *>(c)->VAR = v;                                       \
+        return true;                                                         \
+    }
+// list attribute accessors: MG(AtomList &) const and MS(const AtomList &)
+#define OBRIX_GET_LIST(CL, M)                                                \
+    static bool obrix_g_##M(obrix_base_single *c,                            \
+                            obrix_single::AtomList *&l) {                    \
+        static_cast<CL *>(c)->M(*l);                                         \
+        return true;                                                         \
+    }
+#define OBRIX_SET_LIST(CL, M)                                                \
+    static bool obrix_s_##M(obrix_base_single *c,                            \
+                            obrix_single::AtomList *&l) {                    \
+        static_cast<CL *>(c)->M(*l);                                         \
+        return true;                                                         \
+    }
+
+#endif
