@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 static_assert(std::numeric_limits<float>::is_iec559 &&
                   std::numeric_limits<double>::is_iec559,
@@ -39,6 +41,21 @@ int32_t frameof(double d)
     if (d >= 2147483647.0) return INT32_MAX;
     if (d <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(d);
+}
+
+// The recorders alive and the one clock whose tick tells their buffers what
+// they recorded (main thread, or the host's scheduler thread for the tick).
+// Made once and never destroyed: the clock may tick until the host quits.
+struct DirtyTicker {
+    std::mutex lock;
+    std::vector<tbcapture *> live;
+    t_clock *clock = nullptr;
+};
+
+DirtyTicker &ticker()
+{
+    static DirtyTicker *t = new DirtyTicker;
+    return *t;
 }
 
 const char *sclname(int mode)
@@ -89,6 +106,14 @@ tbcapture::tbcapture(int argc, const atom *argv)
       recany(recptr), recchns(-1), badargs(false), dirtyclk(nullptr),
       dirtypend(false), dirtysym(nullptr)
 {
+    {
+        DirtyTicker &t = ticker();
+        std::lock_guard<std::mutex> g(t.lock);
+        if (!t.clock) t.clock = clock_new(nullptr, &tbcapture::DirtyTick);
+        t.live.push_back(this);
+        dirtyclk = t.clock;
+    }
+
     int64_t chans = 1;
     int i = 0;
     if (argc > 0 && CanbeInt(argv[0])) {
@@ -138,17 +163,20 @@ tbcapture::tbcapture(int argc, const atom *argv)
     AddOutFloat("Starting point (rounded to frame)");
     AddOutFloat("Ending point (rounded to frame)");
     AddOutBang("Bang on loop end/rollover");
-
-    dirtyclk = clock_new(this, &tbcapture::DirtyTick);
 }
 
 tbcapture::~tbcapture()
 {
-    // the signal chain has been left: no vector sets the clock again
-    if (dirtyclk) {
-        clock_unset(dirtyclk);
-        freeobject(reinterpret_cast<t_object *>(dirtyclk));
-    }
+    // The signal chain has been left: no vector marks this object again,
+    // and the tick no longer finds it.
+    DirtyTicker &t = ticker();
+    std::lock_guard<std::mutex> g(t.lock);
+    for (size_t i = 0; i < t.live.size(); ++i)
+        if (t.live[i] == this) {
+            t.live[i] = t.live.back();
+            t.live.pop_back();
+            break;
+        }
 }
 
 bool tbcapture::Init()
@@ -396,12 +424,15 @@ void tbcapture::MarkDirty()
     if (dirtyclk) clock_delay(dirtyclk, 0);
 }
 
-void tbcapture::DirtyTick(void *x)
+void tbcapture::DirtyTick(void *)
 {
-    tbcapture *const o = static_cast<tbcapture *>(x);
-    if (!o->dirtypend.load(std::memory_order_acquire)) return;
-    const symbol *const name = o->dirtysym.load(std::memory_order_relaxed);
-    o->dirtypend.store(false, std::memory_order_relaxed);
-    // a handle of its own: the object's may be rebound meanwhile
-    buffer(name, true).Dirty(false);
+    DirtyTicker &t = ticker();
+    std::lock_guard<std::mutex> g(t.lock);
+    for (tbcapture *o : t.live) {
+        if (!o->dirtypend.load(std::memory_order_acquire)) continue;
+        const symbol *const name = o->dirtysym.load(std::memory_order_relaxed);
+        o->dirtypend.store(false, std::memory_order_relaxed);
+        // a handle of its own: the object's may be rebound meanwhile
+        buffer(name, true).Dirty(false);
+    }
 }

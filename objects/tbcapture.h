@@ -106,14 +106,15 @@ protected:
     bool badargs;     // creation arguments rejected
 
     // "dirty" for what the kernels wrote goes to the host at most once per
-    // tick of this clock: the audio thread raises dirtypend, notes the
-    // buffer's name and sets the clock; the tick clears the flag and tells
-    // the buffer bound to that name.
+    // tick of one clock shared by all recorders: the audio thread raises
+    // dirtypend, notes the buffer's name and sets the clock; the tick
+    // clears the flag of every marked recorder and tells the buffer bound
+    // to that name.
     t_clock *dirtyclk;
     std::atomic<bool> dirtypend;
     std::atomic<const symbol *> dirtysym;
-    void MarkDirty();                // audio thread
-    static void DirtyTick(void *x);  // clock tick
+    void MarkDirty();              // audio thread
+    static void DirtyTick(void *); // clock tick
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;
