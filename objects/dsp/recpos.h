@@ -15,7 +15,8 @@
 //    steps; moving toward zero, every value stays at least one step u
 //    above 2^e, so the exact sums never reach the finer grid below.
 // Everything else (zero, subnormal or non-finite values, ties, crossing a
-// binade) takes the chain for a few steps before trying again.
+// binade) takes the chain for a few steps and tries once more, then takes
+// the chain to the end of the vector.
 #ifndef TONBANK_OBJECTS_DSP_RECPOS_H
 #define TONBANK_OBJECTS_DSP_RECPOS_H
 
@@ -126,16 +127,19 @@ inline float positions(double *out, int m, float s0, float d)
 {
     float s = s0;
     int j = 0;
+    int tries = 0;
     while (j < m) {
         double D;
-        if (m - j >= 2 && closed_form(s, d, m - j, D)) {
+        if (tries < 2 && m - j >= 2 && closed_form(s, d, m - j, D)) {
             out[j] = double(s);
             progression(out + j, m - j, double(s), D);
             // the last value is exact in single precision
             return float(out[m - 1]) + d;
         }
-        // the chain for a few steps, then try again
-        const int e = m - j < 8 ? m : j + 8;
+        // The chain for a few steps (past a zero or a binade's end), then
+        // one more try; after that (a tie, say) the chain to the end.
+        ++tries;
+        const int e = m - j < 8 || tries >= 2 ? m : j + 8;
         for (; j < e; ++j) {
             out[j] = double(s);
             s = s + d;
