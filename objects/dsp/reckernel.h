@@ -67,6 +67,16 @@ inline void rec_frames(float *p, int chns, int R, int m,
     const int str = C >= 0 ? C : chns;
     const int rr = RC >= 0 ? RC : R;
     const double *const g = gv + k;
+    if (str == 2 && rr == 2) {
+        // both channels of stereo frames side by side
+        const double *const x0 = in[0] + k, *const x1 = in[1] + k;
+        int j = vec::mix_frames2<MIX>(p, x0, x1, g, m);
+        for (; j < m; ++j) {
+            p[2 * j] = mixsample<MIX>(x0[j], p[2 * j], g[j]);
+            p[2 * j + 1] = mixsample<MIX>(x1[j], p[2 * j + 1], g[j]);
+        }
+        return;
+    }
     for (int r = 0; r < rr; ++r) {
         const double *const x = in[r] + k;
         float *const q = p + r;

@@ -53,44 +53,70 @@ inline __m128d finite_or_zero(__m128d x, __m128d absmask, __m128d dmax)
     return _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, absmask), dmax));
 }
 
-// Contiguous mono frames: q[j] = mixsample<MIX>(x[j], q[j], g[j]) for
-// j < m, four at a time; yields the first index not written.
+// Four buffer samples q[0..3] from the inputs in lanes (x0, x1) and the
+// control values (g0, g1), lane by lane as mixsample<MIX>.
 template <int MIX>
-inline int mix_frames(float *q, const double *x, const double *g, int m)
+inline void mix4(float *q, __m128d x0, __m128d x1, __m128d g0, __m128d g1)
 {
     const __m128d absmask =
         _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128d dmax = _mm_set1_pd(std::numeric_limits<double>::max());
     const __m128 fabsmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 fmax = _mm_set1_ps(std::numeric_limits<float>::max());
-    const __m128d one = _mm_set1_pd(1);
-    int j = 0;
-    for (; j + 4 <= m; j += 4) {
-        __m128d x0 = finite_or_zero(_mm_loadu_pd(x + j), absmask, dmax);
-        __m128d x1 = finite_or_zero(_mm_loadu_pd(x + j + 2), absmask, dmax);
-        __m128d v0, v1;
-        if constexpr (MIX == mix_none) {
-            v0 = x0;
-            v1 = x1;
+    x0 = finite_or_zero(x0, absmask, dmax);
+    x1 = finite_or_zero(x1, absmask, dmax);
+    __m128d v0, v1;
+    if constexpr (MIX == mix_none) {
+        (void)g0;
+        (void)g1;
+        v0 = x0;
+        v1 = x1;
+    } else {
+        const __m128 b = _mm_loadu_ps(q);
+        const __m128d b0 = _mm_cvtps_pd(b);
+        const __m128d b1 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        if constexpr (MIX == mix_mixed) {
+            const __m128d one = _mm_set1_pd(1);
+            v0 = _mm_add_pd(_mm_mul_pd(x0, g0),
+                            _mm_mul_pd(b0, _mm_sub_pd(one, g0)));
+            v1 = _mm_add_pd(_mm_mul_pd(x1, g1),
+                            _mm_mul_pd(b1, _mm_sub_pd(one, g1)));
         } else {
-            const __m128 b = _mm_loadu_ps(q + j);
-            const __m128d b0 = _mm_cvtps_pd(b);
-            const __m128d b1 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-            if constexpr (MIX == mix_mixed) {
-                const __m128d g0 = _mm_loadu_pd(g + j);
-                const __m128d g1 = _mm_loadu_pd(g + j + 2);
-                v0 = _mm_add_pd(_mm_mul_pd(x0, g0),
-                                _mm_mul_pd(b0, _mm_sub_pd(one, g0)));
-                v1 = _mm_add_pd(_mm_mul_pd(x1, g1),
-                                _mm_mul_pd(b1, _mm_sub_pd(one, g1)));
-            } else {
-                v0 = _mm_add_pd(x0, b0);
-                v1 = _mm_add_pd(x1, b1);
-            }
+            (void)g0;
+            (void)g1;
+            v0 = _mm_add_pd(x0, b0);
+            v1 = _mm_add_pd(x1, b1);
         }
-        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));
-        const __m128 ok = _mm_cmple_ps(_mm_and_ps(r, fabsmask), fmax);
-        _mm_storeu_ps(q + j, _mm_and_ps(r, ok));
+    }
+    const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));
+    const __m128 ok = _mm_cmple_ps(_mm_and_ps(r, fabsmask), fmax);
+    _mm_storeu_ps(q, _mm_and_ps(r, ok));
+}
+
+// Contiguous mono frames: q[j] = mixsample<MIX>(x[j], q[j], g[j]) for
+// j < m, four at a time; yields the first index not written.
+template <int MIX>
+inline int mix_frames(float *q, const double *x, const double *g, int m)
+{
+    int j = 0;
+    for (; j + 4 <= m; j += 4)
+        mix4<MIX>(q + j, _mm_loadu_pd(x + j), _mm_loadu_pd(x + j + 2),
+                  _mm_loadu_pd(g + j), _mm_loadu_pd(g + j + 2));
+    return j;
+}
+
+// Stereo frames, both channels recorded: q[2j + r] from input r at j,
+// two frames at a time; yields the first frame not written.
+template <int MIX>
+inline int mix_frames2(float *q, const double *x0, const double *x1,
+                       const double *g, int m)
+{
+    int j = 0;
+    for (; j + 2 <= m; j += 2) {
+        const __m128d a = _mm_loadu_pd(x0 + j), b = _mm_loadu_pd(x1 + j);
+        const __m128d gg = _mm_loadu_pd(g + j);
+        mix4<MIX>(q + 2 * j, _mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b),
+                  _mm_unpacklo_pd(gg, gg), _mm_unpackhi_pd(gg, gg));
     }
     return j;
 }
@@ -101,6 +127,13 @@ inline int progression(double *, int j0, int, double, double) { return j0; }
 
 template <int MIX>
 inline int mix_frames(float *, const double *, const double *, int)
+{
+    return 0;
+}
+
+template <int MIX>
+inline int mix_frames2(float *, const double *, const double *,
+                       const double *, int)
 {
     return 0;
 }
