@@ -474,10 +474,13 @@ def main():
                 med = statistics.median(per)
                 if prog == 'tonbank':
                     tbmed = med
-                ratio = '%8.2f' % (med / tbmed) if tbmed else '%8s' % '-'
-                print('%-7s %-16s %-30s %7.2f [%5.2f-%5.2f] %s' %
+                ratio = '%8.2f' % (med / tbmed) if tbmed and tbmed > 0 \
+                    else '%8s' % '-'
+                note = '' if med > 0 else \
+                    '  (its empty run took longer: no figure)'
+                print('%-7s %-16s %-30s %7.2f [%5.2f-%5.2f] %s%s' %
                       (case, prog, PEERS[prog][case], med, min(per),
-                       max(per), ratio))
+                       max(per), ratio, note))
     if a.keep:
         print('work directory: ' + work)
     else:
