@@ -10,7 +10,7 @@
 //    the progression fits into 24 bits above 2^q (whole frames, dyadic
 //    factors from 0); then D = d;
 //  - one binade: every value lies in [2^e, 2^(e+1)) of one sign, with grid
-//    u = 2^(e-23), and the addition does not round a tie.  Every addend
+//    u = 2^(e-23), and the addition does not round a tie.  Every sum
 //    s + d then rounds to s + D with D = fl(s0 + d) - s0, the same for all
 //    steps; moving toward zero, every value stays at least one step u
 //    above 2^e, so the exact sums never reach the finer grid below.
