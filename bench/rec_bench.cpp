@@ -111,3 +111,42 @@ BENCHMARK_TEMPLATE(BM_recpositions, false)
     ->Args({64, 300000})->Args({512, 300000})->ArgNames({"vs", "start"});
 
 }  // namespace
+
+namespace {
+
+// 64 mono recorders in milliseconds, each on its own buffer of 10 s, run
+// by the substitute host's signal chain one vector per iteration, with the
+// clocks after each vector as the runner runs them.  Items are voice
+// samples.
+void BM_recchain(benchmark::State &st)
+{
+    const int n = 64, voices = 64;
+    tbbench::load_library();
+    hostsim::reset();
+    hostsim::set_audio_params(44100, n);
+    std::vector<t_object *> xs;
+    for (int v = 0; v < voices; ++v) {
+        const std::string name = "rc" + std::to_string(v);
+        tbbench::noise_buffer(name, 441000, 1);
+        t_object *x =
+            hostsim::new_object("tbcapture~", tbbench::atoms("1 " + name));
+        hostsim::send_box(x, 0, tbbench::atoms("loop 1"));
+        xs.push_back(x);
+    }
+    hostsim::dsp_start();
+    for (t_object *x : xs) {
+        double *in = hostsim::signal_input(x, 0);
+        for (int i = 0; i < n; ++i) in[i] = 0.25;
+        hostsim::send_box(x, 0, tbbench::atoms("start"));
+    }
+    for (auto _ : st) {
+        hostsim::run_vector();
+        hostsim::run_clocks();
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * n * voices);
+    hostsim::dsp_stop();
+    hostsim::reset();
+}
+BENCHMARK(BM_recchain);
+
+}  // namespace

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <mutex>
-#include <vector>
 
 static_assert(std::numeric_limits<float>::is_iec559 &&
                   std::numeric_limits<double>::is_iec559,
@@ -43,19 +41,19 @@ int32_t frameof(double d)
     return static_cast<int32_t>(d);
 }
 
-// The recorders alive and the one clock whose tick tells their buffers what
-// they recorded (main thread, or the host's scheduler thread for the tick).
-// Made once and never destroyed: the clock may tick until the host quits.
-struct DirtyTicker {
-    std::mutex lock;
-    std::vector<tbcapture *> live;
+// The clock shared by all recorders and the count of its ticks: a recorder
+// tells its buffer "dirty" at most once per tick.  Made once (main thread)
+// and never destroyed: the clock may tick until the host quits.
+struct DirtyClock {
+    alignas(64) std::atomic<uint32_t> ticks{0};
+    std::atomic<uint32_t> set{0};   // tick count when the clock was set
     t_clock *clock = nullptr;
 };
 
-DirtyTicker &ticker()
+DirtyClock &dirtyclock()
 {
-    static DirtyTicker *t = new DirtyTicker;
-    return *t;
+    static DirtyClock *d = new DirtyClock;
+    return *d;
 }
 
 const char *sclname(int mode)
@@ -104,15 +102,15 @@ tbcapture::tbcapture(int argc, const atom *argv)
       doloop(false), mixmode(mix_none), recpos(0),
       recptr(tbrec::select_any(false, mix_none, true)),
       recany(recptr), recchns(-1), badargs(false), dirtyclk(nullptr),
-      dirtypend(false), dirtysym(nullptr)
+      dirtyticks(nullptr), dirtyseen(0), dirtyowed(false)
 {
-    {
-        DirtyTicker &t = ticker();
-        std::lock_guard<std::mutex> g(t.lock);
-        if (!t.clock) t.clock = clock_new(nullptr, &tbcapture::DirtyTick);
-        t.live.push_back(this);
-        dirtyclk = t.clock;
-    }
+    DirtyClock &d = dirtyclock();
+    if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
+    dirtyclk = d.clock;
+    dirtyticks = &d.ticks;
+    dirtyseen = d.ticks.load(std::memory_order_relaxed) - 1;
+    // a host that cancelled the clock (a reset) finds it set again
+    d.set.store(dirtyseen, std::memory_order_relaxed);
 
     int64_t chans = 1;
     int i = 0;
@@ -165,19 +163,7 @@ tbcapture::tbcapture(int argc, const atom *argv)
     AddOutBang("Bang on loop end/rollover");
 }
 
-tbcapture::~tbcapture()
-{
-    // The signal chain has been left: no vector marks this object again,
-    // and the tick no longer finds it.
-    DirtyTicker &t = ticker();
-    std::lock_guard<std::mutex> g(t.lock);
-    for (size_t i = 0; i < t.live.size(); ++i)
-        if (t.live[i] == this) {
-            t.live[i] = t.live.back();
-            t.live.pop_back();
-            break;
-        }
-}
+tbcapture::~tbcapture() {}
 
 bool tbcapture::Init()
 {
@@ -402,10 +388,8 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     // samples with the wrong stride: the general one reads the count.
     (recchns >= 0 && recchns != b.chns ? recany : recptr)(b);
 
-    if (b.marked) {
-        recpos = b.pos;
-        MarkDirty();
-    }
+    if (b.marked) recpos = b.pos;
+    MarkDirty(b.marked);
     if (recording && !b.recording) {
         // stopped at the range end: applied by the next refresh
         recording = false;
@@ -414,25 +398,29 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     if (b.bang) ToOutBang(3);
 }
 
-void tbcapture::MarkDirty()
+void tbcapture::MarkDirty(bool wrote)
 {
-    // Only this thread raises the flag, so a load and a store suffice; the
-    // name goes with it, so that the tick needs no lock.
-    if (dirtypend.load(std::memory_order_relaxed)) return;
-    dirtysym.store(smpbuf.Symbol(), std::memory_order_relaxed);
-    dirtypend.store(true, std::memory_order_release);
-    if (dirtyclk) clock_delay(dirtyclk, 0);
+    // What was written is owed to the buffer until a tick has passed since
+    // the last "dirty": then it is paid, and the clock set so that a later
+    // tick lets the next debt be paid too.  Only the tick count is shared
+    // with another thread.
+    dirtyowed = dirtyowed || wrote;
+    if (!dirtyowed) return;
+    const uint32_t t = dirtyticks->load(std::memory_order_relaxed);
+    if (t == dirtyseen) return;
+    dirtyseen = t;
+    dirtyowed = false;
+    smpbuf.Dirty(false);
+    // once per tick for all recorders
+    std::atomic<uint32_t> &set = dirtyclock().set;
+    if (set.load(std::memory_order_relaxed) != t) {
+        set.store(t, std::memory_order_relaxed);
+        clock_delay(dirtyclk, 0);
+    }
 }
 
 void tbcapture::DirtyTick(void *)
 {
-    DirtyTicker &t = ticker();
-    std::lock_guard<std::mutex> g(t.lock);
-    for (tbcapture *o : t.live) {
-        if (!o->dirtypend.load(std::memory_order_acquire)) continue;
-        const symbol *const name = o->dirtysym.load(std::memory_order_relaxed);
-        o->dirtypend.store(false, std::memory_order_relaxed);
-        // a handle of its own: the object's may be rebound meanwhile
-        buffer(name, true).Dirty(false);
-    }
+    std::atomic<uint32_t> &t = dirtyclock().ticks;
+    t.store(t.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }

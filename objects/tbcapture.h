@@ -13,9 +13,8 @@
 // Threads: message handlers run on the main thread with the object locked;
 // CbSignal and the recording kernels (dsp/reckernel.h) run on the audio
 // thread under the object's signal guard, so the two never overlap
-// (obrix.h).  The clock tick that tells the buffer what was recorded runs
-// wherever the host runs clocks; it shares only two atomics with the
-// audio thread.
+// (obrix.h).  The shared clock that paces the buffer's "dirty" only counts
+// its ticks, wherever the host runs clocks.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
@@ -105,16 +104,16 @@ protected:
     int recchns;      // buffer channels recptr was made for, -1 any
     bool badargs;     // creation arguments rejected
 
-    // "dirty" for what the kernels wrote goes to the host at most once per
-    // tick of one clock shared by all recorders: the audio thread raises
-    // dirtypend, notes the buffer's name and sets the clock; the tick
-    // clears the flag of every marked recorder and tells the buffer bound
-    // to that name.
+    // "dirty" for what the kernels wrote goes to the buffer at most once
+    // per tick of one clock shared by all recorders (audio thread): a
+    // vector that wrote adds to the debt, which the first vector after a
+    // tick pays.
     t_clock *dirtyclk;
-    std::atomic<bool> dirtypend;
-    std::atomic<const symbol *> dirtysym;
-    void MarkDirty();              // audio thread
-    static void DirtyTick(void *); // clock tick
+    const std::atomic<uint32_t> *dirtyticks;
+    uint32_t dirtyseen;   // tick count at the last "dirty"
+    bool dirtyowed;       // written since the last "dirty"
+    void MarkDirty(bool wrote);      // audio thread
+    static void DirtyTick(void *);   // clock tick
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

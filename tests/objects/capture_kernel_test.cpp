@@ -144,8 +144,10 @@ TEST_F(CaptureTest, RecordingAcrossVectorsIsContinuous)
     EXPECT_EQ(hostsim::buffer_dirty_count("b") - dirty, 3);
 }
 
-// Recording vectors mark the buffer modified once per clock tick, however
-// many ran since the last one; a stop still tells the buffer at once.
+// Recording vectors tell the buffer "dirty" at most once per clock tick:
+// the first vector after a tick tells it, the vectors until the next tick
+// owe it, and the first vector after that tick pays, recording or not.  A
+// stop still tells the buffer at once.
 TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
 {
     t_object *x = frames_recorder();
@@ -153,19 +155,23 @@ TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
     msg(x, "start");
     const long dirty = hostsim::buffer_dirty_count("b");
     for (int v = 0; v < 5; ++v) hostsim::run_vector();
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty);
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
     hostsim::run_clocks();
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
-    hostsim::run_clocks();   // nothing recorded since
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
-    hostsim::run_vector();
+    msg(x, "min 3");
+    msg(x, "max 3");   // empty range: nothing recorded from here
+    hostsim::run_vector();   // pays for vectors 2 to 5
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
+    hostsim::run_clocks();
+    hostsim::run_vector();   // nothing owed
     hostsim::run_clocks();
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
     msg(x, "stop");
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 3);
 }
 
-// A recorder freed with its tick still pending: the tick never runs.
+// A recorder freed while the shared clock is set: the tick touches nothing
+// of it and tells no buffer.
 TEST_F(CaptureTest, FreedRecorderLeavesNoPendingTick)
 {
     t_object *x = frames_recorder();
