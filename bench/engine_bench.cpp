@@ -1,8 +1,7 @@
-// Position engines of tblooper~ and recording kernels of tbcapture~, each
-// called directly for one signal vector per iteration on an object created
-// through the substitute host.  Items are frames.
+// Position engines of tblooper~, each called directly for one signal vector
+// per iteration on an object created through the substitute host.  Items
+// are frames.
 #include "bench_support.h"
-#include "tbcapture.h"
 #include "tblooper.h"
 
 #include <benchmark/benchmark.h>
@@ -118,49 +117,5 @@ BENCHMARK_TEMPLATE(BM_engine, e_loop)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_bidir)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_zone_out)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_zone_in)->Apply(sizes);
-
-// Recording: args vector size, buffer frames, signal mode (0/1), mix mode.
-template <int C, int I>
-void BM_rec(benchmark::State &st)
-{
-    const int n = int(st.range(0));
-    const int frames = int(st.range(1));
-    const bool sig = st.range(2) != 0;
-    const int mix = int(st.range(3));
-    start_host(n);
-    tbbench::noise_buffer("rb", frames, C);
-    t_object *x = hostsim::new_object(
-        "tbcapture~", tbbench::atoms(std::to_string(I) + " rb"));
-    tbcapture *rc = instance<tbcapture>(x);
-    send(x, "loop 1");
-    send(x, "sigmode " + std::to_string(sig ? 1 : 0));
-    send(x, "mixmode " + std::to_string(mix));
-    send(x, "start");
-
-    Vectors v(n, I + 1, 1);
-    Rng r(5);
-    for (int c = 0; c < I; ++c)
-        for (auto &s : v.mem[size_t(c)]) s = r.uniform() * 2 - 1;
-    for (int i = 0; i < n; ++i) v.in[size_t(I)][i] = 0.75;   // control
-    for (auto _ : st) {
-        rc->s_rec<C, I>(n, v.in.data(), v.out.data());
-        benchmark::DoNotOptimize(v.out[0][n - 1]);
-        benchmark::ClobberMemory();
-    }
-    st.SetItemsProcessed(int64_t(st.iterations()) * n);
-    hostsim::reset();
-}
-
-void recargs(benchmark::internal::Benchmark *b)
-{
-    for (int n : {64, 512})
-        for (int f : {1 << 12, int(tbbench::large_frames)})
-            for (int sig : {0, 1})
-                for (int mix : {0, 1, 2}) b->Args({n, f, sig, mix});
-    b->ArgNames({"vs", "frames", "sig", "mix"});
-}
-
-BENCHMARK_TEMPLATE(BM_rec, 1, 1)->Apply(recargs);
-BENCHMARK_TEMPLATE(BM_rec, 2, 2)->Apply(recargs);
 
 }  // namespace

@@ -29,6 +29,21 @@ int32_t frameof(double d)
     return static_cast<int32_t>(d);
 }
 
+// The clock shared by all recorders and the count of its ticks: a recorder
+// tells its buffer "dirty" at most once per tick.  Made once (main thread)
+// and never destroyed: the clock may tick until the host quits.
+struct DirtyClock {
+    alignas(64) std::atomic<uint32_t> ticks{0};
+    std::atomic<uint32_t> set{0};   // tick count when the clock was set
+    t_clock *clock = nullptr;
+};
+
+DirtyClock &dirtyclock()
+{
+    static DirtyClock *d = new DirtyClock;
+    return *d;
+}
+
 const char *sclname(int mode)
 {
     static const char *const names[] = {"units", "units in loop", "buffer",
@@ -76,8 +91,18 @@ void tbcapture::setup(obrix_class *c)
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
       doloop(false), mixmode(mix_none), recpos(0),
-      recptr(&tbcapture::s_rec<-1, -1>), recchns(-1)
+      recptr(tbrec::select_any(false, mix_none, true)),
+      recany(recptr), recchns(-1), dirtyclk(nullptr),
+      dirtyticks(nullptr), dirtyseen(0), dirtyowed(false)
 {
+    DirtyClock &d = dirtyclock();
+    if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
+    dirtyclk = d.clock;
+    dirtyticks = &d.ticks;
+    dirtyseen = d.ticks.load(std::memory_order_relaxed) - 1;
+    // a host that cancelled the clock (a reset) finds it set again
+    d.set.store(dirtyseen, std::memory_order_relaxed);
+
     // A refused channel count fails the creation before anything is
     // declared.
     const int n = ReadArguments(tbdesc::capture, argc, argv, 1);
@@ -130,6 +155,18 @@ void tbcapture::m_append(bool app)
     appmode = app;
     Update(upd_play);
     if (!app) m_pos(0);
+}
+
+void tbcapture::ms_mixmode(int mode)
+{
+    mixmode = mode;
+    Update(upd_play, true);
+}
+
+void tbcapture::ms_sigmode(bool sig)
+{
+    sigmode = sig;
+    Update(upd_play, true);
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -217,19 +254,9 @@ void tbcapture::DoUpdate(unsigned int flags)
     }
 
     if (flags & upd_play) {
-        const int chns = smpbuf.Channels();
-        switch (static_cast<int64_t>(chns) * 1000 + nins) {
-        case 1001: recptr = &tbcapture::s_rec<1, 1>; break;
-        case 1002: recptr = &tbcapture::s_rec<1, 2>; break;
-        case 2001: recptr = &tbcapture::s_rec<2, 1>; break;
-        case 2002: recptr = &tbcapture::s_rec<2, 2>; break;
-        case 4001:
-        case 4002:
-        case 4003: recptr = &tbcapture::s_rec<4, -1>; break;
-        case 4004: recptr = &tbcapture::s_rec<4, 4>; break;
-        default: recptr = &tbcapture::s_rec<-1, -1>; break;
-        }
-        recchns = recptr == &tbcapture::s_rec<-1, -1> ? -1 : chns;
+        recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
+                               appmode, recchns);
+        recany = tbrec::select_any(sigmode, mixmode, appmode);
     }
 }
 
@@ -244,238 +271,68 @@ void tbcapture::CbSignal()
         return;
     }
     const int32_t token = Lock();
-    // A kernel made for another channel count would step through the
-    // samples with the wrong stride: the general one reads the count.
-    if (recchns >= 0 && recchns != smpbuf.Channels())
-        s_rec<-1, -1>(n, InSig(), OutSig());
-    else
-        recfun(n, InSig(), OutSig());
+    recfun(n, InSig(), OutSig());
     Unlock(token);
     Refresh();
 }
 
-// ---------------------------------------------------------------------------
-// Recording kernels
-
-// Message mode: m consecutive frames from p, channel r from input r at
-// k .. k + m - 1 (and the control signal as mix factor in mode 1).
-template <int C, int RC, int MIX>
-void tbcapture::rec_msg(buffer::Element *p, int chns, int R, int m,
-                        t_sample *const *in, int k, const t_sample *gv)
+void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
 {
-    const int stride = C >= 0 ? C : chns;
-    const int rr = RC >= 0 ? RC : R;
-    const t_sample *const g = gv + k;
-    for (int r = 0; r < rr; ++r) {
-        const t_sample *const x = in[r] + k;
-        buffer::Element *q = p + r;
-        for (int j = 0; j < m; ++j, q += stride) {
-            const float b = *q;
-            *q = mixsample<MIX>(x[j], b, g[j]);
-        }
+    tbrec::RecBlock b;
+    b.data = reinterpret_cast<float *>(smpbuf.Data());
+    b.chns = smpbuf.Channels();
+    b.frames = smpbuf.Frames();
+    b.rngmin = rngmin;
+    b.rngmax = rngmax;
+    b.scloffs = scloffs;
+    b.sclfact = sclfact;
+    b.ins = nins;
+    b.in = in;
+    b.out = out[0];
+    b.n = n;
+    b.pos = recpos;
+    b.recording = recording;
+    b.loop = doloop;
+    b.bang = false;
+    b.marked = false;
+
+    // A kernel made for another channel count would step through the
+    // samples with the wrong stride: the general one reads the count.
+    (recchns >= 0 && recchns != b.chns ? recany : recptr)(b);
+
+    if (b.marked) recpos = b.pos;
+    MarkDirty(b.marked);
+    if (recording && !b.recording) {
+        // stopped at the range end: applied by the next refresh
+        recording = false;
+        Update(upd_play | upd_transport);
+    }
+    if (b.bang) ToOutBang(3);
+}
+
+void tbcapture::MarkDirty(bool wrote)
+{
+    // What was written is owed to the buffer until a tick has passed since
+    // the last "dirty": then it is paid, and the clock set so that a later
+    // tick lets the next debt be paid too.  Only the tick count is shared
+    // with another thread.
+    dirtyowed = dirtyowed || wrote;
+    if (!dirtyowed) return;
+    const uint32_t t = dirtyticks->load(std::memory_order_relaxed);
+    if (t == dirtyseen) return;
+    dirtyseen = t;
+    dirtyowed = false;
+    smpbuf.Dirty(false);
+    // once per tick for all recorders
+    std::atomic<uint32_t> &set = dirtyclock().set;
+    if (set.load(std::memory_order_relaxed) != t) {
+        set.store(t, std::memory_order_relaxed);
+        clock_delay(dirtyclk, 0);
     }
 }
 
-// Signal mode: m samples, each gated by its control value g.  g >= 0 (NaN
-// included) records and advances; g < 0 pauses (APPEND) or goes back to the
-// range start lo (not APPEND).  The chunk never records past o + m.
-template <int C, int RC, int MIX, bool APPEND>
-void tbcapture::rec_sig(buffer::Element *data, int chns, int R, int m,
-                        t_sample *const *in, int &k, const t_sample *gv,
-                        t_sample *&out, int &o, int lo)
+void tbcapture::DirtyTick(void *)
 {
-    const int str = C >= 0 ? C : chns;
-    const int rr = RC >= 0 ? RC : R;
-    buffer::Element *p = data + static_cast<ptrdiff_t>(o) * str;
-    float s = scale(static_cast<float>(o));
-    for (int j = 0; j < m; ++j, ++k) {
-        const t_sample g = gv[k];
-        if (!(g < 0)) {
-            for (int r = 0; r < rr; ++r) {
-                const float b = p[r];
-                p[r] = mixsample<MIX>(in[r][k], b, g);
-            }
-            *out++ = s;
-            s = s + sclfact;
-            p += str;
-            ++o;
-        } else if (APPEND) {
-            *out++ = s;
-        } else {
-            o = lo;
-            s = scale(static_cast<float>(o));
-            *out++ = s;
-            p = data + static_cast<ptrdiff_t>(o) * str;
-        }
-    }
+    std::atomic<uint32_t> &t = dirtyclock().ticks;
+    t.store(t.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
-
-template <int C, int I>
-void tbcapture::s_rec(int n, t_sample *const *in, t_sample *const *out)
-{
-    // buffer channels, inputs, channels recorded (a constant where both
-    // counts are)
-    constexpr int RC = C >= 0 && I >= 0 ? (C < I ? C : I) : -1;
-    const int chns = C >= 0 ? C : smpbuf.Channels();
-    const int ins = I >= 0 ? I : nins;
-    const int R = RC >= 0 ? RC : (chns < ins ? chns : ins);
-
-    // The range as it lies in the buffer's memory: the update step keeps
-    // rngmin/rngmax inside the buffer; this holds whatever happened since.
-    buffer::Element *const data = smpbuf.Data();
-    const int frames = data && chns > 0 ? smpbuf.Frames() : 0;
-    const int lo = rngmin > 0 ? rngmin : 0;
-    const int hi = rngmax < frames ? rngmax : frames;
-
-    const t_sample *const gv = in[ins];
-    t_sample *po = out[0];
-    int k = 0;
-    bool bang = false;
-
-    int o = recpos;
-    if (o < lo) o = lo;
-
-    if (recording && hi > lo) {
-        while (n > 0) {
-            // the range end, tested once per chunk
-            int m = hi - o;
-            if (m <= 0) {
-                if (doloop) {
-                    o = lo;
-                    m = hi - lo;
-                } else {
-                    recording = false;
-                    Update(upd_play | upd_transport);
-                }
-                bang = true;
-            }
-            if (!recording) break;
-            if (m > n) m = n;
-
-            if (sigmode) {
-                const int sel = mixmode >= mix_none && mixmode <= mix_added
-                                    ? mixmode * 2 + (appmode ? 1 : 0)
-                                    : -1;
-                switch (sel) {
-                case 0: rec_sig<C, RC, mix_none, false>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                case 1: rec_sig<C, RC, mix_none, true>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                case 2: rec_sig<C, RC, mix_mixed, false>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                case 3: rec_sig<C, RC, mix_mixed, true>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                case 4: rec_sig<C, RC, mix_added, false>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                case 5: rec_sig<C, RC, mix_added, true>(data, chns, R, m, in, k, gv, po, o, lo); break;
-                default: {
-                    // no such mix mode: nothing recorded, the position held
-                    const float s = scale(static_cast<float>(o));
-                    for (int j = 0; j < m; ++j) *po++ = s;
-                    k += m;
-                    break;
-                }
-                }
-            } else {
-                buffer::Element *const p =
-                    data + static_cast<ptrdiff_t>(o) * chns;
-                if (R == 1 && mixmode >= mix_none && mixmode <= mix_added) {
-                    // one channel: recording and position output in one
-                    // loop, so the recording overlaps the accumulation
-                    float s = scale(static_cast<float>(o));
-                    const float sf = sclfact;
-                    const t_sample *const x = in[0] + k;
-                    const t_sample *const g = gv + k;
-                    const int str = C >= 0 ? C : chns;
-                    buffer::Element *q = p;
-                    if (mixmode == mix_none)
-                        for (int j = 0; j < m; ++j, q += str) {
-                            *q = mixsample<mix_none>(x[j], *q, g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    else if (mixmode == mix_mixed)
-                        for (int j = 0; j < m; ++j, q += str) {
-                            *q = mixsample<mix_mixed>(x[j], *q, g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    else
-                        for (int j = 0; j < m; ++j, q += str) {
-                            *q = mixsample<mix_added>(x[j], *q, g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    po += m;
-                    k += m;
-                    o += m;
-                    n -= m;
-                    continue;
-                }
-                if (R == 2 && mixmode >= mix_none && mixmode <= mix_added) {
-                    // two channels: both samples of a frame and the position
-                    // in one loop
-                    float s = scale(static_cast<float>(o));
-                    const float sf = sclfact;
-                    const t_sample *const x0 = in[0] + k;
-                    const t_sample *const x1 = in[1] + k;
-                    const t_sample *const g = gv + k;
-                    const int str = C >= 0 ? C : chns;
-                    buffer::Element *q = p;
-                    if (mixmode == mix_none)
-                        for (int j = 0; j < m; ++j, q += str) {
-                            q[0] = mixsample<mix_none>(x0[j], q[0], g[j]);
-                            q[1] = mixsample<mix_none>(x1[j], q[1], g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    else if (mixmode == mix_mixed)
-                        for (int j = 0; j < m; ++j, q += str) {
-                            q[0] = mixsample<mix_mixed>(x0[j], q[0], g[j]);
-                            q[1] = mixsample<mix_mixed>(x1[j], q[1], g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    else
-                        for (int j = 0; j < m; ++j, q += str) {
-                            q[0] = mixsample<mix_added>(x0[j], q[0], g[j]);
-                            q[1] = mixsample<mix_added>(x1[j], q[1], g[j]);
-                            po[j] = s;
-                            s = s + sf;
-                        }
-                    po += m;
-                    k += m;
-                    o += m;
-                    n -= m;
-                    continue;
-                }
-                switch (mixmode) {
-                case mix_none: rec_msg<C, RC, mix_none>(p, chns, R, m, in, k, gv); break;
-                case mix_mixed: rec_msg<C, RC, mix_mixed>(p, chns, R, m, in, k, gv); break;
-                case mix_added: rec_msg<C, RC, mix_added>(p, chns, R, m, in, k, gv); break;
-                default: break;   // no such mix mode: nothing recorded
-                }
-                k += m;
-                float s = scale(static_cast<float>(o));
-                for (int j = 0; j < m; ++j) {
-                    *po++ = s;
-                    s = s + sclfact;
-                }
-                o += m;
-            }
-            n -= m;
-        }
-        recpos = o;
-        smpbuf.Dirty(false);
-    }
-
-    if (n > 0) {
-        // not recording, empty range or stopped at the end: the position
-        const float s = scale(static_cast<float>(o));
-        for (; n > 0; --n) *po++ = s;
-    }
-    if (bang) ToOutBang(3);
-}
-
-template void tbcapture::s_rec<1, 1>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<1, 2>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<2, 1>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<2, 2>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<4, 4>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<4, -1>(int, t_sample *const *, t_sample *const *);
-template void tbcapture::s_rec<-1, -1>(int, t_sample *const *, t_sample *const *);

@@ -11,28 +11,30 @@
 // Outlets: position signal, range start, range end, bang.
 //
 // Threads: message handlers run on the main thread with the object locked;
-// CbSignal and the recording kernels run on the audio thread under the
-// object's signal guard, so the two never overlap (obrix.h).
+// CbSignal and the recording kernels (dsp/reckernel.h) run on the audio
+// thread under the object's signal guard, so the two never overlap
+// (obrix.h).  The shared clock that paces the buffer's "dirty" only counts
+// its ticks, wherever the host runs clocks.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
 #include "tonbank.h"
+#include "dsp/reckernel.h"
 
-#include <cmath>
+#include <atomic>
 #include <cstdint>
-#include <limits>
 
 class tbcapture : public tonbank {
     OBRIX_CLASS(tbcapture, tonbank)
 
 public:
     // Mix modes: what a recorded sample becomes, from the input x, the old
-    // buffer sample b and the control value g.
-    enum { mix_none = 0, mix_mixed = 1, mix_added = 2 };
-
-    // A recording kernel: (vector size, input vectors, output vectors).
-    typedef void (tbcapture::*recfn)(int n, t_sample *const *in,
-                                     t_sample *const *out);
+    // buffer sample b and the control value g (dsp/recmix.h).
+    enum {
+        mix_none = tbrec::mix_none,
+        mix_mixed = tbrec::mix_mixed,
+        mix_added = tbrec::mix_added
+    };
 
     // Creation arguments: [channels] [buffer], or the old order
     // [buffer] [channels] (main thread, during creation).  A channel count
@@ -60,6 +62,8 @@ public:
     void m_pos(float pos);
     void mg_pos(float &v) const { v = s2u * recpos; }
     void m_append(bool app);
+    void ms_mixmode(int mode);
+    void ms_sigmode(bool sig);
     void m_draw(int argc, const atom *argv);
 
     // state, for inspection (any thread)
@@ -68,21 +72,17 @@ public:
     bool Recording() const { return recording; }
     float DrawInterval() const { return drawintv; }
 
-    // audio thread: the kernel selected by the last update
-    void recfun(int n, t_sample *const *in, t_sample *const *out) {
-        (this->*recptr)(n, in, out);
-    }
+    // Audio thread: one vector through the kernel selected by the last
+    // update (the general one if the buffer's channel count changed since).
+    // A null out[0] writes no positions.
+    void recfun(int n, t_sample *const *in, t_sample *const *out);
 
-    // Kernels: C buffer channels, I input channels, -1 = read at run time.
-    template <int C, int I>
-    void s_rec(int n, t_sample *const *in, t_sample *const *out);
-
-    // The stored sample for input x, old buffer sample b and control g,
-    // in double precision and rounded to float.  An input that is NaN or
-    // infinite counts as 0, and a result that is not finite is stored as
-    // 0, so the buffer never receives NaN or infinity (any thread).
+    // The stored sample for input x, old buffer sample b and control g
+    // (dsp/recmix.h; any thread).
     template <int MIX>
-    static float mixsample(double x, float b, double g);
+    static float mixsample(double x, float b, double g) {
+        return tbrec::mixsample<MIX>(x, b, g);
+    }
 
     static void setup(obrix_class *c);
 
@@ -95,22 +95,25 @@ protected:
     bool doloop;      // wrap at the range end
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
     int32_t recpos;   // recording position, frames
-    recfn recptr;     // kernel called by recfun
+    tbrec::RecKernel recptr;   // kernel called by recfun
+    tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
+
+    // "dirty" for what the kernels wrote goes to the buffer at most once
+    // per tick of one clock shared by all recorders (audio thread): a
+    // vector that wrote adds to the debt, which the first vector after a
+    // tick pays.
+    t_clock *dirtyclk;
+    const std::atomic<uint32_t> *dirtyticks;
+    uint32_t dirtyseen;   // tick count at the last "dirty"
+    bool dirtyowed;       // written since the last "dirty"
+    void MarkDirty(bool wrote);      // audio thread
+    static void DirtyTick(void *);   // clock tick
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;
 
 private:
-    // One chunk of frames inside the range, by mode; see tbcapture.cpp.
-    template <int C, int RC, int MIX>
-    static void rec_msg(buffer::Element *p, int chns, int R, int m,
-                        t_sample *const *in, int k, const t_sample *gv);
-    template <int C, int RC, int MIX, bool APPEND>
-    void rec_sig(buffer::Element *data, int chns, int R, int m,
-                 t_sample *const *in, int &k, const t_sample *gv,
-                 t_sample *&out, int &o, int lo);
-
     OBRIX_CB_0(tbcapture, m_start)
     OBRIX_CB_0(tbcapture, m_stop)
     OBRIX_CB_0(tbcapture, m_all)
@@ -124,32 +127,19 @@ private:
     OBRIX_GETVAR(tbcapture, doloop, bool)
     OBRIX_SETVAR(tbcapture, doloop, bool)
     OBRIX_GETVAR(tbcapture, mixmode, int)
-    OBRIX_SETVAR(tbcapture, mixmode, int)
     OBRIX_GETVAR(tbcapture, sigmode, bool)
-    OBRIX_SETVAR(tbcapture, sigmode, bool)
+    // the setters re-select the kernel
+    static bool obrix_s_mixmode(obrix_base_single *c, int &v) {
+        static_cast<tbcapture *>(c)->ms_mixmode(v);
+        return true;
+    }
+    static bool obrix_s_sigmode(obrix_base_single *c, bool &v) {
+        static_cast<tbcapture *>(c)->ms_sigmode(v);
+        return true;
+    }
     OBRIX_GETVAR(tbcapture, appmode, bool)
     OBRIX_SET(tbcapture, m_append, bool, bool)
 };
-
-// The finiteness tests are written as comparisons (|v| <= largest finite
-// value, false for NaN) so that the recording loops vectorise.
-template <int MIX>
-inline float tbcapture::mixsample(double x, float b, double g)
-{
-    x = std::fabs(x) <= std::numeric_limits<double>::max() ? x : 0.0;
-    double v;
-    if constexpr (MIX == mix_mixed)
-        v = x * g + static_cast<double>(b) * (1 - g);
-    else if constexpr (MIX == mix_added)
-        v = x + static_cast<double>(b);
-    else {
-        (void)b;
-        (void)g;
-        v = x;
-    }
-    const float r = static_cast<float>(v);
-    return std::fabs(r) <= std::numeric_limits<float>::max() ? r : 0.f;
-}
 
 // Registers tbcapture~ (main thread, at load).
 void tbcapture_tilde_setup();

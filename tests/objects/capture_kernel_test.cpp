@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -141,6 +142,46 @@ TEST_F(CaptureTest, RecordingAcrossVectorsIsContinuous)
     EXPECT_EQ(frames("b"), want);
     EXPECT_EQ(bangs(x), 1);
     EXPECT_EQ(hostsim::buffer_dirty_count("b") - dirty, 3);
+}
+
+// Recording vectors tell the buffer "dirty" at most once per clock tick:
+// the first vector after a tick tells it, the vectors until the next tick
+// owe it, and the first vector after that tick pays, recording or not.  A
+// stop still tells the buffer at once.
+TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
+{
+    t_object *x = frames_recorder();
+    msg(x, "loop 1");
+    msg(x, "start");
+    const long dirty = hostsim::buffer_dirty_count("b");
+    for (int v = 0; v < 5; ++v) hostsim::run_vector();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    msg(x, "min 3");
+    msg(x, "max 3");   // empty range: nothing recorded from here
+    hostsim::run_vector();   // pays for vectors 2 to 5
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
+    hostsim::run_clocks();
+    hostsim::run_vector();   // nothing owed
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
+    msg(x, "stop");
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 3);
+}
+
+// A recorder freed while the shared clock is set: the tick touches nothing
+// of it and tells no buffer.
+TEST_F(CaptureTest, FreedRecorderLeavesNoPendingTick)
+{
+    t_object *x = frames_recorder();
+    msg(x, "start");
+    hostsim::run_vector();
+    const long dirty = hostsim::buffer_dirty_count("b");
+    hostsim::dsp_stop();
+    hostsim::free_object(x);
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty);
 }
 
 // The mix modes in double precision, rounded once when stored.  The values
@@ -451,6 +492,60 @@ TEST_F(CaptureTest, ExtremeValuesKeepStateDefined)
             EXPECT_EQ(run(x, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
                       (std::vector<double>{0, 1, 2, 3}));
             EXPECT_EQ(samples("b")[3], 4.f);
+        }
+    }
+}
+
+// The host may hand the perform routine an output vector that is one of
+// the input vectors: two recorders alike, one with separate vectors and
+// one with its position output in the audio input or in the control
+// signal, record the same samples and output the same positions.
+TEST_F(CaptureTest, OutputSharingAnInputVectorChangesNothing)
+{
+    for (int share : {0, 1}) {
+        for (const char *setup : {"mixmode 1", "sigmode 1; append 0"}) {
+            SCOPED_TRACE(testing::Message() << setup << ", shared input "
+                                            << share);
+            hostsim::reset();
+            hostsim::buffer_create("a", 300, 1);
+            hostsim::buffer_create("c", 300, 1);
+            t_object *xa = make("1 a"), *xc = make("1 c");
+            for (t_object *x : {xa, xc}) {
+                send_all(x, setup);
+                msg(x, "units 0");
+                msg(x, "loop 1");
+            }
+            dsp(64);
+            msg(xa, "start");
+            msg(xc, "start");
+            const int n = 64;
+            std::mt19937 g(3);
+            std::uniform_real_distribution<double> u(-1, 1);
+            for (int v = 0; v < 12; ++v) {
+                std::vector<double> sig(n), ctl(n), pos(n);
+                for (int j = 0; j < n; ++j) {
+                    sig[j] = u(g);
+                    ctl[j] = u(g) * 0.8 + 0.5;   // a few negative
+                }
+                std::vector<double> ia[2] = {sig, ctl}, ic[2] = {sig, ctl};
+                double *ins_a[2] = {ia[0].data(), ia[1].data()};
+                double *outs_a[1] = {pos.data()};
+                double *ins_c[2] = {ic[0].data(), ic[1].data()};
+                double *outs_c[1] = {ic[share].data()};
+                for (auto &p : {std::make_pair(xa, 0), std::make_pair(xc, 1)}) {
+                    obrix_hdr *h = reinterpret_cast<obrix_hdr *>(p.first);
+                    obrix_dsp_single::dspmeth64(
+                        h, nullptr, p.second ? ins_c : ins_a, 2,
+                        p.second ? outs_c : outs_a, 1, n, 0,
+                        static_cast<obrix_dsp_single *>(h->instance));
+                }
+                ASSERT_EQ(std::memcmp(pos.data(), ic[share].data(),
+                                      sizeof(double) * n), 0)
+                    << "vector " << v;
+            }
+            EXPECT_EQ(frames("a"), frames("c"));
+            EXPECT_NE(frames("a"), std::vector<float>(300, 0.f));
+            hostsim::run_clocks();
         }
     }
 }
