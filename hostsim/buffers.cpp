@@ -39,17 +39,20 @@ float *new_samples(size_t n)
 }
 
 /* After b_valid went off or the name was unbound: waits until no perform
- * routine can still use the samples, that is until b_inuse is back to 0 and
- * every vector begun before the call has ended (a perform routine may have
- * checked the buffer before it counted b_inuse up).  Not on the audio thread,
- * which would wait for itself. */
-void wait_unused(t_buffer *b)
+ * routine can still use the samples, that is until b_inuse is back to 0.
+ * For the samples that is all the host waits for: a perform routine counts
+ * b_inuse up before it checks b_valid.  A record about to be freed also
+ * waits for every vector begun before the call to end (`whole_vectors`),
+ * since a perform routine may hold its address before it counts.  Not on
+ * the audio thread, which would wait for itself. */
+void wait_unused(t_buffer *b, bool whole_vectors)
 {
     if (in_audio_thread()) return;
     Host &h = H();
     const uint64_t begun = h.vectors_begun.load(std::memory_order_seq_cst);
     while (__atomic_load_n(&b->b_inuse, __ATOMIC_SEQ_CST) != 0 ||
-           h.vectors_ended.load(std::memory_order_seq_cst) < begun)
+           (whole_vectors &&
+            h.vectors_ended.load(std::memory_order_seq_cst) < begun))
         std::this_thread::yield();
 }
 
@@ -65,7 +68,7 @@ void destroy_binding(t_symbol *s)
         if (info && info->is_buffer) {
             t_buffer *b = reinterpret_cast<t_buffer *>(x);
             __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
-            wait_unused(b);
+            wait_unused(b, true);
         }
         destroy_record(x);
     }
@@ -79,7 +82,7 @@ void swap_samples(t_buffer *b, float *mem, int frames, int channels,
                   bool valid)
 {
     __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
-    wait_unused(b);
+    wait_unused(b, false);
     float *old = b->b_samples;
     b->b_samples = mem;
     b->b_frames = frames;

@@ -181,7 +181,7 @@ void buffer_dirty(t_object *x, t_symbol *, short, t_atom *);
 bool sample_count(int frames, int channels, size_t &n);
 float *new_samples(size_t n);
 void destroy_binding(t_symbol *s);
-void wait_unused(t_buffer *b);
+void wait_unused(t_buffer *b, bool whole_vectors);
 void swap_samples(t_buffer *b, float *mem, int frames, int channels,
                   bool valid);
 t_buffer *find_buffer(const std::string &name);

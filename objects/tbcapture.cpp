@@ -266,11 +266,11 @@ void tbcapture::DoUpdate(unsigned int flags)
 void tbcapture::CbSignal()
 {
     const int n = Blocksize();
-    if (!ChkBuffer(true)) {
+    int32_t token;
+    if (!TakeBuffer(token)) {
         ZeroSamples(OutSig()[0], n);
         return;
     }
-    const int32_t token = Lock();
     recfun(n, InSig(), OutSig());
     Unlock(token);
     Refresh();

@@ -1,7 +1,9 @@
 // A buffer~ resized, replaced and loaded on the main thread while the chain
-// runs on its own audio thread: the objects playing it never read samples
-// the host has freed (the address sanitizer would stop the test) and follow
-// the new buffer.
+// runs on its own audio thread: the objects playing or recording it never
+// touch samples the host has freed (the address sanitizer would stop the
+// test; the host waits only for b_inuse, so an object that checked the
+// buffer before counting itself in would be caught) and follow the new
+// buffer.
 #include "tbtest.h"
 
 #include <thread>
@@ -23,6 +25,9 @@ TEST_F(BufferConcurrency, ChangedWhileTheChainRunsNoFreedSamplesAreReadAndPlayer
     t_object *looper = hostsim::new_object("tblooper~", tbtest::atoms("2 bc"));
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(looper, nullptr);
+    t_object *recorder = hostsim::new_object("tbcapture~", tbtest::atoms("1 bc"));
+    ASSERT_NE(recorder, nullptr);
+    tbtest::send_messages(recorder, "loop 1; mixmode 2; start");
     tbtest::send_messages(reader, "units 0; interp 0; start");
     tbtest::send_messages(looper, "units 0; loop 1; start");
     hostsim::set_audio_params(44100, 64);
@@ -52,6 +57,7 @@ TEST_F(BufferConcurrency, ChangedWhileTheChainRunsNoFreedSamplesAreReadAndPlayer
         hostsim::run_clocks();
     }
     EXPECT_GT(hostsim::audio_stop(), 600);
+    tbtest::send_messages(recorder, "stop");
 
     // the players go on with the buffer that is there now
     data.assign(2 * 500, 0.75f);
