@@ -208,8 +208,11 @@ t_buffer *buffer_resize(const std::string &name, int frames, int channels)
     if (!b || !sample_count(frames, channels, n)) return nullptr;
     float *mem = new_samples(n);
     if (!mem) return nullptr;
-    /* the old content is read while b_valid is still on: only the host
-     * writes the samples' shape, and it is this thread */
+    /* a resize leaves the valid flag as it was; the old content is copied
+     * once no perform routine uses it, since a recorder may be writing it */
+    const bool valid = __atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) != 0;
+    __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
+    wait_unused(b, false);
     const int keepf = std::min(frames, int(b->b_frames));
     const int keepc = std::min(channels, int(b->b_nchans));
     const size_t oldc = size_t(b->b_nchans);
@@ -217,8 +220,6 @@ t_buffer *buffer_resize(const std::string &name, int frames, int channels)
         for (int c = 0; c < keepc; ++c)
             mem[size_t(f) * size_t(channels) + size_t(c)] =
                 b->b_samples[size_t(f) * oldc + size_t(c)];
-    /* a resize leaves the valid flag as it was */
-    const bool valid = __atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) != 0;
     swap_samples(b, mem, frames, channels, valid);
     return b;
 }
