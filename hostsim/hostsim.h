@@ -262,6 +262,13 @@ MAXAUDIO_EXPORT void run_vector();
  * perform routines of the vector (when a chain runs): a caller that fills
  * the feeds of signal_input there keeps them in that thread's cache. */
 MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
+/* Up to max vectors as that many run_vector(prepare, arg) calls would run
+ * them, ending early after a vector that leaves work for the main thread (a
+ * clock armed, an outlet record or a console line): between the vectors of
+ * one call run_clocks, clear_outlets and clear_console would have had
+ * nothing to do.  Returns the number of vectors run (at least 1 for max at
+ * least 1).  Main thread. */
+MAXAUDIO_EXPORT long run_vectors(long max, void (*prepare)(void *), void *arg);
 
 /* The chain running by itself, as under the real host's audio driver:
  * audio_start runs the chain vector after vector on an audio thread of its

@@ -3,6 +3,7 @@
 #include "numfmt.h"
 #include "replacefile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -397,20 +398,28 @@ void Session::run_vectors(int64_t count)
                 else
                     fd.second->position += f.n;
             }
+            f.first = false;
         }
     };
     Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
     const double sr = chain_running_ ? chain_samplerate_ : samplerate_;
     const int vs = chain_running_ ? chain_vectorsize_ : vectorsize_;
     Progress progress(options_, static_cast<double>(count) * vs / sr);
-    for (int64_t v = 0; v < count; ++v) {
+    // Vectors run in batches that end where the main thread has something
+    // to do (a clock armed, output or console lines to deliver), so that
+    // between the vectors of one batch running the clocks and clearing the
+    // records would have changed nothing; a tap reads every vector, so
+    // with taps a batch is one vector.  A batch is also short enough to
+    // keep the progress line moving.
+    constexpr int64_t batch = 4096;
+    for (int64_t v = 0; v < count;) {
+        int64_t ran = 1;
         if (chain_running_) {
             const int n = chain_vectorsize_;
-            fill.first = v == 0;
-            if (feeds.empty())
-                hostsim::run_vector();
-            else
-                hostsim::run_vector(&Fill::run, &fill);
+            const long most =
+                static_cast<long>(taps_.empty() ? std::min(count - v, batch) : 1);
+            ran = feeds.empty() ? hostsim::run_vectors(most, nullptr, nullptr)
+                                : hostsim::run_vectors(most, &Fill::run, &fill);
             for (Tap &t : taps_) {
                 if (!t.writer) continue;
                 // Outlets side by side as the channels of one frame; an
@@ -436,8 +445,10 @@ void Session::run_vectors(int64_t count)
         hostsim::run_clocks();
         hostsim::clear_outlets();
         hostsim::clear_console();
-        rendered_seconds_ += vs / sr;
-        progress.update(static_cast<double>(v + 1) * vs / sr);
+        const double step = vs / sr;
+        for (int64_t k = 0; k < ran; ++k) rendered_seconds_ += step;
+        v += ran;
+        progress.update(static_cast<double>(v) * vs / sr);
         check_strict();
     }
     progress.done();

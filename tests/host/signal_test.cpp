@@ -229,6 +229,45 @@ TEST_F(Signal, ClockTriggeredInPerformTicksOnMainThreadAfterTheVector)
     perform_clock = nullptr;
 }
 
+// A batch of vectors runs them as single calls would (same performs, the
+// same sums of scheduler time) and ends after the first vector that leaves
+// the main thread something to do.
+TEST_F(Signal, BatchOfVectorsEndsWhereTheMainThreadHasWork)
+{
+    hostsim::set_audio_params(44100, 64);
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    slog.clear();
+    double expect = hostsim::now_ms();
+    const double ms = 64 * 1000.0 / 44100;
+    for (int k = 0; k < 1000; ++k) expect += ms;
+    EXPECT_EQ(hostsim::run_vectors(1000, nullptr, nullptr), 1000);
+    EXPECT_EQ(slog.size(), 1000u);
+    EXPECT_EQ(hostsim::now_ms(), expect);   // bit for bit
+
+    tick_on_main.clear();
+    perform_clock = clock_new(nullptr, record_tick);
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 1);
+    EXPECT_EQ(hostsim::run_clocks(), 1);
+    freeobject(reinterpret_cast<t_object *>(perform_clock));
+    perform_clock = nullptr;
+
+    object_post(nullptr, "waiting");
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 1);
+    hostsim::clear_console();
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 50);
+
+    // with nothing to perform, time still passes vector by vector
+    hostsim::dsp_stop();
+    hostsim::reset();
+    hostsim::set_audio_params(44100, 64);
+    hostsim::dsp_start();
+    expect = hostsim::now_ms();
+    for (int k = 0; k < 777; ++k) expect += ms;
+    EXPECT_EQ(hostsim::run_vectors(777, nullptr, nullptr), 777);
+    EXPECT_EQ(hostsim::now_ms(), expect);
+}
+
 TEST_F(Signal, VectorsAdvanceSchedulerTime)
 {
     hostsim::set_audio_params(1000, 50);
