@@ -121,6 +121,7 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
     hostsim::connect_signal(a, 0, sum, 0);
     hostsim::connect_signal(b, 0, sum, 0);
     hostsim::set_audio_params(48000, 8);
+    hostsim::watch_all_outputs(false);   // the counts of the connections alone
     hostsim::dsp_start();
     ASSERT_TRUE(hostsim::dsp_running());
     EXPECT_EQ(slog, (std::vector<std::string>{"dsp64 2 1 48000 8 0",
@@ -141,6 +142,33 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
         EXPECT_EQ(o1[n], 2 * (110.0 + n));
     }
     EXPECT_EQ(hostsim::signal_output(sum, 2), nullptr);
+}
+
+// A reader of an outlet outside the chain counts as one connection more:
+// every signal outlet by default, else only the outlets watched.
+TEST_F(Signal, WatchedOutletsCountAsConnections)
+{
+    t_object *a = sig(1, 0, 2);
+    t_object *b = sig(2, 1, 1);
+    hostsim::connect_signal(a, 1, b, 0);
+    hostsim::dsp_start();
+    EXPECT_EQ(slog[0], "dsp64 1 12 44100 64 0");   // every outlet read
+    hostsim::watch_all_outputs(false);
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog[0], "dsp64 1 01 44100 64 0");
+    hostsim::watch_output(a, 0);
+    hostsim::watch_output(b, -1);
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog, (std::vector<std::string>{"dsp64 1 11 44100 64 0",
+                                              "dsp64 2 11 44100 64 0"}));
+    hostsim::reset();   // back to every outlet
+    t_object *c = sig(3, 0, 1);
+    (void)c;
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog, std::vector<std::string>{"dsp64 3 1 44100 64 0"});
 }
 
 TEST_F(Signal, PerformRunsOncePerVectorOnTheCallerMarkedAsAudioThread)
