@@ -246,6 +246,50 @@ void Session::install_sinks()
     });
 }
 
+void Session::watch_outputs_of(Reads reads)
+{
+    watched_ = std::move(reads);
+    watching_ = true;
+    hostsim::watch_all_outputs(false);
+}
+
+void Session::scan_reads(std::istream &in, Reads &reads)
+{
+    std::string line, reason;
+    std::vector<Word> words;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
+        if (is_comment_or_blank(line) || !split_words(line, words, reason) ||
+            words.size() < 2 || words[0].quoted ||
+            (words[0].text != "dump" && words[0].text != "tap"))
+            continue;
+        // ID, ID:N or ID:N-M (an ID holds no ':'); anything else read
+        // loosely: every outlet of the ID
+        const std::string &ref = words[1].text;
+        const size_t colon = ref.find(':');
+        std::set<int> &outs = reads[ref.substr(0, colon)];
+        if (colon == std::string::npos) {
+            outs.insert(0);
+            continue;
+        }
+        const std::string n = ref.substr(colon + 1);
+        const size_t dash = n.find('-');
+        int64_t lo = 0, hi = 0;
+        const bool ok =
+            parse_integer(n.substr(0, dash), lo) &&
+            (dash == std::string::npos ? (hi = lo, true)
+                                       : parse_integer(n.substr(dash + 1), hi)) &&
+            lo >= 0 && hi >= lo && hi - lo < 1000;
+        if (!ok) {
+            outs.insert(-1);
+            continue;
+        }
+        for (int64_t k = lo; k <= hi; ++k) outs.insert(static_cast<int>(k));
+    }
+}
+
 Session::Ref Session::object_ref(const Word &w) const
 {
     Ref r;
@@ -814,6 +858,11 @@ void Session::c_new(const std::vector<Word> &w)
     }
     objects_[id] = x;
     ids_[x] = id;
+    if (watching_) {
+        auto read = watched_.find(id);
+        if (read != watched_.end())
+            for (int o : read->second) hostsim::watch_output(x, o);
+    }
     if (options_.quiet) return;
     for (const hostsim::OutletMessage &m : sent) {
         if (m.source == x) print_line(message_text(id, m));
