@@ -35,6 +35,23 @@ BENCHMARK(BM_EmptyChainVector)
     ->Args({1, 0})
     ->Args({1, 1});
 
+// The same vectors run in batches as the runner runs them (run_vectors):
+// the cost per vector when nothing is left for the main thread between
+// them.
+void BM_EmptyChainBatch(benchmark::State &state)
+{
+    tbbench::load_library();
+    hostsim::reset();
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::caller);
+    hostsim::set_audio_params(44100, 64);
+    hostsim::dsp_start();
+    const long n = long(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(hostsim::run_vectors(n, nullptr, nullptr));
+    state.SetItemsProcessed(state.iterations() * n);
+    hostsim::reset();
+}
+BENCHMARK(BM_EmptyChainBatch)->ArgName("vectors")->Arg(4096);
+
 // Creating and then destroying (by reset) N loopers, or N buffers; the time
 // per item should not grow with N.
 void BM_TeardownLoopers(benchmark::State &state)

@@ -50,12 +50,14 @@ t_object *setup(const char *cls, const std::string &args, int n)
 }
 
 // tblooper~ looping at 1.0123 frames per sample; arg 1: crossfade zone of
-// 4096 frames (the vectors between the zones, as most are).  Args: vector
-// size, zone.
+// 4096 frames (the vectors between the zones, as most are); arg 2: whether
+// anything reads the position outlet (0: the host counts no reader, as for
+// an unconnected outlet).  Args: vector size, zone, position read.
 void BM_looper_perform(benchmark::State &st)
 {
     const int n = int(st.range(0));
     t_object *x = setup("tblooper~", "1 pb", n);
+    hostsim::watch_all_outputs(st.range(2) != 0);
     if (st.range(1)) {
         // a loop with room for the zones outside it, in milliseconds
         send(x, "min 500");
@@ -78,8 +80,9 @@ void BM_looper_perform(benchmark::State &st)
     hostsim::dsp_stop();
     hostsim::reset();
 }
-BENCHMARK(BM_looper_perform)->Args({64, 0})->Args({64, 1})->Args({512, 0})->Args({512, 1})
-    ->ArgNames({"vs", "zone"});
+BENCHMARK(BM_looper_perform)->Args({64, 0, 1})->Args({64, 1, 1})->Args({512, 0, 1})->Args({512, 1, 1})
+    ->Args({64, 0, 0})->Args({64, 1, 0})
+    ->ArgNames({"vs", "zone", "posread"});
 
 // tbreader~ on a ramp of positions; arg 1: 0 units in frames (no unit
 // multiply), 1 milliseconds.

@@ -25,6 +25,7 @@
 #include "audio.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -224,6 +225,8 @@ void hook_reset()
     a.vs = 64;
     a.sharing = sharing_from_env();
     a.mode = thread_from_env();
+    a.watch_all = true;
+    a.watched.clear();
 }
 
 void hook_disconnect(t_object *x)
@@ -237,6 +240,8 @@ void hook_disconnect(t_object *x)
 void hook_gone(t_object *x)
 {
     Audio &a = A();
+    a.watched.erase(a.watched.lower_bound({x, -1}),
+                    a.watched.upper_bound({x, INT_MAX}));
     for (Chain *c : {a.running, a.building}) {
         if (!c) continue;
         drop_from_chain(c, x);
@@ -407,6 +412,13 @@ void dsp_start()
                     ++counts[size_t(info->nsig_in + so)];
             }
         });
+        /* a reader outside the chain counts as one more connection */
+        for (int k = 0; k < outlet_count(x); ++k) {
+            const int so = signal_outlet_index(x, k);
+            if (so >= 0 && so < nout &&
+                (a.watch_all || a.watched.count({x, -1}) || a.watched.count({x, k})))
+                ++counts[size_t(info->nsig_in + so)];
+        }
         const MethodEntry *e = info->ci->find(gensym("dsp64"));
         method_as<t_dsp64method>(e->fn)(x, &c->hdr, counts.data(),
                                                c->sr, long(c->vs), 0);
@@ -442,6 +454,13 @@ const double *signal_output(t_object *x, int outlet)
     int so = signal_outlet_index(x, outlet);
     if (so < 0 || so >= os->nout) return nullptr;
     return os->outs[size_t(so)];
+}
+
+void watch_all_outputs(bool every) { A().watch_all = every; }
+
+void watch_output(t_object *x, int outlet)
+{
+    if (x) A().watched.insert({x, outlet < 0 ? -1 : outlet});
 }
 
 void set_vector_sharing(VectorSharing how) { A().sharing = how; }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <set>
 #include <vector>
 
 namespace hostsim {
@@ -110,6 +111,9 @@ struct Audio {
     hostsim::VectorSharing sharing = sharing_from_env();
     hostsim::AudioThreadMode mode = thread_from_env();
     FreeRun *free_run = nullptr;
+    /* readers outside the chain (watch_all_outputs, watch_output) */
+    bool watch_all = true;
+    std::set<std::pair<t_object *, int>> watched;   /* outlet -1: all */
 };
 
 Audio &A();

@@ -213,6 +213,45 @@ void run_vector(void (*prepare)(void *), void *arg)
     advance_time(double(a.vs) * 1000.0 / a.sr);
 }
 
+long run_vectors(long max, void (*prepare)(void *), void *arg)
+{
+    if (max <= 0) return 0;
+    internal::control_call();
+    Audio &a = A();
+    Chain *c = a.running;
+    if (!c || a.free_run) {
+        run_vector(prepare, arg);
+        return 1;
+    }
+    const internal::HostState hs = internal::host_state();
+    /* only this thread moves time: it is kept here and stored after each
+     * vector, the same sums as advance_time makes */
+    const double t0 = hs.time_ms->load(std::memory_order_relaxed);
+    const double ms = c->ms;
+    /* one loop per kind of vector, so that the empty one keeps time in a
+     * register */
+    auto batch = [hs, t0, ms, max](auto one) {
+        double t = t0;
+        long n = 0;
+        for (;;) {
+            one();
+            if (ms > 0) {
+                t += ms;
+                hs.time_ms->store(t, std::memory_order_release);
+            }
+            if (++n == max || hs.clocks_armed->load(std::memory_order_relaxed) ||
+                hs.outlet_records->load(std::memory_order_relaxed) ||
+                hs.console_lines->load(std::memory_order_relaxed))
+                return n;
+        }
+    };
+    if (c->perfs.empty() && !prepare)   /* nothing runs on the audio thread */
+        return batch([c] { ++c->vectors; });
+    if (a.mode == AudioThreadMode::own)
+        return batch([c, prepare, arg] { audio_thread().run(c, prepare, arg); });
+    return batch([c, prepare, arg] { run_marked(c, prepare, arg); });
+}
+
 void set_audio_thread(AudioThreadMode mode) { A().mode = mode; }
 
 AudioThreadMode audio_thread_mode() { return A().mode; }

@@ -227,6 +227,15 @@ MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);
  * vector; null when x has no such signal outlet or the chain is not
  * running. */
 MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
+/* Readers of signal outlets outside the chain (what reads signal_output)
+ * count as connections in the counts "dsp64" passes, from the next
+ * dsp_start on: an object may leave an outlet with no connection
+ * unwritten, and what signal_output then shows is stale.  With every (the
+ * default, again after reset) each signal outlet has one reader, as a
+ * harness that reads any output needs; otherwise only the outlets given to
+ * watch_output (outlet -1: every outlet of x) have one.  Main thread. */
+MAXAUDIO_EXPORT void watch_all_outputs(bool every);
+MAXAUDIO_EXPORT void watch_output(t_object *x, int outlet);
 
 /* How output vectors share memory with input vectors, from the next
  * dsp_start on: as the real host may hand them, an output may be the very
@@ -262,6 +271,13 @@ MAXAUDIO_EXPORT void run_vector();
  * perform routines of the vector (when a chain runs): a caller that fills
  * the feeds of signal_input there keeps them in that thread's cache. */
 MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
+/* Up to max vectors as that many run_vector(prepare, arg) calls would run
+ * them, ending early after a vector that leaves work for the main thread (a
+ * clock armed, an outlet record or a console line): between the vectors of
+ * one call run_clocks, clear_outlets and clear_console would have had
+ * nothing to do.  Returns the number of vectors run (at least 1 for max at
+ * least 1).  Main thread. */
+MAXAUDIO_EXPORT long run_vectors(long max, void (*prepare)(void *), void *arg);
 
 /* The chain running by itself, as under the real host's audio driver:
  * audio_start runs the chain vector after vector on an audio thread of its

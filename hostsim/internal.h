@@ -166,6 +166,18 @@ MAXAPI_EXPORT void vector_ends();
 /* The sample rate of the signal chain, for new buffers. */
 MAXAPI_EXPORT void set_samplerate(double sr);
 
+/* What a batch of vectors (run_vectors) reads after each vector without a
+ * call into MaxAPI: whether a clock is armed, an outlet record or a console
+ * line is waiting for the main thread, and scheduler time, which only the
+ * thread running the vectors moves. */
+struct HostState {
+    const std::atomic<bool> *clocks_armed;
+    const std::atomic<bool> *outlet_records;
+    const std::atomic<bool> *console_lines;
+    std::atomic<double> *time_ms;
+};
+MAXAPI_EXPORT HostState host_state();
+
 /* Posts a host diagnostic as an error console line. */
 MAXAPI_EXPORT void host_error(const std::string &text);
 

@@ -83,6 +83,12 @@ void control_call()
     }
 }
 
+HostState host_state()
+{
+    Host &h = H();
+    return HostState{&h.any_armed, &h.outlet_records, &h.console_lines, &h.time_ms};
+}
+
 void host_error(const std::string &text) { console_line(true, text); }
 
 void mark_audio_thread(bool on) { t_audio = on; }

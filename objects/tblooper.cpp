@@ -276,6 +276,7 @@ void tblooper::DoUpdate(unsigned int flags)
 bool tblooper::CbDsp()
 {
     vecblk = Blocksize();   // the maximum vector size of this "dsp64"
+    posout = OutSigConnections(nouts) > 0;
     return tonbank::CbDsp();
 }
 
@@ -290,7 +291,7 @@ void tblooper::CbSignal()
     int32_t tok;
     if (!TakeBuffer(tok)) {
         zerofun(n, in, out);
-        ZeroSamples(out[nouts], n);
+        if (posout) ZeroSamples(out[nouts], n);
     } else {
         posfun(n, in, out);
         Unlock(tok);

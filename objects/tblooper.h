@@ -129,6 +129,10 @@ protected:
 private:
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
+    // Whether anything reads the position outlet (the host counted a
+    // connection at the last "dsp64"); when nothing does, the engines leave
+    // it unwritten.  Set on the main thread, read by the signal routine.
+    bool posout = true;
 
     OBRIX_CB_0(tblooper, m_all)
     OBRIX_CB_F(tblooper, m_min)

@@ -4,7 +4,7 @@
 // Each engine turns the speed signal (input vector 0) into one position per
 // sample, keeps it inside the range by its loop mode, has the play kernel
 // read the buffer there into the audio outputs 0 .. N-1, writes the scaled
-// positions to output N and bangs outlet N+3 at most once per vector when a
+// positions to output N (unless nothing reads it) and bangs outlet N+3 at most once per vector when a
 // boundary was met.  Every speed sample is read before any output is
 // written, so the speed input may share memory with any output vector.
 //
@@ -51,7 +51,7 @@ void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
     t_sample *posv[1] = {pos};
     SetSamples(pos, n, playpos);
     playfun(n, posv, out);
-    SetSamples(pos, n, (double)scale((float)playpos));
+    if (posout) SetSamples(pos, n, (double)scale((float)playpos));
 }
 
 // The frame of the three moving engines: positions by the rule, the play
@@ -63,6 +63,14 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
 {
     t_sample *pos = out[nouts];
     double o = playpos;
+    if (!posout && nouts > 0) {
+        // Nothing reads the position outlet: the positions go into the
+        // first audio vector, where the kernel reads them in place.
+        const bool bang = tbdsp::positions(rule, o, in[0], out[0], n);
+        setpos(o);
+        playfun(n, out, out);
+        return bang;
+    }
     if (nouts > 0 &&
         tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(sclfact),
                            double(-float(scloffs) * sclfact))) {
@@ -172,9 +180,10 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
         double o = playpos;
         const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
         if (nouts > 0 &&
-            tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
-                               double(sclfact),
-                               double(-float(scloffs) * sclfact))) {
+            (posout ? tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
+                                         double(sclfact),
+                                         double(-float(scloffs) * sclfact))
+                    : tbdsp::ramp(g, o, spd, out[0], n))) {
             // between the zones: the plain loop in one pass, the kernel
             // reading the positions from the first audio vector
             setpos(o);
@@ -194,7 +203,7 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
             }
         }
         setpos(o);
-        scalepos(n, out[nouts]);
+        if (posout) scalepos(n, out[nouts]);
     }
     ClearKernelRange();
     if (bang) ToOutBang(nouts + 3);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +217,29 @@ int main(int argc, char **argv)
     if (!tbrun::load_module(module, reason)) {
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
         return 2;
+    }
+
+    // The objects whose signal outlets the scripts read (dump, tap), known
+    // beforehand when every script is a regular file or the demo: only
+    // their outlets count as read.  A script from standard input or a pipe
+    // is not read ahead, and then every outlet counts as read.
+    {
+        tbrun::Session::Reads reads;
+        bool known = true;
+        if (scripts.empty()) {
+            std::istringstream demo(tbrun::demo_script);
+            tbrun::Session::scan_reads(demo, reads);
+        }
+        for (const std::string &s : scripts) {
+            std::error_code ec;
+            if (s == "-" || !std::filesystem::is_regular_file(s, ec)) {
+                known = false;
+                break;
+            }
+            std::ifstream in(s, std::ios::binary);
+            if (in) tbrun::Session::scan_reads(in, reads);
+        }
+        if (known) session.watch_outputs_of(std::move(reads));
     }
 
     int status = 0;

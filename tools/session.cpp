@@ -3,6 +3,7 @@
 #include "numfmt.h"
 #include "replacefile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -245,6 +246,50 @@ void Session::install_sinks()
     });
 }
 
+void Session::watch_outputs_of(Reads reads)
+{
+    watched_ = std::move(reads);
+    watching_ = true;
+    hostsim::watch_all_outputs(false);
+}
+
+void Session::scan_reads(std::istream &in, Reads &reads)
+{
+    std::string line, reason;
+    std::vector<Word> words;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
+        if (is_comment_or_blank(line) || !split_words(line, words, reason) ||
+            words.size() < 2 || words[0].quoted ||
+            (words[0].text != "dump" && words[0].text != "tap"))
+            continue;
+        // ID, ID:N or ID:N-M (an ID holds no ':'); anything else read
+        // loosely: every outlet of the ID
+        const std::string &ref = words[1].text;
+        const size_t colon = ref.find(':');
+        std::set<int> &outs = reads[ref.substr(0, colon)];
+        if (colon == std::string::npos) {
+            outs.insert(0);
+            continue;
+        }
+        const std::string n = ref.substr(colon + 1);
+        const size_t dash = n.find('-');
+        int64_t lo = 0, hi = 0;
+        const bool ok =
+            parse_integer(n.substr(0, dash), lo) &&
+            (dash == std::string::npos ? (hi = lo, true)
+                                       : parse_integer(n.substr(dash + 1), hi)) &&
+            lo >= 0 && hi >= lo && hi - lo < 1000;
+        if (!ok) {
+            outs.insert(-1);
+            continue;
+        }
+        for (int64_t k = lo; k <= hi; ++k) outs.insert(static_cast<int>(k));
+    }
+}
+
 Session::Ref Session::object_ref(const Word &w) const
 {
     Ref r;
@@ -397,20 +442,28 @@ void Session::run_vectors(int64_t count)
                 else
                     fd.second->position += f.n;
             }
+            f.first = false;
         }
     };
     Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
     const double sr = chain_running_ ? chain_samplerate_ : samplerate_;
     const int vs = chain_running_ ? chain_vectorsize_ : vectorsize_;
     Progress progress(options_, static_cast<double>(count) * vs / sr);
-    for (int64_t v = 0; v < count; ++v) {
+    // Vectors run in batches that end where the main thread has something
+    // to do (a clock armed, output or console lines to deliver), so that
+    // between the vectors of one batch running the clocks and clearing the
+    // records would have changed nothing; a tap reads every vector, so
+    // with taps a batch is one vector.  A batch is also short enough to
+    // keep the progress line moving.
+    constexpr int64_t batch = 4096;
+    for (int64_t v = 0; v < count;) {
+        int64_t ran = 1;
         if (chain_running_) {
             const int n = chain_vectorsize_;
-            fill.first = v == 0;
-            if (feeds.empty())
-                hostsim::run_vector();
-            else
-                hostsim::run_vector(&Fill::run, &fill);
+            const long most =
+                static_cast<long>(taps_.empty() ? std::min(count - v, batch) : 1);
+            ran = feeds.empty() ? hostsim::run_vectors(most, nullptr, nullptr)
+                                : hostsim::run_vectors(most, &Fill::run, &fill);
             for (Tap &t : taps_) {
                 if (!t.writer) continue;
                 // Outlets side by side as the channels of one frame; an
@@ -436,8 +489,10 @@ void Session::run_vectors(int64_t count)
         hostsim::run_clocks();
         hostsim::clear_outlets();
         hostsim::clear_console();
-        rendered_seconds_ += vs / sr;
-        progress.update(static_cast<double>(v + 1) * vs / sr);
+        const double step = vs / sr;
+        for (int64_t k = 0; k < ran; ++k) rendered_seconds_ += step;
+        v += ran;
+        progress.update(static_cast<double>(v) * vs / sr);
         check_strict();
     }
     progress.done();
@@ -803,6 +858,11 @@ void Session::c_new(const std::vector<Word> &w)
     }
     objects_[id] = x;
     ids_[x] = id;
+    if (watching_) {
+        auto read = watched_.find(id);
+        if (read != watched_.end())
+            for (int o : read->second) hostsim::watch_output(x, o);
+    }
     if (options_.quiet) return;
     for (const hostsim::OutletMessage &m : sent) {
         if (m.source == x) print_line(message_text(id, m));

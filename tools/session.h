@@ -70,6 +70,16 @@ public:
     // Routes the host's console lines and outlet messages to the transcript.
     void install_sinks();
 
+    // The outlets the scripts read with dump or tap, by object ID (outlet
+    // -1: every outlet of it): from now on only these count as read by the
+    // host, so an object may leave a signal outlet that nothing reads
+    // unwritten.  Without this call every outlet counts as read.  Main
+    // thread, before the scripts run.
+    using Reads = std::map<std::string, std::set<int>>;
+    void watch_outputs_of(Reads reads);
+    // Adds the outlets that a script's dump and tap lines name.
+    static void scan_reads(std::istream &in, Reads &reads);
+
     // Executes the lines of a script; on a failing line prints
     // "tonbank-run: NAME:LINE: reason" on standard error and returns the
     // exit status (2, or 3 for a library error under --strict); 0 when the
@@ -169,6 +179,8 @@ private:
     int chain_vectorsize_;
     bool chain_running_ = false;
 
+    bool watching_ = false;                       // watch_outputs_of called
+    Reads watched_;
     std::map<std::string, t_object *> objects_;  // by ID
     std::map<t_object *, std::string> ids_;
     std::map<Port, SignalSource> sources_;        // signal inlet -> source

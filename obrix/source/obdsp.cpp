@@ -51,12 +51,15 @@ void obrix_dsp_single::m_signal(int n, double *const *, double *const *out)
         if (out[i]) ZeroSamples(out[i], n);
 }
 
-void obrix_dsp_single::SetupDsp64(object *dsp64, short *, double sr,
+void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
                                   long maxvectorsize, long)
 {
     samplerate = (float)sr;
     blocksize = (int)maxvectorsize;
-    if (CbDsp())
+    dspcount = count;
+    const bool add = CbDsp();
+    dspcount = nullptr;
+    if (add)
         dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
                   obrix_entry::Perform, 0, this);
 }

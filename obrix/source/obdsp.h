@@ -25,6 +25,12 @@ public:
     // that may run there posts nothing: posting allocates and locks.  Read
     // under the object's signal guard.
     bool InSignal() const { return sigrunning; }
+    // Connections to signal outlet i as the host counted them for this
+    // "dsp64": meant for CbDsp (main thread); outside it, or when the host
+    // passed no counts, 1 (an outlet is taken as connected).
+    int OutSigConnections(int i) const {
+        return dspcount && i >= 0 && i < CntOutSig() ? dspcount[CntInSig() + i] : 1;
+    }
 
     void AddInSignal(const char *desc = nullptr) {
         AddInlet(io_signal, 1, desc);
@@ -75,6 +81,7 @@ protected:
 
 private:
     bool sigrunning;
+    const short *dspcount = nullptr;   // the counts, during "dsp64" only
 };
 
 #endif

@@ -121,6 +121,7 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
     hostsim::connect_signal(a, 0, sum, 0);
     hostsim::connect_signal(b, 0, sum, 0);
     hostsim::set_audio_params(48000, 8);
+    hostsim::watch_all_outputs(false);   // the counts of the connections alone
     hostsim::dsp_start();
     ASSERT_TRUE(hostsim::dsp_running());
     EXPECT_EQ(slog, (std::vector<std::string>{"dsp64 2 1 48000 8 0",
@@ -141,6 +142,33 @@ TEST_F(Signal, ChainRunsSourcesFirstAndSumsConnections)
         EXPECT_EQ(o1[n], 2 * (110.0 + n));
     }
     EXPECT_EQ(hostsim::signal_output(sum, 2), nullptr);
+}
+
+// A reader of an outlet outside the chain counts as one connection more:
+// every signal outlet by default, else only the outlets watched.
+TEST_F(Signal, WatchedOutletsCountAsConnections)
+{
+    t_object *a = sig(1, 0, 2);
+    t_object *b = sig(2, 1, 1);
+    hostsim::connect_signal(a, 1, b, 0);
+    hostsim::dsp_start();
+    EXPECT_EQ(slog[0], "dsp64 1 12 44100 64 0");   // every outlet read
+    hostsim::watch_all_outputs(false);
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog[0], "dsp64 1 01 44100 64 0");
+    hostsim::watch_output(a, 0);
+    hostsim::watch_output(b, -1);
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog, (std::vector<std::string>{"dsp64 1 11 44100 64 0",
+                                              "dsp64 2 11 44100 64 0"}));
+    hostsim::reset();   // back to every outlet
+    t_object *c = sig(3, 0, 1);
+    (void)c;
+    slog.clear();
+    hostsim::dsp_start();
+    EXPECT_EQ(slog, std::vector<std::string>{"dsp64 3 1 44100 64 0"});
 }
 
 TEST_F(Signal, PerformRunsOncePerVectorOnTheCallerMarkedAsAudioThread)
@@ -227,6 +255,45 @@ TEST_F(Signal, ClockTriggeredInPerformTicksOnMainThreadAfterTheVector)
     EXPECT_EQ(tick_on_main, std::vector<bool>{true});
     freeobject(reinterpret_cast<t_object *>(perform_clock));
     perform_clock = nullptr;
+}
+
+// A batch of vectors runs them as single calls would (same performs, the
+// same sums of scheduler time) and ends after the first vector that leaves
+// the main thread something to do.
+TEST_F(Signal, BatchOfVectorsEndsWhereTheMainThreadHasWork)
+{
+    hostsim::set_audio_params(44100, 64);
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    slog.clear();
+    double expect = hostsim::now_ms();
+    const double ms = 64 * 1000.0 / 44100;
+    for (int k = 0; k < 1000; ++k) expect += ms;
+    EXPECT_EQ(hostsim::run_vectors(1000, nullptr, nullptr), 1000);
+    EXPECT_EQ(slog.size(), 1000u);
+    EXPECT_EQ(hostsim::now_ms(), expect);   // bit for bit
+
+    tick_on_main.clear();
+    perform_clock = clock_new(nullptr, record_tick);
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 1);
+    EXPECT_EQ(hostsim::run_clocks(), 1);
+    freeobject(reinterpret_cast<t_object *>(perform_clock));
+    perform_clock = nullptr;
+
+    object_post(nullptr, "waiting");
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 1);
+    hostsim::clear_console();
+    EXPECT_EQ(hostsim::run_vectors(50, nullptr, nullptr), 50);
+
+    // with nothing to perform, time still passes vector by vector
+    hostsim::dsp_stop();
+    hostsim::reset();
+    hostsim::set_audio_params(44100, 64);
+    hostsim::dsp_start();
+    expect = hostsim::now_ms();
+    for (int k = 0; k < 777; ++k) expect += ms;
+    EXPECT_EQ(hostsim::run_vectors(777, nullptr, nullptr), 777);
+    EXPECT_EQ(hostsim::now_ms(), expect);
 }
 
 TEST_F(Signal, VectorsAdvanceSchedulerTime)

@@ -6,6 +6,7 @@
 #include "looper_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using looper::Looper;
@@ -190,4 +191,69 @@ TEST_F(LooperEngine, NonFiniteSpeedsLeaveADefinedPosition)
                 EXPECT_EQ(lp.pos(), (std::vector<double>{20, 21, 22, 23}));
         }
     }
+}
+
+// With nothing reading the position outlet the engines leave it unwritten:
+// every audio outlet, the position, the bangs and the playing state stay
+// exactly as with a reader, for every engine, with constant speeds (the
+// closed form) and varying ones, in every way of sharing vectors.
+TEST_F(LooperEngine, AudioIsTheSameWhetherOrNotThePositionOutletIsRead)
+{
+    struct Case {
+        const char *name;
+        const char *msgs;
+        std::vector<double> speeds;   // per sample, cycled
+    } cases[] = {
+        {"loop 4-point constant", "units 0; loop 1; interp 1", {1.0123}},
+        {"loop linear varying", "units 0; loop 1; interp 2", {0.7, 1.3, -2.5, 9.1}},
+        {"bidir", "units 0; loop 2; interp 1", {3.3}},
+        {"once to the end", "units 0; loop 0; interp 1", {2.9}},
+        {"stopped", "units 0; loop 1; stop", {1}},
+        {"crossfade zone", "units 0; loop 1; interp 1; xzone 64; xfade 3", {1.75}},
+        {"crossfade varying", "units 0; loop 1; interp 1; xzone 30; xfade 1", {2, 1.5, 0.25}},
+        {"milliseconds", "loop 1; interp 1; units 1", {1.0123}},
+    };
+    const hostsim::VectorSharing sharings[] = {hostsim::VectorSharing::separate,
+                                               hostsim::VectorSharing::straight,
+                                               hostsim::VectorSharing::crossed};
+    for (const auto &c : cases)
+        for (hostsim::VectorSharing how : sharings) {
+            SCOPED_TRACE(std::string(c.name) + " sharing " +
+                         std::to_string(int(how)));
+            std::vector<double> got[2], bangs[2], posns[2];
+            for (int read = 0; read < 2; ++read) {
+                hostsim::reset();
+                hostsim::set_vector_sharing(how);
+                hostsim::watch_all_outputs(read == 1);
+                looper::make_buffer("lb", 3000, 2, [](int k, int ch) {
+                    return std::sin(0.05f * float(k)) * float(ch + 1);
+                });
+                Looper l;
+                ASSERT_TRUE(l.create("2 lb", 2));
+                l.send("pos 10");
+                l.sends(c.msgs);
+                l.send("start");
+                l.sends(c.msgs);   // "stop" after the start
+                l.dsp(64);
+                size_t k = 0;
+                for (int v = 0; v < 100; ++v) {
+                    std::vector<double> spd(64);
+                    for (double &s : spd) s = c.speeds[k++ % c.speeds.size()];
+                    hostsim::clear_outlets();
+                    l.run(spd);
+                    for (int ch = 0; ch < 2; ++ch) {
+                        const std::vector<double> a = l.audio(ch);
+                        got[read].insert(got[read].end(), a.begin(), a.end());
+                    }
+                    bangs[read].push_back(l.bangs());
+                    posns[read].push_back(l.obj()->PlayPos());
+                }
+            }
+            ASSERT_EQ(got[0].size(), got[1].size());
+            for (size_t i = 0; i < got[0].size(); ++i)
+                ASSERT_EQ(std::memcmp(&got[0][i], &got[1][i], sizeof(double)), 0)
+                    << "sample " << i << ": " << got[0][i] << " vs " << got[1][i];
+            EXPECT_EQ(bangs[0], bangs[1]);
+            EXPECT_EQ(posns[0], posns[1]);
+        }
 }
