@@ -191,6 +191,45 @@ std::string ref_text(const std::string &id, int index)
     return id + ":" + std::to_string(index);
 }
 
+// The parts of an outlet reference as dump and tap write it: ID, ID:N or
+// ID:N-M.  The ID runs to the last ':'; a '-' after the first character of
+// N starts M.
+struct OutletText {
+    std::string id, first, last;
+    bool indexed = false;  // ":N" written
+    bool ranged = false;   // "-M" written
+};
+
+OutletText split_outlet_ref(const std::string &text)
+{
+    OutletText r;
+    const size_t colon = text.rfind(':');
+    r.id = text.substr(0, colon);
+    if (colon == std::string::npos) return r;
+    r.indexed = true;
+    r.first = text.substr(colon + 1);
+    const size_t dash = r.first.rfind('-');
+    if (dash != std::string::npos && dash > 0) {
+        r.ranged = true;
+        r.last = r.first.substr(dash + 1);
+        r.first.erase(dash);
+    }
+    return r;
+}
+
+// Reads the next line of a script that holds a command, skipping blank and
+// comment lines; line_no counts every line read.  A byte-order mark at the
+// start, as some editors write, is not part of the text.
+bool next_script_line(std::istream &in, std::string &line, int64_t &line_no)
+{
+    while (std::getline(in, line)) {
+        if (++line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        if (!is_comment_or_blank(line)) return true;
+    }
+    return false;
+}
+
 // The transcript line of an outlet message: ID:N SELECTOR ATOM ...
 std::string message_text(const std::string &id, const hostsim::OutletMessage &m)
 {
@@ -257,30 +296,23 @@ void Session::scan_reads(std::istream &in, Reads &reads)
 {
     std::string line, reason;
     std::vector<Word> words;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        first = false;
-        if (is_comment_or_blank(line) || !split_words(line, words, reason) ||
-            words.size() < 2 || words[0].quoted ||
+    int64_t line_no = 0;
+    while (next_script_line(in, line, line_no)) {
+        if (!split_words(line, words, reason) || words.size() < 2 || words[0].quoted ||
             (words[0].text != "dump" && words[0].text != "tap"))
             continue;
-        // ID, ID:N or ID:N-M (an ID holds no ':'); anything else read
-        // loosely: every outlet of the ID
-        const std::string &ref = words[1].text;
-        const size_t colon = ref.find(':');
-        std::set<int> &outs = reads[ref.substr(0, colon)];
-        if (colon == std::string::npos) {
+        // ID, ID:N or ID:N-M; anything else read loosely: every outlet of
+        // the ID
+        const OutletText ref = split_outlet_ref(words[1].text);
+        std::set<int> &outs = reads[ref.id];
+        if (!ref.indexed) {
             outs.insert(0);
             continue;
         }
-        const std::string n = ref.substr(colon + 1);
-        const size_t dash = n.find('-');
         int64_t lo = 0, hi = 0;
         const bool ok =
-            parse_integer(n.substr(0, dash), lo) &&
-            (dash == std::string::npos ? (hi = lo, true)
-                                       : parse_integer(n.substr(dash + 1), hi)) &&
+            parse_integer(ref.first, lo) &&
+            (ref.ranged ? parse_integer(ref.last, hi) : (hi = lo, true)) &&
             lo >= 0 && hi >= lo && hi - lo < 1000;
         if (!ok) {
             outs.insert(-1);
@@ -564,13 +596,8 @@ int Session::run_script(std::istream &in, const std::string &name)
                      static_cast<long long>(line_no), reason.c_str());
         std::fflush(stderr);
     };
-    while (std::getline(in, line)) {
-        ++line_no;
+    while (next_script_line(in, line, line_no)) {
         line_ = line_no;
-        // A byte-order mark, as some editors write, is not part of the text.
-        if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
-        if (is_comment_or_blank(line)) continue;
         try {
             std::string reason;
             if (!split_words(line, words, reason)) fail(reason);
@@ -1050,14 +1077,13 @@ void Session::c_tap(const std::vector<Word> &w)
     // ID:N or ID:N-M: outlets N to M as channels 1 to M-N+1.
     Word ref = w[1];
     int64_t last = -1;
-    size_t colon = ref.text.rfind(':');
-    size_t dash = ref.text.rfind('-');
-    if (colon != std::string::npos && dash != std::string::npos && dash > colon + 1) {
-        std::string m = ref.text.substr(dash + 1);
+    const OutletText parts = split_outlet_ref(ref.text);
+    if (parts.ranged) {
+        const std::string &m = parts.last;
         if (classify_number(m) != NumberKind::integer || m[0] == '+' ||
             m[0] == '-' || !parse_integer(m, last) || last > 100000)
             fail("malformed outlet range " + ref.text + " (ID:N or ID:N-M)");
-        ref.text.erase(dash);
+        ref.text = parts.id + ":" + parts.first;
     }
     Ref r = object_ref(ref);
     if (last < 0) last = r.index;
