@@ -364,17 +364,11 @@ void Session::forget(t_object *x)
 {
     for (auto it = sources_.begin(); it != sources_.end();)
         it = it->first.first == x ? sources_.erase(it) : std::next(it);
-    for (size_t i = 0; i < taps_.size();) {
+    end_taps([x](const Tap &t) {
         bool uses = false;
-        for (const Port &p : taps_[i].ports) uses = uses || p.first == x;
-        if (!uses) {
-            ++i;
-            continue;
-        }
-        Tap t = std::move(taps_[i]);
-        taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
-        close_tap(t);
-    }
+        for (const Port &p : t.ports) uses = uses || p.first == x;
+        return uses;
+    });
     for (auto *set : {&links_, &signal_links_})
         for (auto it = set->begin(); it != set->end();)
             it = std::get<0>(*it) == x || std::get<2>(*it) == x
@@ -540,6 +534,19 @@ void Session::flush_tap(Tap &t)
         // Given up: its temporary file goes, the target stays as it was.
         t.writer.reset();
         fail("cannot write sound file " + t.file + ": " + reason);
+    }
+}
+
+void Session::end_taps(const std::function<bool(const Tap &)> &which)
+{
+    for (size_t i = 0; i < taps_.size();) {
+        if (!which(taps_[i])) {
+            ++i;
+            continue;
+        }
+        Tap t = std::move(taps_[i]);
+        taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
+        close_tap(t);
     }
 }
 
@@ -1102,26 +1109,17 @@ void Session::c_tap(const std::vector<Word> &w)
     const std::string identity = off ? std::string() : file_identity(file);
     // A tap on an outlet already tapped ends the older tap; two taps into
     // one file would mix their data.
-    for (size_t i = 0; i < taps_.size(); ++i) {
+    auto shares_port = [&ports](const Tap &t) {
         bool shared = false;
-        for (const Port &p : taps_[i].ports)
+        for (const Port &p : t.ports)
             for (const Port &q : ports) shared = shared || p == q;
-        if (!shared && taps_[i].identity == identity)
+        return shared;
+    };
+    for (const Tap &t : taps_)
+        if (!shares_port(t) && t.identity == identity)
             fail("cannot tap into " + file + ": another tap writes that file "
                  "in this run");
-    }
-    for (size_t i = 0; i < taps_.size();) {
-        bool shared = false;
-        for (const Port &p : taps_[i].ports)
-            for (const Port &q : ports) shared = shared || p == q;
-        if (!shared) {
-            ++i;
-            continue;
-        }
-        Tap old = std::move(taps_[i]);
-        taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
-        close_tap(old);
-    }
+    end_taps(shares_port);
     if (off) return;
     std::string reason;
     Tap tap;

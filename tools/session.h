@@ -11,6 +11,7 @@
 #include "words.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <atomic>
 #include <map>
@@ -125,6 +126,8 @@ private:
     void run_vectors(int64_t count);
     void flush_tap(Tap &t);
     void close_tap(Tap &t);
+    // Ends (and closes) every tap that `which` picks, in order.
+    void end_taps(const std::function<bool(const Tap &)> &which);
     void check_strict();
     void warn(const std::string &text) const;
     void check_atoms(size_t count) const;
