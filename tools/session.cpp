@@ -634,13 +634,19 @@ void Session::execute(const std::vector<Word> &words)
     for (const auto &c : commands()) {
         if (cmd.quoted || cmd.text != c.name) continue;
         size_t args = words.size() - 1;
-        if (args < c.min_args || args > c.max_args)
-            fail(std::string("usage: ") + c.name + (*c.usage ? " " : "") +
-                 c.usage);
+        if (args < c.min_args || args > c.max_args) fail_usage(c.name);
         (this->*c.handler)(words);
         return;
     }
     fail("unknown command " + cmd.text);
+}
+
+void Session::fail_usage(const std::string &name)
+{
+    for (const auto &c : commands())
+        if (name == c.name)
+            fail(std::string("usage: ") + c.name + (*c.usage ? " " : "") + c.usage);
+    fail("usage: " + name);
 }
 
 bool Session::finish(std::string &reason)
@@ -1036,7 +1042,7 @@ void Session::c_dsp(const std::vector<Word> &w)
         if (hostsim::dsp_running()) hostsim::dsp_stop();
         chain_running_ = false;
     } else {
-        fail("usage: dsp on|off");
+        fail_usage("dsp");
     }
 }
 
@@ -1047,7 +1053,7 @@ void Session::c_run(const std::vector<Word> &w)
     const double scale = split_time_unit(t, num);  // seconds per unit; 0: vectors
     NumberKind k = w[1].quoted ? NumberKind::none : classify_number(num);
     if (k == NumberKind::none || num[0] == '-')
-        fail("usage: run N | Ns | Nms");
+        fail_usage("run");
     int64_t vectors = 0;
     const double vector_seconds = current_vectorsize() / current_samplerate();
     if (scale == 0) {
@@ -1164,7 +1170,7 @@ void Session::c_assist(const std::vector<Word> &w)
     else if (!w[2].quoted && w[2].text == "out")
         out = true;
     else
-        fail("usage: assist ID in|out N");
+        fail_usage("assist");
     int64_t n = whole(w[3], out ? "outlet" : "inlet", 0, 100000);
     int count = out ? hostsim::outlet_count(r.object)
                     : hostsim::inlet_count(r.object);

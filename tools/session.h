@@ -97,6 +97,8 @@ public:
 
     struct Command;
     static const std::vector<Command> &commands();
+    // Throws ScriptError "usage: NAME USAGE" with the command's usage line.
+    [[noreturn]] static void fail_usage(const std::string &name);
 
 private:
 

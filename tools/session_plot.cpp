@@ -115,8 +115,7 @@ void Session::c_plot(const std::vector<Word> &w)
     case 4: id = &w[3]; break;
     case 5: window = &w[3]; break;
     case 6: id = &w[3]; window = &w[4]; break;
-    default: fail("usage: plot NAME FILE [ID] [FROM COUNT] [title TEXT] "
-                  "[channel N LABEL [LO HI]] [mark KIND AT LABEL]");
+    default: fail_usage("plot");
     }
 
     const int64_t frames = b->b_frames > 0 ? b->b_frames : 0;
@@ -292,8 +291,7 @@ void Session::c_plot(const std::vector<Word> &w)
             req.marks.push_back(m);
             i += 4;
         } else {
-            fail("usage: plot NAME FILE [ID] [FROM COUNT] [title TEXT] "
-                 "[channel N LABEL [LO HI]] [mark KIND AT LABEL]");
+            fail_usage("plot");
         }
     }
     req.note = note;
