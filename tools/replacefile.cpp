@@ -66,13 +66,19 @@ void remove_quietly(const std::string &path)
     std::remove(path.c_str());
 }
 
-bool write_whole_file(const std::string &path, const std::string &data,
-                      std::string &reason)
+bool usable_target(const std::string &path, std::string &reason)
 {
     if (std::error_code ec; fs::is_directory(path, ec)) {
         reason = "it is a directory";
         return false;
     }
+    return true;
+}
+
+bool write_whole_file(const std::string &path, const std::string &data,
+                      std::string &reason)
+{
+    if (!usable_target(path, reason)) return false;
     const std::string temp = temporary_name_for(path);
     std::FILE *f = std::fopen(temp.c_str(), "wb");
     if (!f) {

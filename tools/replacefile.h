@@ -21,6 +21,10 @@ bool replace_with(const std::string &temp, const std::string &target,
 // Removes a file, ignoring any error (used for temporary files given up).
 void remove_quietly(const std::string &path);
 
+// A target a writer can aim at: a named file, not a folder; false with a
+// reason otherwise.
+bool usable_target(const std::string &path, std::string &reason);
+
 // Writes data to path through a temporary file; false with a reason.
 bool write_whole_file(const std::string &path, const std::string &data,
                       std::string &reason);

@@ -40,17 +40,6 @@ std::string lower_extension(const std::string &path)
     return ext;
 }
 
-// A target the writer can aim at: a named file, not a folder.
-bool usable_target(const std::string &path, std::string &reason)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        reason = "it is a directory";
-        return false;
-    }
-    return true;
-}
-
 std::string unknown_extension_reason(const std::string &path)
 {
     std::string ext = lower_extension(path);
