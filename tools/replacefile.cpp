@@ -66,6 +66,16 @@ void remove_quietly(const std::string &path)
     std::remove(path.c_str());
 }
 
+bool finish_replacement(bool ok, const std::string &temp,
+                        const std::string &target, std::string &reason)
+{
+    if (!ok) {
+        remove_quietly(temp);
+        return false;
+    }
+    return replace_with(temp, target, reason);
+}
+
 bool usable_target(const std::string &path, std::string &reason)
 {
     if (std::error_code ec; fs::is_directory(path, ec)) {
@@ -91,11 +101,7 @@ bool write_whole_file(const std::string &path, const std::string &data,
         reason = std::strerror(errno);
         ok = false;
     }
-    if (!ok) {
-        remove_quietly(temp);
-        return false;
-    }
-    return replace_with(temp, path, reason);
+    return finish_replacement(ok, temp, path, reason);
 }
 
 std::string file_identity(const std::string &path)

@@ -21,6 +21,12 @@ bool replace_with(const std::string &temp, const std::string &target,
 // Removes a file, ignoring any error (used for temporary files given up).
 void remove_quietly(const std::string &path);
 
+// The end of a write through temp: when ok, renames temp over target (false
+// with a reason when that fails); otherwise removes temp and returns false,
+// the reason being the caller's.
+bool finish_replacement(bool ok, const std::string &temp,
+                        const std::string &target, std::string &reason);
+
 // A target a writer can aim at: a named file, not a folder; false with a
 // reason otherwise.
 bool usable_target(const std::string &path, std::string &reason);

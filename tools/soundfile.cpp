@@ -172,12 +172,9 @@ public:
         int err = sf_error(file_);
         int rc = sf_close(file_);
         file_ = nullptr;
-        if (err != 0 || rc != 0) {
-            reason = sf_error_number(err != 0 ? err : rc);
-            remove_quietly(temp_);
-            return false;
-        }
-        return replace_with(temp_, target_, reason);
+        const bool ok = err == 0 && rc == 0;
+        if (!ok) reason = sf_error_number(err != 0 ? err : rc);
+        return finish_replacement(ok, temp_, target_, reason);
     }
 
 private:

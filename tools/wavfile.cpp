@@ -73,11 +73,7 @@ public:
             ok = false;
         }
         file_ = nullptr;
-        if (!ok) {
-            remove_quietly(temp_);
-            return false;
-        }
-        return replace_with(temp_, target_, reason);
+        return finish_replacement(ok, temp_, target_, reason);
     }
 
 private:
