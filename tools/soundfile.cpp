@@ -26,30 +26,6 @@ bool have_soundfile_support()
     return true;
 }
 
-namespace {
-
-std::string lower_extension(const std::string &path)
-{
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = path.substr(dot + 1);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
-std::string unknown_extension_reason(const std::string &path)
-{
-    std::string ext = lower_extension(path);
-    return (ext.empty() ? std::string("the file name has no extension")
-                        : "." + ext + " names no format this build writes") +
-           " (known: " + writable_extensions() + ")";
-}
-
-}  // namespace
-
 #if !defined(TONBANK_HAVE_SNDFILE)
 
 // Without libsndfile the runner still reads and writes WAV files itself.
@@ -80,6 +56,26 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
 #else
 
 namespace {
+
+std::string lower_extension(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string ext = path.substr(dot + 1);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+std::string unknown_extension_reason(const std::string &path)
+{
+    std::string ext = lower_extension(path);
+    return (ext.empty() ? std::string("the file name has no extension")
+                        : "." + ext + " names no format this build writes") +
+           " (known: " + writable_extensions() + ")";
+}
 
 struct Format {
     const char *ext;
