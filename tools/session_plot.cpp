@@ -4,6 +4,7 @@
 #include "plot.h"
 #include "replacefile.h"
 #include "session.h"
+#include "session_words.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,11 +16,6 @@
 namespace tbrun {
 
 namespace {
-
-[[noreturn]] void fail(const std::string &reason)
-{
-    throw ScriptError(reason);
-}
 
 int64_t frame_word(const Word &w, const char *what, int64_t hi)
 {

@@ -1,0 +1,29 @@
+// The checks of a script line's words that every group of commands uses:
+// a failure throws ScriptError with the reason, which stops the run at that
+// line (main thread).
+#ifndef TONBANK_TOOLS_SESSION_WORDS_H
+#define TONBANK_TOOLS_SESSION_WORDS_H
+
+#include "words.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tbrun {
+
+[[noreturn]] void fail(const std::string &reason);
+// A whole number word within [lo, hi].
+int64_t whole(const Word &w, const char *what, int64_t lo, int64_t hi);
+// A number word (int or float; nan and inf too when allowed).
+double number(const Word &w, const char *what, bool nonfinite);
+bool flag(const Word &w, const char *what);
+// "ID:N", how transcripts name an outlet.
+std::string ref_text(const std::string &id, int index);
+
+// The largest frame and channel counts a script may give.
+constexpr int64_t max_frames = INT32_MAX;
+constexpr int64_t max_channels = 1024;
+
+}  // namespace tbrun
+
+#endif
