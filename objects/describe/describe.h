@@ -90,7 +90,7 @@ struct Object {
     // framework's own (registered by it, not by the class set-up).
     const Section *sections;
     int seccount;
-    const char *const *help;  // help lines; see help_line in tonbank.cpp
+    const char *const *help;  // help lines; see PostHelp in tonbank.cpp
     int helpcount;
     const char *digest;
     const char *description;
