@@ -363,7 +363,7 @@ int64_t count_of(const atom &a)
 }  // namespace
 
 int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
-                           const atom *argv, int def)
+                           const atom *argv)
 {
     const atom *count = nullptr;
     int i = 0;
@@ -379,7 +379,7 @@ int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
                  thisName(), thisName());
         }
     }
-    if (!count) return def;
+    if (!count) return o.default_channels;
 
     const int64_t n = count_of(*count);
     const int lim = tbdesc::max_channels(o);
