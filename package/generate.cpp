@@ -184,11 +184,7 @@ std::vector<std::string> outlet_types(const Object &o, int channels)
     std::vector<std::string> t;
     for (int i = 0; i < o.outcount; ++i) {
         const Xlet &x = o.outlets[i];
-        int k = 1;
-        if (x.repeat == r_each) k = channels;
-        if (x.repeat == r_first) k = channels > 0 ? 1 : 0;
-        if (x.repeat == r_rest) k = channels > 1 ? channels - 1 : 0;
-        for (int j = 0; j < k; ++j)
+        for (int j = 0, k = copies(x, channels); j < k; ++j)
             t.push_back(x.port == p_signal ? "signal"
                         : x.port == p_float ? "float"
                                             : "bang");
