@@ -119,7 +119,7 @@ public:
                         double w = 360) {
         return add("comment", text, x, y, w);
     }
-    // A message box: one inlet, one untyped outlet.
+    // A message box: two inlets, one untyped outlet.
     std::string message(const std::string &text, double x, double y) {
         return add("message", text, x, y, 14.0 + 7.0 * double(text.size()),
                    2, {""});
