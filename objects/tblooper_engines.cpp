@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
-float tblooper::fade_lin[513];
-float tblooper::fade_qsine[513];
-float tblooper::fade_hsine[513];
+float tblooper::fade_lin[tbdsp::fade_entries];
+float tblooper::fade_qsine[tbdsp::fade_entries];
+float tblooper::fade_hsine[tbdsp::fade_entries];
 
 void tblooper::FillFadeTables()
 {
