@@ -105,7 +105,7 @@ tbcapture::tbcapture(int argc, const atom *argv)
 
     // A refused channel count fails the creation before anything is
     // declared.
-    const int n = ReadArguments(tbdesc::capture, argc, argv, 1);
+    const int n = ReadArguments(tbdesc::capture, argc, argv);
     if (n < 0) return;
     nins = n;
     DeclarePorts(tbdesc::capture, nins);

@@ -75,7 +75,7 @@ tblooper::tblooper(int argc, const atom *argv)
 {
     // A refused channel count fails the creation before anything is
     // declared or allocated.
-    const int n = ReadArguments(tbdesc::looper, argc, argv, 1);
+    const int n = ReadArguments(tbdesc::looper, argc, argv);
     if (n < 0) return;
     nouts = n;
     DeclarePorts(tbdesc::looper, nouts);

@@ -17,6 +17,7 @@
 #define TONBANK_OBJECTS_TBLOOPER_H
 
 #include "tbvoice.h"
+#include "dsp/fade.h"
 
 class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
@@ -77,9 +78,10 @@ public:
     void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
 
-    // The fade tables, 513 entries rising from 0 to 1; filled once by the
-    // class set-up, read-only afterwards.
-    static float fade_lin[513], fade_qsine[513], fade_hsine[513];
+    // The fade tables, rising from 0 to 1; filled once by the class set-up,
+    // read-only afterwards.
+    static float fade_lin[tbdsp::fade_entries], fade_qsine[tbdsp::fade_entries],
+        fade_hsine[tbdsp::fade_entries];
     static void FillFadeTables();
 
     static void setup(obrix_class *c);

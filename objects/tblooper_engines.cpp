@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
-float tblooper::fade_lin[513];
-float tblooper::fade_qsine[513];
-float tblooper::fade_hsine[513];
+float tblooper::fade_lin[tbdsp::fade_entries];
+float tblooper::fade_qsine[tbdsp::fade_entries];
+float tblooper::fade_hsine[tbdsp::fade_entries];
 
 void tblooper::FillFadeTables()
 {
@@ -230,7 +230,7 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
     if (inzone) {
         t_sample *zpv[1] = {zp};
         playfun(n, zpv, zonesig);   // second reader, all channels
-        ScaleSamples(zp, zg, -1, 512, n);
+        ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
         fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
         fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
         for (int c = 0; c < nouts; ++c) {

@@ -10,7 +10,7 @@ tbreader::tbreader(int argc, const atom *argv)
 {
     loopmode = xsl_once;
 
-    const int n = ReadArguments(tbdesc::reader, argc, argv, 1);
+    const int n = ReadArguments(tbdesc::reader, argc, argv);
     if (n < 0) return;   // refused: the creation fails
     nouts = n;
     DeclarePorts(tbdesc::reader, nouts);

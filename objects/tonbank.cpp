@@ -363,7 +363,7 @@ int64_t count_of(const atom &a)
 }  // namespace
 
 int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
-                           const atom *argv, int def)
+                           const atom *argv)
 {
     const atom *count = nullptr;
     int i = 0;
@@ -379,7 +379,7 @@ int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
                  thisName(), thisName());
         }
     }
-    if (!count) return def;
+    if (!count) return o.default_channels;
 
     const int64_t n = count_of(*count);
     const int lim = tbdesc::max_channels(o);
@@ -399,13 +399,9 @@ void tonbank::DeclarePorts(const tbdesc::Object &o, int channels)
     for (int k = 0; k < o.incount + o.outcount; ++k) {
         const bool in = k < o.incount;
         const tbdesc::Xlet &x = in ? o.inlets[k] : o.outlets[k - o.incount];
-        int from = 1, to = 1;   // channel numbers of this port
-        switch (x.repeat) {
-        case tbdesc::r_one: break;
-        case tbdesc::r_each: to = channels; break;
-        case tbdesc::r_first: to = channels < 1 ? 0 : 1; break;
-        case tbdesc::r_rest: from = 2; to = channels; break;
-        }
+        // channel numbers of this port's copies
+        const int from = x.repeat == tbdesc::r_rest ? 2 : 1;
+        const int to = from - 1 + tbdesc::copies(x, channels);
         for (int ch = from; ch <= to; ++ch) {
             std::snprintf(text, sizeof text, x.assist, ch);
             switch (x.port) {

@@ -163,11 +163,10 @@ protected:
     // Creation arguments [channels] [buffer], or the old order [buffer]
     // [channels] (with a notice), read the same way by every object (main
     // thread, from the constructor).  Records the buffer name and yields
-    // the channel count (def without one).  A count outside 0 ..
-    // tbdesc::max_channels(o) is reported as the user wrote it and makes
-    // the creation fail: the result is then -1 and Init fails.
-    int ReadArguments(const tbdesc::Object &o, int argc, const atom *argv,
-                      int def);
+    // the channel count (o.default_channels without one).  A count outside
+    // 0 .. tbdesc::max_channels(o) is reported as the user wrote it and
+    // makes the creation fail: the result is then -1 and Init fails.
+    int ReadArguments(const tbdesc::Object &o, int argc, const atom *argv);
     // Declares the described inlets and outlets for a channel count
     // (main thread, from the constructor).
     void DeclarePorts(const tbdesc::Object &o, int channels);

@@ -119,7 +119,7 @@ public:
                         double w = 360) {
         return add("comment", text, x, y, w);
     }
-    // A message box: one inlet, one untyped outlet.
+    // A message box: two inlets, one untyped outlet.
     std::string message(const std::string &text, double x, double y) {
         return add("message", text, x, y, 14.0 + 7.0 * double(text.size()),
                    2, {""});
@@ -184,11 +184,7 @@ std::vector<std::string> outlet_types(const Object &o, int channels)
     std::vector<std::string> t;
     for (int i = 0; i < o.outcount; ++i) {
         const Xlet &x = o.outlets[i];
-        int k = 1;
-        if (x.repeat == r_each) k = channels;
-        if (x.repeat == r_first) k = channels > 0 ? 1 : 0;
-        if (x.repeat == r_rest) k = channels > 1 ? channels - 1 : 0;
-        for (int j = 0; j < k; ++j)
+        for (int j = 0, k = copies(x, channels); j < k; ++j)
             t.push_back(x.port == p_signal ? "signal"
                         : x.port == p_float ? "float"
                                             : "bang");

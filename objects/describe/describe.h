@@ -90,7 +90,7 @@ struct Object {
     // framework's own (registered by it, not by the class set-up).
     const Section *sections;
     int seccount;
-    const char *const *help;  // help lines; see help_line in tonbank.cpp
+    const char *const *help;  // help lines; see PostHelp in tonbank.cpp
     int helpcount;
     const char *digest;
     const char *description;
@@ -113,6 +113,19 @@ constexpr int count(const T (&)[N])
     return int(N);
 }
 
+// How many of one described port an object with the given channel count
+// has.
+constexpr int copies(const Xlet &x, int channels)
+{
+    switch (x.repeat) {
+    case r_one: return 1;
+    case r_each: return channels;
+    case r_first: return channels > 0 ? 1 : 0;
+    case r_rest: return channels > 1 ? channels - 1 : 0;
+    }
+    return 0;
+}
+
 // How many ports of a list an object with the given channel count has
 // (only its signal ports, when asked).
 constexpr int ports(const Xlet *x, int n, int channels, bool signals_only)
@@ -120,12 +133,7 @@ constexpr int ports(const Xlet *x, int n, int channels, bool signals_only)
     int k = 0;
     for (int i = 0; i < n; ++i) {
         if (signals_only && x[i].port != p_signal) continue;
-        switch (x[i].repeat) {
-        case r_one: ++k; break;
-        case r_each: k += channels; break;
-        case r_first: k += channels > 0 ? 1 : 0; break;
-        case r_rest: k += channels > 1 ? channels - 1 : 0; break;
-        }
+        k += copies(x[i], channels);
     }
     return k;
 }

@@ -1,12 +1,10 @@
-// Crossfade curves: the three fade tables (513 entries rising from 0 to 1)
-// and the gain lookup by linear interpolation between their entries.  Free
-// functions over plain arrays; any thread.
+// Crossfade curves: the three fade tables (513 entries rising from 0 to 1),
+// read by the one-channel linear play kernel.  Free functions over plain
+// arrays; any thread.
 #ifndef TONBANK_OBJECTS_DSP_FADE_H
 #define TONBANK_OBJECTS_DSP_FADE_H
 
 #include <cmath>
-
-#include "play.h"
 
 namespace tbdsp {
 
@@ -26,15 +24,6 @@ inline void fill_fades(float *lin, float *qsine, float *hsine)
         hsine[i] = float(0.5 * (1 + std::sin(3.141592653589793 * double(x) -
                                              1.5707963267948966)));
     }
-}
-
-// g[i] := table read at the fractional index g[i] (0 .. 512), in place:
-// the one-channel linear kernel over the table, not looped (indices below
-// 0 read entry 0, from 512 on entry 512).
-inline void fade_gains(const float *table, double *g, int n)
-{
-    double *gv[1] = {g};
-    play2<1, 1, false>(table, 0, fade_entries, n, 1, 1, g, gv);
 }
 
 }  // namespace tbdsp
