@@ -187,7 +187,6 @@ typedef void (*t_clockmethod)(void *owner);
 /* Size of the text buffer the host hands to "assist", the terminating zero
  * included. */
 #define ASSIST_MAX_STRING_LEN 500
-#define HOST_ASSIST_MAX ASSIST_MAX_STRING_LEN
 
 /* assist kinds */
 enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };

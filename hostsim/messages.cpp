@@ -326,11 +326,11 @@ std::string assist(t_object *x, bool outlet, int index)
     if (!info) return std::string();
     const MethodEntry *e = info->ci->find(gensym("assist"));
     if (!e || !e->fn) return std::string();
-    char text[HOST_ASSIST_MAX];
+    char text[ASSIST_MAX_STRING_LEN];
     std::memset(text, 0, sizeof text);
     method_as<t_assistmethod>(e->fn)(
         x, nullptr, outlet ? ASSIST_OUTLET : ASSIST_INLET, index, text);
-    text[HOST_ASSIST_MAX - 1] = 0;
+    text[ASSIST_MAX_STRING_LEN - 1] = 0;
     return std::string(text);
 }
 

@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-class obrix_single : public obrix_root_single {
+class obrix_single : public obrix_root_single, public obrix_samples {
 public:
     // ---- atoms (any thread) ----
     static bool IsFloat(const atom &a) { return a.a_type == A_FLOAT; }
@@ -65,30 +65,8 @@ public:
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;
 
-    // ---- sample-vector operations (obsample.h; any thread) ----
-    typedef obrix_samples::t_sample t_sample;
-    static void ZeroSamples(t_sample *dst, int n) {
-        obrix_samples::ZeroSamples(dst, n);
-    }
-    static void SetSamples(t_sample *dst, int n, t_sample v) {
-        obrix_samples::SetSamples(dst, n, v);
-    }
-    static void MulSamples(t_sample *dst, const t_sample *src, t_sample mul,
-                           int n) {
-        obrix_samples::MulSamples(dst, src, mul, n);
-    }
-    static void MulSamples(t_sample *dst, const t_sample *src,
-                           const t_sample *mul, int n) {
-        obrix_samples::MulSamples(dst, src, mul, n);
-    }
-    static void AddSamples(t_sample *dst, const t_sample *src,
-                           const t_sample *add, int n) {
-        obrix_samples::AddSamples(dst, src, add, n);
-    }
-    static void ScaleSamples(t_sample *dst, const t_sample *src, t_sample mul,
-                             t_sample add, int n) {
-        obrix_samples::ScaleSamples(dst, src, mul, add, n);
-    }
+    // ---- sample-vector operations and t_sample: inherited from
+    // obrix_samples (obsample.h; any thread) ----
 
     // ---- deferred output (obqueue.h) ----
     class MsgBundle;

@@ -146,7 +146,6 @@ public:
     int CntOut() const { return xlets.outcnt; }
     int CntInSig() const { return xlets.insigs; }
     int CntOutSig() const { return xlets.outsigs; }
-    void *GetOut(int ix) const { return xlets.outlets[ix]; }
     // outlet ix, or null when the object has no such outlet
     void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }

@@ -66,9 +66,7 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
     int result = 0;
     if (s && s != sym) {
         result = 1;
-        data = nullptr;
-        frames = 0;
-        chns = 0;
+        Forget();
     }
     // An empty name clears the cache but keeps the name bound before.
     if (s && s->s_name && *s->s_name) sym = s;
@@ -78,9 +76,7 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
     object *o = sym->s_thing;
     if (!o) {
         // Nothing bound: whatever the cache pointed to is gone.
-        data = nullptr;
-        frames = 0;
-        chns = 0;
+        Forget();
         return -1;
     }
     if (!IsBufferClass(o)) {
@@ -88,14 +84,19 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
              ClassName(o));
         // The name now belongs to another object, so the buffer the cache
         // pointed to no longer exists.
-        data = nullptr;
-        frames = 0;
-        chns = 0;
+        Forget();
         return had ? -2 : result;
     }
     t_buffer *b = reinterpret_cast<t_buffer *>(o);
     if (Take(b)) result = 1;
     return result;
+}
+
+void obrix_single::buffer::Forget()
+{
+    data = nullptr;
+    frames = 0;
+    chns = 0;
 }
 
 bool obrix_single::buffer::Take(const t_buffer *b)
@@ -118,9 +119,7 @@ bool obrix_single::buffer::Update()
 {
     t_buffer *b = Bound();
     if (!b) {
-        data = nullptr;
-        frames = 0;
-        chns = 0;
+        Forget();
         return true;
     }
     return Take(b);

@@ -52,6 +52,8 @@ private:
     t_buffer *Bound() const;
     // The cache from the record; true when it changed.
     bool Take(const t_buffer *b);
+    // Empties the cache: no data, no frames, no channels.
+    void Forget();
     const symbol *sym;
     Element *data;
     int chns;

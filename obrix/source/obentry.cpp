@@ -134,10 +134,10 @@ void obrix_base_single::cb_assist(obrix_hdr *h, void *, long msg, long arg,
         const char *text = o->xlets.AssistText(
             msg, arg, o->obrix_obj_single::HasAttributes());
         if (!text) return;
-        // The host's buffer holds HOST_ASSIST_MAX characters: a longer text
-        // is cut.
+        // The host's buffer holds ASSIST_MAX_STRING_LEN characters: a
+        // longer text is cut.
         size_t n = strlen(text);
-        if (n > HOST_ASSIST_MAX - 1) n = HOST_ASSIST_MAX - 1;
+        if (n > ASSIST_MAX_STRING_LEN - 1) n = ASSIST_MAX_STRING_LEN - 1;
         memcpy(s, text, n);
         s[n] = 0;
     });

@@ -11,6 +11,23 @@ Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
 bool obrix_base_single::qustarted = false;
 
+namespace {
+
+// The host's output lock-out, raised for the lifetime of the guard and put
+// back to what it was (main thread or any thread sending at once).
+class OutputLockout {
+public:
+    OutputLockout() : prev(lockout_set(1)) {}
+    ~OutputLockout() { lockout_set(prev); }
+
+private:
+    short prev;
+    OutputLockout(const OutputLockout &) = delete;
+    OutputLockout &operator=(const OutputLockout &) = delete;
+};
+
+}  // namespace
+
 // ---- bundles --------------------------------------------------------------
 
 void obrix_single::MsgBundle::Clear()
@@ -234,18 +251,16 @@ void obrix_base_single::ToSysBang(int n) const
 {
     void *o = OutletAt(n);
     if (!o) return;
-    short prev = lockout_set(1);
+    OutputLockout lockout;
     outlet_bang(o);
-    lockout_set(prev);
 }
 
 void obrix_base_single::ToSysFloat(int n, float f) const
 {
     void *o = OutletAt(n);
     if (!o) return;
-    short prev = lockout_set(1);
+    OutputLockout lockout;
     outlet_float(o, f);
-    lockout_set(prev);
 }
 
 void obrix_base_single::ToSysAnything(int n, const symbol *s, int argc,
@@ -256,8 +271,7 @@ void obrix_base_single::ToSysAnything(int n, const symbol *s, int argc,
     // The host takes a 16-bit count: longer lists are cut, never wrapped.
     if (argc < 0) argc = 0;
     if (argc > SHRT_MAX) argc = SHRT_MAX;
-    short prev = lockout_set(1);
+    OutputLockout lockout;
     outlet_anything(o, const_cast<t_symbol *>(s), (short)argc,
                     const_cast<t_atom *>(argv));
-    lockout_set(prev);
 }

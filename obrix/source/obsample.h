@@ -1,7 +1,7 @@
 /*
  * obsample.h - the sample-vector operations over double vectors (any
- * thread; nothing allocates).  obrix_single offers them under the same
- * names (obrix_single::ZeroSamples ...).
+ * thread; nothing allocates).  obrix_single inherits them, so the layers
+ * above reach them under the same names (obrix_single::ZeroSamples ...).
  */
 #ifndef OBRIX_SOURCE_OBSAMPLE_H
 #define OBRIX_SOURCE_OBSAMPLE_H

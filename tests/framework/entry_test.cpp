@@ -22,7 +22,7 @@ TEST_F(HostEntries, DoNothingForARecordWithoutObject)
     obrix_hdr *const records[] = {&rec, nullptr};
     atom a;
     obrix_single::SetInt(a, 1);
-    char text[HOST_ASSIST_MAX] = "untouched";
+    char text[ASSIST_MAX_STRING_LEN] = "untouched";
     short count[1] = {0};
 
     const std::vector<std::pair<const char *, std::function<void(obrix_hdr *)>>>

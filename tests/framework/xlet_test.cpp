@@ -144,7 +144,7 @@ TEST_F(Xlets, AssistanceIsWrittenOnlyWhereThereIsATextAndCutToTheHostBuffer)
     t_object *x = layout("ai- ai* ao-");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(hostsim::assist(x, false, 0), "");
-    EXPECT_EQ(hostsim::assist(x, false, 1), std::string(HOST_ASSIST_MAX - 1, 'd'));
+    EXPECT_EQ(hostsim::assist(x, false, 1), std::string(ASSIST_MAX_STRING_LEN - 1, 'd'));
     EXPECT_EQ(hostsim::assist(x, true, 0), "");
     EXPECT_EQ(hostsim::assist(x, true, 1), "");   // no attribute outlet here
 }
