@@ -240,7 +240,10 @@ if [ "$bin" != "$here/build-mingw/bin" ]; then
     echo "skip: the unit tests run from build-mingw only"
 elif [ ! -f "$here/build-mingw/CTestTestfile.cmake" ]; then
     fail "build-mingw has no tests (configure with -DTONBANK_TESTS=ON)"
-elif (cd "$here" && ctest --preset mingw) >"$work/ctest.log" 2>&1; then
+# On a loaded machine wine now and then fails to start a test process at
+# all (status 1 within milliseconds, no output), as with the scripts below:
+# a failed test is run once more, so only one that fails twice counts.
+elif (cd "$here" && ctest --preset mingw --repeat until-pass:2) >"$work/ctest.log" 2>&1; then
     pass "unit tests under wine: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" || true)"
 else
     sed -n '/tests passed/,$p' "$work/ctest.log"
