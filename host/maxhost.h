@@ -213,6 +213,8 @@ MAXAPI_EXPORT void *newobject(t_class *c);
 /* The class name of an object (m_sym of the entry before o_messlist). */
 MAXAPI_EXPORT t_symbol *object_classname(void *x);
 MAXAPI_EXPORT void freeobject(t_object *x);
+/* Frees an object of the newer interfaces (a buffer reference among them). */
+MAXAPI_EXPORT t_max_err object_free(void *x);
 
 /* inlets, proxies, outlets */
 MAXAPI_EXPORT void *intin(void *x, short n);
@@ -264,6 +266,33 @@ MAXAUDIO_EXPORT void dsp_add64(t_object *chain, t_object *x,
                                t_perfroutine64 f, long flags, void *userparam);
 MAXAUDIO_EXPORT float sys_getsr(void);
 MAXAUDIO_EXPORT int sys_getblksize(void);
+
+/* buffer references: the supported way to reach a buffer~.  Both records
+ * are the host's own and opaque here. */
+typedef struct _buffer_ref t_buffer_ref;
+typedef struct _buffer_obj t_buffer_obj;
+
+/* A reference that follows whatever buffer~ is bound to the name, now or
+ * later; freed with object_free. */
+MAXAUDIO_EXPORT t_buffer_ref *buffer_ref_new(t_object *self, t_symbol *name);
+MAXAUDIO_EXPORT void buffer_ref_set(t_buffer_ref *x, t_symbol *name);
+/* Non-zero when a buffer~ of the name exists. */
+MAXAUDIO_EXPORT t_atom_long buffer_ref_exists(t_buffer_ref *x);
+/* The buffer~ referred to, or null. */
+MAXAUDIO_EXPORT t_buffer_obj *buffer_ref_getobject(t_buffer_ref *x);
+/* Called from the owner's "notify" method (A_CANT) with its arguments. */
+MAXAUDIO_EXPORT t_max_err buffer_ref_notify(t_buffer_ref *x, t_symbol *s,
+                                            t_symbol *msg, void *sender,
+                                            void *data);
+/* Claims the samples (interleaved by channel); null when there is no valid
+ * buffer.  Every successful claim is paired with buffer_unlocksamples. */
+MAXAUDIO_EXPORT float *buffer_locksamples(t_buffer_obj *b);
+MAXAUDIO_EXPORT void buffer_unlocksamples(t_buffer_obj *b);
+MAXAUDIO_EXPORT t_atom_long buffer_getframecount(t_buffer_obj *b);
+MAXAUDIO_EXPORT t_atom_long buffer_getchannelcount(t_buffer_obj *b);
+MAXAUDIO_EXPORT t_atom_float buffer_getsamplerate(t_buffer_obj *b);
+/* Marks the content changed: views redraw. */
+MAXAUDIO_EXPORT t_max_err buffer_setdirty(t_buffer_obj *b);
 
 #ifdef __cplusplus
 }
