@@ -46,9 +46,7 @@ DirtyClock &dirtyclock()
 
 const char *sclname(int mode)
 {
-    static const char *const names[] = {"units", "units in loop", "buffer",
-                                        "loop"};
-    return mode >= 0 && mode < 4 ? names[mode] : "unknown";
+    return tbdesc::print_name(tbdesc::scale_mode, mode, "unknown");
 }
 
 }  // namespace
@@ -185,11 +183,11 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
     // Numbers on the two range inlets; everything else nobody accepted is
     // dropped without a report.
     if (argc == 1 && (s == sym_float || s == sym_int)) {
-        if (inlet == nins + 1) {
+        if (inlet == tbdesc::capture_in::range_start(nins)) {
             m_min(GetAFloat(argv[0]));
             return true;
         }
-        if (inlet == nins + 2) {
+        if (inlet == tbdesc::capture_in::range_end(nins)) {
             m_max(GetAFloat(argv[0]));
             return true;
         }
@@ -239,8 +237,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     }
 
     if (flags & upd_range) {
-        ToOutFloat(1, s2u * rngmin);
-        ToOutFloat(2, s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(nins), s2u * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -307,7 +305,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
         recording = false;
         Update(upd_play | upd_transport);
     }
-    if (b.bang) ToOutBang(3);
+    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(nins));
 }
 
 void tbcapture::MarkDirty(bool wrote)

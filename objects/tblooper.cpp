@@ -9,15 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-const char *const sclmode_names[4] = {"units", "units in loop", "buffer",
-                                      "loop"};
-const char *const loop_names[3] = {"once", "looping", "bidir"};
-const char *const interp_names[3] = {"off", "4-point", "linear"};
-
-}  // namespace
-
 void tblooper_tilde_setup()
 {
     obrix_obj_single::obj_add(true, false, true, "tblooper",
@@ -202,13 +193,13 @@ void tblooper::ms_xzone(float value)
 
 void tblooper::ms_xfade(int mode)
 {
-    xfade = (mode >= 0 && mode <= 3) ? mode : 0;
+    xfade = tbdesc::valid(tbdesc::xfade_mode, mode) ? mode : 0;
     Update(upd_xzone, true);
 }
 
 void tblooper::ms_xshape(int shape)
 {
-    if (shape < 0 || shape > 2) {
+    if (!tbdesc::valid(tbdesc::xshape_mode, shape)) {
         post("%s - shape parameter invalid, set to linear", thisName());
         shape = 0;
     }
@@ -231,8 +222,8 @@ void tblooper::DoUpdate(unsigned int flags)
     tbvoice::DoUpdate(flags);
 
     if (flags & upd_range) {
-        ToOutFloat(nouts + 1, s2u * rngmin);
-        ToOutFloat(nouts + 2, s2u * rngmax);
+        ToOutFloat(tbdesc::looper_out::range_start(nouts), s2u * rngmin);
+        ToOutFloat(tbdesc::looper_out::range_end(nouts), s2u * rngmax);
     }
 
     if (flags & (upd_range | upd_xzone)) {
@@ -315,10 +306,12 @@ void tblooper::m_print()
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)len, smpbuf.Channels());
     post("out channels = %i, frames/unit = %.3f, scale mode = %s", nouts,
-         (double)(1.f / s2u), sm >= 0 && sm < 4 ? sclmode_names[sm] : "unknown");
+         (double)(1.f / s2u),
+         tbdesc::print_name(tbdesc::scale_mode, sm, "unknown"));
     post("loop = %s, interpolation = %s",
-         lm >= 0 && lm < 3 ? loop_names[lm] : "unknown",
-         interp_names[im >= 0 && im < 3 ? im : 0]);
+         tbdesc::print_name(tbdesc::looper_loop_mode, lm, "unknown"),
+         tbdesc::print_name(tbdesc::interp_mode, im,
+                            tbdesc::interp_values[0].print));
     post("loop crossfade zone = %.3f", (double)(s2u * zonelen));
     post("%s", "");
 }

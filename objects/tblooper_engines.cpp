@@ -14,6 +14,8 @@
 // range start, so the engines carry on from a defined position.
 #include "tblooper.h"
 
+#include "describe/objects.h"
+
 #include "dsp/fade.h"
 #include "dsp/loop.h"
 #include "dsp/zone.h"
@@ -101,7 +103,7 @@ void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
         // update that the signal routine applies right after this vector.
         playing = false;
         Update(upd_play | upd_transport, false);
-        ToOutBang(nouts + 3);
+        ToOutBang(tbdesc::looper_out::loop_bang(nouts));
     }
 }
 
@@ -113,7 +115,7 @@ void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
         return;
     }
     tbdsp::loop_rule rule{double(mn), double(mx), double(mx - mn)};
-    if (moving(rule, n, in, out)) ToOutBang(nouts + 3);
+    if (moving(rule, n, in, out)) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
 }
 
 void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
@@ -126,7 +128,7 @@ void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
     tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), playdir};
     const bool bang = moving(rule, n, in, out);
     playdir = rule.dir;
-    if (bang) ToOutBang(nouts + 3);
+    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +208,7 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
         if (posout) scalepos(n, out[nouts]);
     }
     ClearKernelRange();
-    if (bang) ToOutBang(nouts + 3);
+    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
 }
 
 // One stretch of at most zoneblk samples.  A stretch at constant speed

@@ -58,8 +58,8 @@ void tbreader::m_help()
 
 void tbreader::m_print()
 {
-    static const char *const interpname[] = {"off", "4-point", "linear"};
-    const char *in = (interp >= 0 && interp <= 2) ? interpname[interp] : "off";
+    const char *in = tbdesc::print_name(tbdesc::interp_mode, interp,
+                                        tbdesc::interp_values[0].print);
     const float length = s2u * float(smpbuf.Frames());
     const float perunit = 1.0f / s2u;
     post("%s - current settings:", thisName());

@@ -1,6 +1,7 @@
 // The sampler base: buffer binding, range, units, scaling, updates.
 #include "tonbank.h"
 
+#include "describe/help.h"
 #include "describe/objects.h"
 
 #include <cinttypes>
@@ -419,11 +420,6 @@ void tonbank::DeclarePorts(const tbdesc::Object &o, int channels)
 
 void tonbank::PostHelp(const tbdesc::Object &o) const
 {
-    const char *nm = thisName();
-    for (int i = 0; i < o.helpcount; ++i) {
-        std::string line = o.help[i];
-        for (size_t at; (at = line.find("%s")) != std::string::npos;)
-            line.replace(at, 2, nm);
+    for (const std::string &line : tbdesc::help_text(o, thisName()))
         post("%s", line.c_str());
-    }
 }

@@ -41,11 +41,47 @@ enum Repeat : int {
     r_rest,    // channels 2 .. N
 };
 
+// One described inlet or outlet (or, for r_each and r_rest, one per
+// channel).  Objects, help lines and the package generator find a port by
+// its name through the index functions below, never by a number.
 struct Xlet {
+    const char *name;     // identifier of the port ("range_end")
     Port port;
     Repeat repeat;
     const char *assist;   // assistance text; "%i" is the channel number
+    const char *label;    // what the help's Inlets/Outlets line calls it
+    const char *takes;    // inlets: what a signal or number there does
 };
+
+// ---- modes ----------------------------------------------------------------
+
+// One value of a mode attribute: the name the settings printout shows and
+// the word the help line lists.
+struct ModeValue {
+    int value;
+    const char *print;
+    const char *help;
+};
+
+struct Mode {
+    const ModeValue *values;
+    int count;
+};
+
+constexpr bool valid(const Mode &m, int v)
+{
+    for (int i = 0; i < m.count; ++i)
+        if (m.values[i].value == v) return true;
+    return false;
+}
+
+// The printout's name of a value; other values get `other`.
+constexpr const char *print_name(const Mode &m, int v, const char *other)
+{
+    for (int i = 0; i < m.count; ++i)
+        if (m.values[i].value == v) return m.values[i].print;
+    return other;
+}
 
 enum Kind : int { k_method, k_attribute };
 
@@ -61,6 +97,21 @@ struct Entry {
     const char *argname;    // name of the argument on the reference page
     const char *digest;     // one line
     const char *description;
+    const Mode *mode = nullptr;   // attributes: the values it takes
+};
+
+// One line of the help text (after "Methods:"):
+//   TAB names [args] [values]: text [value words]
+// names are the messages the line is about, separated by '/', attributes
+// written "@name" (they may also be given as @name value in the object
+// box), methods plainly.  With a mode, its values ("0/1/2") follow the
+// names and its help words ("off/forward/bidirectional") the text; a text
+// ending in '(' is closed after the words.
+struct HelpLine {
+    const char *names;
+    const char *args;
+    const Mode *mode;
+    const char *text;
 };
 
 struct Section {
@@ -90,17 +141,12 @@ struct Object {
     // framework's own (registered by it, not by the class set-up).
     const Section *sections;
     int seccount;
-    const char *const *help;  // help lines; see PostHelp in tonbank.cpp
+    const HelpLine *help;     // help lines after "Methods:" (help.h)
     int helpcount;
     const char *digest;
     const char *description;
     const char *const *seealso;
     int seealsocount;
-    // The help patcher: typical creation arguments, and message boxes
-    // with a comment each, in the order they are shown.
-    const char *help_args;
-    const char *const *help_messages;   // pairs: message text, comment
-    int help_msgcount;                  // number of pairs
 };
 
 // Most inlets and outlets one object may declare (the attribute outlet
@@ -136,6 +182,31 @@ constexpr int ports(const Xlet *x, int n, int channels, bool signals_only)
         k += copies(x[i], channels);
     }
     return k;
+}
+
+constexpr bool same(const char *a, const char *b)
+{
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Index of the first copy of the named port in a list, for an object with
+// the given channel count; -1 when there is no such port or it has no copy
+// at that count.
+constexpr int index_of(const Xlet *x, int n, const char *name, int channels)
+{
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        if (same(x[i].name, name))
+            return copies(x[i], channels) > 0 ? k : -1;
+        k += copies(x[i], channels);
+    }
+    return -1;
+}
+template <std::size_t N>
+constexpr int index_of(const Xlet (&x)[N], const char *name, int channels)
+{
+    return index_of(x, int(N), name, channels);
 }
 
 // Largest channel count of an object.  Every signal inlet and every outlet

@@ -9,6 +9,41 @@
 
 namespace tbdesc {
 
+// ---- modes (value, printout name, help word) -------------------------------
+
+inline constexpr ModeValue unit_values[] = {
+    {0, "frames", "frames"}, {1, "buffer size", "buffer size"},
+    {2, "ms", "ms"}, {3, "s", "s"}};
+inline constexpr ModeValue scale_values[] = {
+    {0, "units", "units"}, {1, "units in loop", "units in loop"},
+    {2, "buffer", "buffer"}, {3, "loop", "loop"}};
+inline constexpr ModeValue interp_values[] = {
+    {0, "off", "off"}, {1, "4-point", "4-point"}, {2, "linear", "linear"}};
+inline constexpr ModeValue looper_loop_values[] = {
+    {0, "once", "off"}, {1, "looping", "forward"},
+    {2, "bidir", "bidirectional"}};
+inline constexpr ModeValue reader_loop_values[] = {
+    {0, "clamp", "clamped"}, {1, "wrap", "wrapped"}, {2, "clamp", "clamped"}};
+inline constexpr ModeValue xfade_values[] = {
+    {0, "keep loop", "keep loop"}, {1, "keep loop length", "keep loop length"},
+    {2, "keep fade", "keep fade"}, {3, "inside loop", "inside loop"}};
+inline constexpr ModeValue xshape_values[] = {
+    {0, "linear", "linear"}, {1, "quarter sine", "quarter sine"},
+    {2, "half sine", "half sine"}};
+inline constexpr ModeValue mix_values[] = {
+    {0, "none", "none"}, {1, "mixed", "mixed"}, {2, "added", "added"}};
+
+inline constexpr Mode unit_mode{unit_values, count(unit_values)};
+inline constexpr Mode scale_mode{scale_values, count(scale_values)};
+inline constexpr Mode interp_mode{interp_values, count(interp_values)};
+inline constexpr Mode looper_loop_mode{looper_loop_values,
+                                       count(looper_loop_values)};
+inline constexpr Mode reader_loop_mode{reader_loop_values,
+                                       count(reader_loop_values)};
+inline constexpr Mode xfade_mode{xfade_values, count(xfade_values)};
+inline constexpr Mode xshape_mode{xshape_values, count(xshape_values)};
+inline constexpr Mode mix_mode{mix_values, count(mix_values)};
+
 // ---- sections, in registration order --------------------------------------
 
 // Registered by the framework for every class with attributes.
@@ -45,21 +80,24 @@ inline constexpr Entry base_entries[] = {
     {k_method, "reset", 0, t_none, false, "",
      "Check the buffer and reset the range",
      "Checks the buffer again and sets the range to the whole buffer (and "
-     "the play or recording position to the buffer's start)."},
+     "the play or recording position to the buffer's start). After a "
+     "longer file is read into the buffer~ the range keeps its old end "
+     "until reset (or all) is sent."},
     {k_attribute, "buffer", 0, t_atoms, true, "",
      "Name of the buffer~",
      "The buffer~ the object reads or writes, by name; the same as the set "
      "message."},
     {k_attribute, "units", 0, t_int, true, "",
      "Units of positions",
-     "Units of every position sent to or from the object: 0 frames, 1 "
-     "fractions of the buffer (1.0 is the whole buffer), 2 milliseconds "
-     "(default), 3 seconds."},
+     "Units of every position sent to or from the object (default 2, "
+     "milliseconds); 1.0 in buffer size units is the whole buffer.",
+     &unit_mode},
     {k_attribute, "sclmode", 0, t_int, true, "",
      "Scaling of output positions",
-     "How positions going out are expressed: 0 units (default), 1 units "
-     "from the range start, 2 fraction of the buffer, 3 fraction of the "
-     "range."},
+     "How positions going out are expressed (default 0): in units, in units "
+     "from the range start, as a fraction of the buffer or of the range. "
+     "Positions coming in are always in plain units.",
+     &scale_mode},
     {k_attribute, "scale", 0, t_float, false, "",
      "Units per frame (read-only)",
      "The number of units in one frame for the current units, sample rate "
@@ -78,21 +116,23 @@ inline constexpr Entry voice_entries[] = {
      "Stops playing; the outlets fall silent and the position is kept."},
     {k_attribute, "interp", 0, t_int, true, "",
      "Interpolation",
-     "How samples between frames are read: 0 none, 1 4-point (default), 2 "
-     "linear."},
+     "How samples between frames are read (default 1, 4-point).",
+     &interp_mode},
 };
 
 inline constexpr Entry reader_entries[] = {
     {k_attribute, "loop", 0, t_int, true, "",
-     "Behaviour outside the range",
-     "0 clamps positions outside the range to its ends (default), 1 wraps "
-     "them around the range, 2 clamps."},
+     "Behaviour outside the buffer",
+     "What a position outside the buffer reads (default 0): clamped, the "
+     "first or last frame; wrapped around the buffer.",
+     &reader_loop_mode},
 };
 
 inline constexpr Entry looper_entries[] = {
     {k_method, "all", 0, t_none, false, "",
      "Select the whole buffer",
-     "Sets the range to the whole buffer."},
+     "Sets the range to the whole buffer, as it is now: send it after a "
+     "file was read into the buffer~."},
     {k_method, "float", 1, t_float, false, "start",
      "Range start (second inlet)",
      "A number in the second inlet sets the start of the range, in the "
@@ -119,20 +159,30 @@ inline constexpr Entry looper_entries[] = {
      "(modulo its length)."},
     {k_attribute, "loop", 0, t_int, true, "",
      "Loop mode",
-     "0 plays the range once and stops, 1 loops it (default), 2 plays it "
-     "back and forth."},
+     "Plays the range once and stops, loops it (default 1) or plays it back "
+     "and forth.",
+     &looper_loop_mode},
     {k_attribute, "xfade", 0, t_int, true, "",
      "Crossfade mode",
-     "Where the crossfade zone lies at the loop seam: 0 keep the loop, 1 "
-     "keep the loop length, 2 keep the fade, 3 inside the loop."},
+     "Where the crossfade zone lies at the loop seam (default 0): keep loop "
+     "puts the seams on the range ends and needs room in the buffer outside "
+     "the range; keep loop length shifts the zone into the buffer; keep "
+     "fade keeps the zone's length and may shorten the loop; inside loop "
+     "puts the zones inside the range, which always has room. Other values "
+     "give 0.",
+     &xfade_mode},
     {k_attribute, "xzone", 0, t_float, true, "",
      "Crossfade zone length",
      "Length of the crossfade zone at the loop seam, in the current units; "
-     "0 (default) plays without a crossfade."},
+     "0 (default) plays without a crossfade. The zone is limited by the "
+     "room the fade mode finds: with xfade 0 or 1 and the range covering "
+     "the whole buffer there is no room outside the range, so the zone is "
+     "0 and the loop plays without a crossfade; set a range inside the "
+     "buffer or xfade 2 or 3. print shows the zone in effect."},
     {k_attribute, "xshape", 0, t_int, true, "",
      "Crossfade shape",
-     "Shape of the crossfade: 0 linear (default), 1 quarter sine, 2 half "
-     "sine."},
+     "Shape of the crossfade (default 0, linear).",
+     &xshape_mode},
 };
 
 inline constexpr Entry capture_entries[] = {
@@ -147,7 +197,8 @@ inline constexpr Entry capture_entries[] = {
      "Stops recording; the buffer~ is redrawn."},
     {k_attribute, "pos", 0, t_float, true, "",
      "Recording position",
-     "The recording position in the current units, kept inside the range."},
+     "The recording position in the current units, kept inside the range. "
+     "After stop, getpos reports where recording stopped."},
     {k_attribute, "min", 0, t_float, true, "",
      "Range start",
      "Start of the range recorded into, in the current units, rounded to a "
@@ -161,16 +212,19 @@ inline constexpr Entry capture_entries[] = {
      "Sets the range to the whole buffer."},
     {k_method, "draw", 0, t_list, false, "interval",
      "Redraw the buffer",
-     "Without an argument the buffer~ is redrawn at once; with a number it "
-     "is redrawn every so many milliseconds while recording."},
+     "Makes the buffer~ redraw at once. The buffer~ is also redrawn while "
+     "recording goes on and at every stop, so this is rarely needed; a "
+     "number argument is accepted for older patches and changes nothing."},
     {k_attribute, "loop", 0, t_bool, true, "",
      "Loop recording",
      "1 wraps to the range start at the range end and goes on recording, 0 "
      "(default) stops there."},
     {k_attribute, "mixmode", 0, t_int, true, "",
      "Mix mode",
-     "How the input enters the buffer: 0 replaces (default), 1 cross-mixes "
-     "with what is there by the control signal, 2 adds to it."},
+     "How the input enters the buffer (default 0): it replaces what is "
+     "there, cross-mixes with it by the control signal, or is added to it; "
+     "other values record nothing.",
+     &mix_mode},
     {k_attribute, "sigmode", 0, t_bool, true, "",
      "Signal-gated recording",
      "1 lets the control signal gate recording sample by sample (start is "
@@ -204,171 +258,174 @@ inline constexpr Argument capture_arguments[] = {
      "The buffer~ to record into; it may be created later."},
 };
 
-// ---- inlets and outlets -------------------------------------------------
+// ---- inlets and outlets, by name ------------------------------------------
 
 inline constexpr Xlet capture_inlets[] = {
-    {p_signal, r_first, "Messages/audio channel %i"},
-    {p_signal, r_rest, "Audio channel %i"},
-    {p_signal, r_one, "On/Off/Fade/Mix signal (0..1)"},
-    {p_float, r_one, "Starting point of recording"},
-    {p_float, r_one, "Ending point of recording"},
+    {"audio", p_signal, r_first, "Messages/audio channel %i",
+     "Messages/Audio signal (one inlet per channel)",
+     "The signal recorded into channel 1 of the buffer~ (each further "
+     "channel has an inlet of its own, in order)."},
+    {"audio_rest", p_signal, r_rest, "Audio channel %i", "", ""},
+    {"control", p_signal, r_one, "On/Off/Fade/Mix signal (0..1)",
+     "Control signal",
+     "The control signal, 0 to 1: with sigmode 1 it gates recording sample "
+     "by sample (a rise from 0 restarts at the range start unless append "
+     "is on); with mixmode 1 it cross-mixes the input with what the buffer "
+     "holds."},
+    {"range_start", p_float, r_one, "Starting point of recording",
+     "Min point",
+     "A number (int or float) in the inlet after the control signal sets "
+     "the start of the range recorded into, in the current units, as min "
+     "does."},
+    {"range_end", p_float, r_one, "Ending point of recording", "Max point",
+     "A number (int or float) in the rightmost inlet sets the end of the "
+     "range recorded into, in the current units, as max does."},
 };
 inline constexpr Xlet capture_outlets[] = {
-    {p_signal, r_one, "Current position of recording"},
-    {p_float, r_one, "Starting point (rounded to frame)"},
-    {p_float, r_one, "Ending point (rounded to frame)"},
-    {p_bang, r_one, "Bang on loop end/rollover"},
+    {"position", p_signal, r_one, "Current position of recording",
+     "Position signal", ""},
+    {"range_start", p_float, r_one, "Starting point (rounded to frame)",
+     "Min point", ""},
+    {"range_end", p_float, r_one, "Ending point (rounded to frame)",
+     "Max point", ""},
+    {"end_bang", p_bang, r_one, "Bang on loop end/rollover",
+     "Bang at range end", ""},
 };
 
 inline constexpr Xlet reader_inlets[] = {
-    {p_signal, r_one, "Messages and Signal of playing position"},
+    {"position", p_signal, r_one, "Messages and Signal of playing position",
+     "Messages/Position signal",
+     "The position played, sample by sample, in the current units "
+     "(milliseconds by default)."},
 };
 inline constexpr Xlet reader_outlets[] = {
-    {p_signal, r_each, "Audio signal channel %i"},
+    {"audio", p_signal, r_each, "Audio signal channel %i",
+     "Audio signal (one per channel)", ""},
 };
 
 inline constexpr Xlet looper_inlets[] = {
-    {p_signal, r_one, "Signal of playing speed"},
-    {p_float, r_one, "Starting point"},
-    {p_float, r_one, "Ending point"},
+    {"speed", p_signal, r_one, "Signal of playing speed",
+     "Messages/Speed signal",
+     "The speed, sample by sample: 1 plays at the buffer's own rate, 0.5 "
+     "an octave lower, -1 backwards."},
+    {"range_start", p_float, r_one, "Starting point", "Min position",
+     "A number (int or float) in the second inlet sets the start of the "
+     "range, in the current units, as min does."},
+    {"range_end", p_float, r_one, "Ending point", "Max position",
+     "A number (int or float) in the third inlet sets the end of the range, "
+     "in the current units, as max does."},
 };
 inline constexpr Xlet looper_outlets[] = {
-    {p_signal, r_each, "Audio signal channel %i"},
-    {p_signal, r_one, "Position currently played"},
-    {p_float, r_one, "Starting point (rounded to frame)"},
-    {p_float, r_one, "Ending point (rounded to frame)"},
-    {p_bang, r_one, "Bang on loop end/rollover"},
+    {"audio", p_signal, r_each, "Audio signal channel %i",
+     "Audio signal (one per channel)", ""},
+    {"position", p_signal, r_one, "Position currently played",
+     "Position signal", ""},
+    {"range_start", p_float, r_one, "Starting point (rounded to frame)",
+     "Min position (rounded)", ""},
+    {"range_end", p_float, r_one, "Ending point (rounded to frame)",
+     "Max position (rounded)", ""},
+    {"loop_bang", p_bang, r_one, "Bang on loop end/rollover",
+     "Bang on loop end", ""},
 };
 
-// ---- help texts ("%s" is the object's name) ------------------------------
+// Port indices over the channel count, for the objects and the package.
+namespace capture_in {
+constexpr int control(int n) { return index_of(capture_inlets, "control", n); }
+constexpr int range_start(int n) { return index_of(capture_inlets, "range_start", n); }
+constexpr int range_end(int n) { return index_of(capture_inlets, "range_end", n); }
+}  // namespace capture_in
+namespace capture_out {
+constexpr int position(int n) { return index_of(capture_outlets, "position", n); }
+constexpr int range_start(int n) { return index_of(capture_outlets, "range_start", n); }
+constexpr int range_end(int n) { return index_of(capture_outlets, "range_end", n); }
+constexpr int end_bang(int n) { return index_of(capture_outlets, "end_bang", n); }
+}  // namespace capture_out
+namespace looper_in {
+constexpr int speed(int n) { return index_of(looper_inlets, "speed", n); }
+constexpr int range_start(int n) { return index_of(looper_inlets, "range_start", n); }
+constexpr int range_end(int n) { return index_of(looper_inlets, "range_end", n); }
+}  // namespace looper_in
+namespace looper_out {
+constexpr int audio(int n) { return index_of(looper_outlets, "audio", n); }
+constexpr int position(int n) { return index_of(looper_outlets, "position", n); }
+constexpr int range_start(int n) { return index_of(looper_outlets, "range_start", n); }
+constexpr int range_end(int n) { return index_of(looper_outlets, "range_end", n); }
+constexpr int loop_bang(int n) { return index_of(looper_outlets, "loop_bang", n); }
+}  // namespace looper_out
 
-#define TBDESC_HELP_HEAD                                                     \
-    "%s - part of tonbank objects, version " TONBANK_VERSION,               \
-        "Arguments: %s [channels=1] [buffer]"
+static_assert(capture_in::control(2) == 2 && capture_in::range_end(2) == 4 &&
+                  capture_out::end_bang(1) == 3,
+              "every capture port named");
+static_assert(looper_in::range_end(1) == 2 && looper_out::position(2) == 2 &&
+                  looper_out::loop_bang(2) == 5,
+              "every looper port named");
 
-inline constexpr const char *capture_help[] = {
-    TBDESC_HELP_HEAD,
-    "Inlets: 1:Messages/Audio signal, 2:Trigger signal, 3:Min point, 4: Max "
-    "point",
-    "Outlets: 1:Position signal, 2:Min point, 3:Max point",
-    "Methods:",
-    "\thelp: shows this help",
-    "\tset [name]: set buffer or reinit",
-    "\tenable 0/1: turn dsp calculation off/on",
-    "\treset: reset min/max recording points and recording offset",
-    "\tprint: print current settings",
-    "\t@sigmode 0/1: specify message or signal triggered recording",
-    "\t@append 0/1: reset recording position or append to current position",
-    "\t@loop 0/1: switches looping off/on",
-    "\t@mixmode 0/1/2: specify how audio signal should be mixed in "
-    "(none,mixed,added)",
-    "\tmin {unit}: set minimum recording point",
-    "\tmax {unit}: set maximum recording point",
-    "\tall: select entire buffer length",
-    "\tpos {unit}: set recording position (obeying the current scale mode)",
-    "\tbang/start: start recording",
-    "\tstop: stop recording",
-    "\trefresh: checks buffer and refreshes outlets",
-    "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
-    "\t@sclmode 0/1/2/3: set range of position to units/units in "
-    "loop/buffer/loop",
-    "\tdraw [{float}]: redraw buffer immediately (arg omitted) or periodic "
-    "(in ms)",
-    "",
+// ---- help lines (help.h formats them; "%s" is the object's name) ----------
+
+inline constexpr HelpLine capture_help[] = {
+    {"help", "", nullptr, "shows this help"},
+    {"set/@buffer", "[name]", nullptr, "set buffer or reinit"},
+    {"reset", "", nullptr,
+     "reset min/max recording points and recording offset"},
+    {"print", "", nullptr, "print current settings"},
+    {"@sigmode", "0/1", nullptr,
+     "specify message or signal triggered recording"},
+    {"@append", "0/1", nullptr,
+     "reset recording position or append to current position"},
+    {"@loop", "0/1", nullptr, "switches looping off/on"},
+    {"@mixmode", "", &mix_mode,
+     "specify how audio signal should be mixed in ("},
+    {"@min", "{unit}", nullptr, "set minimum recording point"},
+    {"@max", "{unit}", nullptr, "set maximum recording point"},
+    {"all", "", nullptr, "select entire buffer length"},
+    {"@pos", "{unit}", nullptr, "set recording position"},
+    {"bang/start", "", nullptr, "start recording"},
+    {"stop", "", nullptr, "stop recording"},
+    {"refresh", "", nullptr, "checks buffer and refreshes outlets"},
+    {"@units", "", &unit_mode, "set units to "},
+    {"@sclmode", "", &scale_mode, "set range of position output to "},
+    {"draw", "", nullptr,
+     "redraw buffer immediately (it is also redrawn while recording and at "
+     "every stop)"},
 };
 
-inline constexpr const char *reader_help[] = {
-    TBDESC_HELP_HEAD,
-    "Inlets: 1:Messages/Position signal",
-    "Outlets: 1:Audio signal",
-    "Methods:",
-    "\thelp: shows this help",
-    "\tset name: set buffer",
-    "\tenable 0/1: turn dsp calculation off/on",
-    "\tprint: print current settings",
-    "\tbang/start: begin playing",
-    "\tstop: stop playing",
-    "\treset: checks buffer",
-    "\trefresh: checks buffer and refreshes outlets",
-    "\t@units 0/1/2/3: set units to samples/buffer size/ms/s",
-    "\t@interp 0/1/2: set interpolation to off/4-point/linear",
-    "\t@loop 0/1/2: sets looping (interpolation) to off/forward/bidirectional",
-    "",
+inline constexpr HelpLine reader_help[] = {
+    {"help", "", nullptr, "shows this help"},
+    {"set/@buffer", "[name]", nullptr, "set buffer or reinit"},
+    {"print", "", nullptr, "print current settings"},
+    {"bang/start", "", nullptr, "begin playing"},
+    {"stop", "", nullptr, "stop playing"},
+    {"reset", "", nullptr, "checks buffer and selects all of it"},
+    {"refresh", "", nullptr, "checks buffer and refreshes outlets"},
+    {"@units", "", &unit_mode, "set units to "},
+    {"@interp", "", &interp_mode, "set interpolation to "},
+    {"@loop", "", &reader_loop_mode, "positions outside the buffer are "},
 };
 
-inline constexpr const char *looper_help[] = {
-    TBDESC_HELP_HEAD,
-    "Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position",
-    "Outlets: 1:Audio signal, 2:Position signal, 3:Min position (rounded), "
-    "4:Max position (rounded)",
-    "Methods:",
-    "\thelp: shows this help",
-    "\tset [name] / @buffer [name]: set buffer or reinit",
-    "\tenable 0/1: turn dsp calculation off/on",
-    "\treset: reset min/max playing points and playing offset",
-    "\tprint: print current settings",
-    "\t@loop 0/1/2: sets looping to off/forward/bidirectional",
-    "\t@interp 0/1/2: set interpolation to off/4-point/linear",
-    "\t@min {unit}: set minimum playing point",
-    "\t@max {unit}: set maximum playing point",
-    "\tall: select entire buffer length",
-    "\tpos {unit}: set playing position (obeying the current scale mode)",
-    "\tposmod {unit}: set playing position (modulo into min/max range)",
-    "\tbang/start: start playing",
-    "\tstop: stop playing",
-    "\trefresh: checks buffer and refreshes outlets",
-    "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
-    "\t@sclmode 0/1/2/3: set range of position to units/units in "
-    "loop/buffer/loop",
-    "\t@xzone {unit}: length of loop crossfade zone",
-    "\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep fade/inside "
-    "loop)",
-    "\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half sine)",
-    "",
-};
-
-#undef TBDESC_HELP_HEAD
-
-// ---- help patcher contents (message, comment) ----------------------------
-
-inline constexpr const char *capture_demo[] = {
-    "start", "start recording at the current position",
-    "stop", "stop recording (the buffer~ is redrawn)",
-    "all", "record into the whole buffer",
-    "min 500, max 1500", "record into 500 .. 1500 ms only",
-    "pos 0", "move the recording position",
-    "loop 1", "go on recording from the range start at its end",
-    "append 0", "every start begins at the range start",
-    "sigmode 1", "the control signal gates recording (after start)",
-    "mixmode 2", "add to what the buffer holds (0 replace, 1 cross-mix)",
-    "units 0", "positions in frames (1 buffer, 2 ms, 3 s)",
-    "draw 100", "redraw the buffer~ every 100 ms while recording",
-    "print", "post the settings to the Max window",
-};
-
-inline constexpr const char *reader_demo[] = {
-    "start", "start playing",
-    "stop", "stop playing",
-    "interp 2", "linear interpolation (0 none, 1 4-point)",
-    "loop 1", "positions wrap around the range",
-    "units 0", "positions in frames (1 buffer, 2 ms, 3 s)",
-    "set tbreader-demo", "choose the buffer~ by name",
-    "print", "post the settings to the Max window",
-};
-
-inline constexpr const char *looper_demo[] = {
-    "start", "start playing",
-    "stop", "stop playing",
-    "loop 2", "back and forth (0 once, 1 loop)",
-    "min 250, max 750", "play 250 .. 750 ms of the buffer",
-    "all", "play the whole buffer",
-    "pos 0", "jump to a position",
-    "posmod 1200", "jump to a position, wrapped into the range",
-    "xzone 20", "crossfade 20 ms at the loop seam",
-    "xfade 3", "crossfade inside the loop (0 .. 3)",
-    "xshape 1", "quarter sine crossfade (0 linear, 2 half sine)",
-    "interp 2", "linear interpolation (0 none, 1 4-point)",
-    "print", "post the settings to the Max window",
+inline constexpr HelpLine looper_help[] = {
+    {"help", "", nullptr, "shows this help"},
+    {"set/@buffer", "[name]", nullptr, "set buffer or reinit"},
+    {"reset", "", nullptr,
+     "reset min/max playing points and playing offset"},
+    {"print", "", nullptr, "print current settings"},
+    {"@loop", "", &looper_loop_mode, "sets looping to "},
+    {"@interp", "", &interp_mode, "set interpolation to "},
+    {"@min", "{unit}", nullptr, "set minimum playing point"},
+    {"@max", "{unit}", nullptr, "set maximum playing point"},
+    {"all", "", nullptr, "select entire buffer length"},
+    {"@pos", "{unit}", nullptr, "set playing position"},
+    {"posmod", "{unit}", nullptr,
+     "set playing position (modulo into min/max range)"},
+    {"bang/start", "", nullptr, "start playing"},
+    {"stop", "", nullptr, "stop playing"},
+    {"refresh", "", nullptr, "checks buffer and refreshes outlets"},
+    {"@units", "", &unit_mode, "set units to "},
+    {"@sclmode", "", &scale_mode, "set range of position output to "},
+    {"@xzone", "{unit}", nullptr,
+     "length of loop crossfade zone (0 with @xfade 0/1 over the whole "
+     "buffer)"},
+    {"@xfade", "", &xfade_mode, "fade mode ("},
+    {"@xshape", "", &xshape_mode, "shape of crossfade ("},
 };
 
 // ---- the objects ------------------------------------------------------------
@@ -399,8 +456,6 @@ inline constexpr Object capture{
     "messages or gated sample by sample by a control signal, wrapping or "
     "stopping at the range end.",
     capture_seealso, count(capture_seealso),
-    "1 tbcapture-demo",
-    capture_demo, count(capture_demo) / 2,
 };
 
 inline constexpr Object reader{
@@ -415,8 +470,6 @@ inline constexpr Object reader{
     "gives sample by sample, in the current units, with no, linear or "
     "4-point interpolation.",
     reader_seealso, count(reader_seealso),
-    "1 tbreader-demo",
-    reader_demo, count(reader_demo) / 2,
 };
 
 inline constexpr Object looper{
@@ -432,8 +485,6 @@ inline constexpr Object looper{
     "crossfade at the loop seam; outputs the play position, the range and "
     "a bang at every loop end.",
     looper_seealso, count(looper_seealso),
-    "1 tblooper-demo",
-    looper_demo, count(looper_demo) / 2,
 };
 
 inline constexpr const Object *all[] = {&capture, &reader, &looper};

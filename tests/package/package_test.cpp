@@ -10,6 +10,7 @@
 #include "xmlcheck.h"
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -88,7 +89,7 @@ std::set<std::string> attributes_of(t_object *x)
 std::vector<fs::path> patchers()
 {
     std::vector<fs::path> out;
-    for (const char *dir : {"help", "examples"})
+    for (const char *dir : {"help", "examples", "extras"})
         for (const auto &e : fs::directory_iterator(pkg / dir))
             out.push_back(e.path());
     return out;
@@ -96,80 +97,103 @@ std::vector<fs::path> patchers()
 
 }  // namespace
 
+// Every patcher of a file: the top one and the subpatchers (tabs) in its
+// boxes, depth first.
+void each_patcher(const json::Value &p, std::vector<const json::Value *> &out)
+{
+    out.push_back(&p);
+    for (const auto &bv : p["boxes"].items)
+        if (bv["box"].has("patcher")) each_patcher(bv["box"]["patcher"], out);
+}
+
 TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
 {
     const auto files = patchers();
-    ASSERT_GE(files.size(), 4u);   // three help patchers and an example
+    ASSERT_GE(files.size(), 6u);   // three help patchers, two examples, overview
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         json::Value doc;
         std::string err;
         ASSERT_TRUE(json::parse(slurp(file), doc, err)) << err;
-        const json::Value &p = doc["patcher"];
-        EXPECT_EQ(p["fileversion"].num, 1);
-        EXPECT_EQ(p["rect"].items.size(), 4u);
+        std::vector<const json::Value *> all;
+        each_patcher(doc["patcher"], all);
+        std::set<std::string> classes, tabs;
+        std::map<std::string, t_object *> made;   // id -> our object
+        for (const json::Value *pp : all) {
+            const json::Value &p = *pp;
+            EXPECT_EQ(p["fileversion"].num, 1);
+            EXPECT_EQ(p["rect"].items.size(), 4u);
 
-        struct Port { int ins, outs; };
-        std::map<std::string, Port> ports;
-        std::map<std::string, std::string> messages;   // id -> text
-        std::map<std::string, t_object *> made;         // id -> our object
-        std::set<std::string> classes;
-        for (const auto &bv : p["boxes"].items) {
-            const json::Value &b = bv["box"];
-            const std::string id = b["id"].str, mc = b["maxclass"].str;
-            SCOPED_TRACE(id + " " + b["text"].str);
-            ASSERT_FALSE(ports.count(id)) << "duplicate id";
-            ASSERT_EQ(b["patching_rect"].items.size(), 4u);
-            ASSERT_EQ(b["outlettype"].items.size(), size_t(b["numoutlets"].num));
-            ports[id] = {int(b["numinlets"].num), int(b["numoutlets"].num)};
-            classes.insert(mc == "newobj" ? words(b["text"].str)[0] : mc);
-            if (mc == "message") messages[id] = b["text"].str;
-            if (mc != "newobj" || !ours(words(b["text"].str)[0])) continue;
+            struct Port { int ins, outs; };
+            std::map<std::string, Port> ports;
+            std::map<std::string, std::string> messages;   // id -> text
+            made.clear();
+            for (const auto &bv : p["boxes"].items) {
+                const json::Value &b = bv["box"];
+                const std::string id = b["id"].str, mc = b["maxclass"].str;
+                SCOPED_TRACE(id + " " + b["text"].str);
+                ASSERT_FALSE(ports.count(id)) << "duplicate id";
+                ASSERT_EQ(b["patching_rect"].items.size(), 4u);
+                ASSERT_EQ(b["outlettype"].items.size(), size_t(b["numoutlets"].num));
+                ports[id] = {int(b["numinlets"].num), int(b["numoutlets"].num)};
+                const auto w = words(b["text"].str);
+                classes.insert(mc == "newobj" ? w[0] : mc);
+                if (mc == "newobj" && w[0] == "p") {
+                    ASSERT_EQ(w.size(), 2u);
+                    tabs.insert(w[1]);
+                    EXPECT_EQ(b["patcher"]["showontab"].num, 1) << w[1];
+                }
+                if (mc == "message") messages[id] = b["text"].str;
+                if (mc != "newobj" || !ours(w[0])) continue;
 
-            t_object *x = create(b["text"].str);
-            ASSERT_NE(x, nullptr);
-            made[id] = x;
-            EXPECT_EQ(hostsim::inlet_count(x), b["numinlets"].num);
-            ASSERT_EQ(hostsim::outlet_count(x), b["numoutlets"].num);
-            for (int o = 0; o < hostsim::outlet_count(x); ++o)
-                EXPECT_EQ(b["outlettype"][o].str == "signal",
-                          hostsim::outlet_is_signal(x, o))
-                    << "outlet " << o;
+                t_object *x = create(b["text"].str);
+                ASSERT_NE(x, nullptr);
+                made[id] = x;
+                EXPECT_EQ(hostsim::inlet_count(x), b["numinlets"].num);
+                ASSERT_EQ(hostsim::outlet_count(x), b["numoutlets"].num);
+                for (int o = 0; o < hostsim::outlet_count(x); ++o)
+                    EXPECT_EQ(b["outlettype"][o].str == "signal",
+                              hostsim::outlet_is_signal(x, o))
+                        << "outlet " << o;
+            }
+            for (const auto &lv : p["lines"].items) {
+                const json::Value &l = lv["patchline"];
+                const std::string from = l["source"][0].str, to = l["destination"][0].str;
+                const int outlet = int(l["source"][1].num), inlet = int(l["destination"][1].num);
+                SCOPED_TRACE(from + ":" + std::to_string(outlet) + " -> " + to + ":" +
+                             std::to_string(inlet));
+                ASSERT_TRUE(ports.count(from) && ports.count(to));
+                EXPECT_LT(outlet, ports[from].outs);
+                EXPECT_LT(inlet, ports[to].ins);
+                // A message box into the left inlet of one of ours sends
+                // messages it understands (commas separate messages).
+                if (!messages.count(from) || !made.count(to) || inlet != 0) continue;
+                t_object *x = made[to];
+                const auto known = methods_of(x), attrs = attributes_of(x);
+                std::istringstream parts(messages[from]);
+                for (std::string part; std::getline(parts, part, ',');) {
+                    const std::string sel = words(part)[0];
+                    const bool getter =
+                        sel.rfind("get", 0) == 0 && attrs.count(sel.substr(3));
+                    EXPECT_TRUE(known.count(sel) || attrs.count(sel) || getter)
+                        << "'" << sel << "' is not understood";
+                }
+            }
+            for (auto &m : made) hostsim::free_object(m.second);
         }
-        EXPECT_FALSE(made.empty());
         EXPECT_TRUE(classes.count("comment"));
         if (file.extension() == ".maxhelp") {
             const std::string name = file.stem().string();
             EXPECT_TRUE(classes.count(name));
-            for (const char *c : {"buffer~", "dac~", "message"})
+            for (const char *c : {"js", "buffer~", "ezdac~", "message", "p"})
                 EXPECT_TRUE(classes.count(c)) << c;
+            EXPECT_TRUE(tabs.count("basic") && tabs.count("?"));
+            EXPECT_GE(tabs.size(), 3u) << "a tab per group of messages";
+        } else if (file.parent_path().filename() == "examples") {
+            EXPECT_TRUE(classes.count("ezdac~"));
         } else {
-            EXPECT_TRUE(classes.count("tbcapture~") && classes.count("tblooper~"))
-                << "an example records and loops";
+            EXPECT_TRUE(classes.count("pcontrol")) << "the overview links";
         }
-
-        for (const auto &lv : p["lines"].items) {
-            const json::Value &l = lv["patchline"];
-            const std::string from = l["source"][0].str, to = l["destination"][0].str;
-            const int outlet = int(l["source"][1].num), inlet = int(l["destination"][1].num);
-            SCOPED_TRACE(from + ":" + std::to_string(outlet) + " -> " + to + ":" +
-                         std::to_string(inlet));
-            ASSERT_TRUE(ports.count(from) && ports.count(to));
-            EXPECT_LT(outlet, ports[from].outs);
-            EXPECT_LT(inlet, ports[to].ins);
-            // A message box into the left inlet of one of ours sends
-            // messages it understands (commas separate messages).
-            if (!messages.count(from) || !made.count(to) || inlet != 0) continue;
-            t_object *x = made[to];
-            const auto known = methods_of(x), attrs = attributes_of(x);
-            std::istringstream parts(messages[from]);
-            for (std::string part; std::getline(parts, part, ',');) {
-                const std::string sel = words(part)[0];
-                EXPECT_TRUE(known.count(sel) || attrs.count(sel))
-                    << "'" << sel << "' is not understood";
-            }
-        }
-        for (auto &m : made) hostsim::free_object(m.second);
     }
 }
 
@@ -206,7 +230,13 @@ TEST_F(Package, ReferencePagesListExactlyTheObjectsMessagesAndAttributes)
 
         t_object *x = create(name);
         ASSERT_NE(x, nullptr);
-        EXPECT_EQ(ms, methods_of(x));
+        // the page also has what the inlets take: signal, and numbers at
+        // the number inlets
+        std::set<std::string> want = methods_of(x);
+        want.insert("signal");
+        if (want.count("float") || std::string(name) == "tbcapture~")
+            want.insert({"int", "float"});
+        EXPECT_EQ(ms, want);
         EXPECT_EQ(as, attributes_of(x));
         hostsim::free_object(x);
     }
@@ -223,6 +253,10 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
                           "website", "max_version_min", "os"})
         EXPECT_TRUE(info.has(k)) << k;
     EXPECT_EQ(info["tags"].kind, json::Value::array);
+    EXPECT_FALSE(info["website"].str.empty());
+    EXPECT_FALSE(info["os"]["windows"]["min_version"].str.empty());
+    EXPECT_TRUE(fs::exists(pkg / "extras" / info["homepatcher"].str))
+        << info["homepatcher"].str;
     ASSERT_EQ(info["os"]["windows"]["platform"].items.size(), 1u);
     EXPECT_EQ(info["os"]["windows"]["platform"][0].str, "x64");
 
@@ -232,6 +266,6 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
         if (!l.empty()) lines.insert(l);
     std::set<std::string> want;
     for (const char *o : our_objects)
-        want.insert(std::string("max objectfile ") + o + " tonbank;");
+        want.insert(std::string("max objectfile ") + o + " tonbank " + o + ";");
     EXPECT_EQ(lines, want);
 }

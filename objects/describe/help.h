@@ -1,0 +1,78 @@
+// The help text of an object, made from its description: the heading, the
+// Inlets and Outlets lines (every port, numbered for the default channel
+// count, the attribute outlet last), and one line per described help line.
+// The module posts it for "help"; the package generator and the tests read
+// the same lines.  Any thread may call these (they allocate: the module
+// calls them on the main thread only).
+#ifndef TONBANK_OBJECTS_DESCRIBE_HELP_H
+#define TONBANK_OBJECTS_DESCRIBE_HELP_H
+
+#include "describe.h"
+#include "tonbank_version.h"
+
+#include <string>
+#include <vector>
+
+namespace tbdesc {
+
+// "Inlets: 1:..., 2:..." over the ports that exist at the channel count.
+inline std::string ports_line(const char *title, const Xlet *x, int n,
+                              int channels, bool attribute_outlet)
+{
+    std::string s = std::string(title) + ":";
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        if (copies(x[i], channels) == 0) continue;
+        s += (k ? ", " : " ") + std::to_string(k + 1) + ":" + x[i].label;
+        k += copies(x[i], channels);
+    }
+    if (attribute_outlet)
+        s += (k ? ", " : " ") + std::to_string(k + 1) + ":Attributes";
+    return s;
+}
+
+// The values of a mode ("0/1/2") or their help words ("off/4-point/...").
+inline std::string mode_list(const Mode &m, bool words)
+{
+    std::string s;
+    for (int i = 0; i < m.count; ++i)
+        s += (i ? "/" : "") +
+             (words ? std::string(m.values[i].help)
+                    : std::to_string(m.values[i].value));
+    return s;
+}
+
+// One help line after "Methods:", with its leading tab.
+inline std::string help_line(const HelpLine &h)
+{
+    std::string s = std::string("\t") + h.names;
+    if (*h.args) s += std::string(" ") + h.args;
+    if (h.mode) s += " " + mode_list(*h.mode, false);
+    s += std::string(": ") + h.text;
+    if (h.mode) {
+        s += mode_list(*h.mode, true);
+        const std::string text = h.text;
+        if (!text.empty() && text.back() == '(') s += ")";
+    }
+    return s;
+}
+
+// The whole help text as posted, the object's typed name in place.
+inline std::vector<std::string> help_text(const Object &o, const char *name)
+{
+    const int ch = o.default_channels;
+    std::vector<std::string> t;
+    t.push_back(std::string(name) + " - part of tonbank objects, version " +
+                TONBANK_VERSION);
+    t.push_back(std::string("Arguments: ") + name + " [channels=1] [buffer]");
+    t.push_back(ports_line("Inlets", o.inlets, o.incount, ch, false));
+    t.push_back(ports_line("Outlets", o.outlets, o.outcount, ch, true));
+    t.push_back("Methods:");
+    for (int i = 0; i < o.helpcount; ++i) t.push_back(help_line(o.help[i]));
+    t.push_back("");
+    return t;
+}
+
+}  // namespace tbdesc
+
+#endif
