@@ -4,11 +4,14 @@
 // join existing ports; every reference page lists exactly the messages and
 // attributes the object has; package-info.json and the object mapping say
 // what the host needs.
+#include "describe/help.h"
+#include "describe/objects.h"
 #include "json.h"
 #include "tbtest.h"
 #include "tonbank_version.h"
 #include "xmlcheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -237,9 +240,34 @@ TEST_F(Package, ReferencePagesListExactlyTheObjectsMessagesAndAttributes)
         if (want.count("float") || std::string(name) == "tbcapture~")
             want.insert({"int", "float"});
         EXPECT_EQ(ms, want);
+        // every number inlet is named on the float and int entries
+        for (const char *kind : {"int", "float"}) {
+            if (!want.count(kind)) continue;
+            const std::regex entry(std::string("<method name=\"") + kind +
+                                   "\">[^]*?<description>([^<]*)");
+            std::smatch mt;
+            ASSERT_TRUE(std::regex_search(doc, mt, entry)) << kind;
+            for (int i = hostsim::signal_inlet_count(x);
+                 i < hostsim::inlet_count(x); ++i) {
+                EXPECT_NE(mt[1].str().find("Inlet " + std::to_string(i + 1)),
+                          std::string::npos)
+                    << kind << " entry misses inlet " << i + 1;
+            }
+        }
         EXPECT_EQ(as, attributes_of(x));
         hostsim::free_object(x);
     }
+}
+
+// The rule users trip on is on the page of the attribute it concerns.
+TEST_F(Package, ReferenceSaysWhenTheCrossfadeZoneIsZero)
+{
+    const std::string doc = slurp(pkg / "docs" / "tblooper~.maxref.xml");
+    const std::regex xzone("<attribute name=\"xzone\"[^]*?<description>([^<]*)");
+    std::smatch mt;
+    ASSERT_TRUE(std::regex_search(doc, mt, xzone));
+    EXPECT_NE(mt[1].str().find("whole buffer"), std::string::npos) << mt[1];
+    EXPECT_NE(mt[1].str().find("xfade 0"), std::string::npos) << mt[1];
 }
 
 TEST_F(Package, InfoAndObjectMappingNameTheModule)
@@ -268,4 +296,102 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
     for (const char *o : our_objects)
         want.insert(std::string("max objectfile ") + o + " tonbank " + o + ";");
     EXPECT_EQ(lines, want);
+}
+
+// The help text lists only what the object answers, attributes marked @
+// (they also work as @name value in the object box), and its Inlets and
+// Outlets lines name every port the object has.
+TEST_F(Package, HelpLinesNameWhatTheObjectAnswersAndEveryPort)
+{
+    for (const char *name : our_objects) {
+        SCOPED_TRACE(name);
+        t_object *x = create(name);
+        ASSERT_NE(x, nullptr);
+        const auto known = methods_of(x), attrs = attributes_of(x);
+        hostsim::clear_console();
+        hostsim::send_box(x, 0, tbtest::atoms("help"));
+        const auto lines = tbtest::console_texts();
+        auto numbered = [](const std::string &l) {
+            return int(std::count(l.begin(), l.end(), ':')) - 1;
+        };
+        bool methods = false;
+        int listed = 0;
+        for (const std::string &l : lines) {
+            if (l.rfind("Inlets:", 0) == 0) {
+                EXPECT_EQ(numbered(l), hostsim::inlet_count(x)) << l;
+            }
+            if (l.rfind("Outlets:", 0) == 0) {
+                EXPECT_EQ(numbered(l), hostsim::outlet_count(x)) << l;
+            }
+            if (l == "Methods:") methods = true;
+            if (!methods || l.empty() || l[0] != '\t') continue;
+            ++listed;
+            std::istringstream names(words(l.substr(1, l.find(':') - 1))[0]);
+            for (std::string n; std::getline(names, n, '/');) {
+                if (n[0] == '@') {
+                    EXPECT_TRUE(attrs.count(n.substr(1))) << n << " is no attribute";
+                } else {
+                    EXPECT_TRUE(known.count(n) || attrs.count(n))
+                        << n << " is not answered";
+                }
+            }
+        }
+        EXPECT_GT(listed, 8);
+        hostsim::free_object(x);
+    }
+}
+
+// A port inserted into a description moves every index behind it, and the
+// help's numbering with it; the objects send where the description says.
+TEST_F(Package, PortsAreFoundByNameSoAnInsertedPortMovesTheRest)
+{
+    using namespace tbdesc;
+    constexpr Xlet inserted[] = {
+        looper_outlets[0], looper_outlets[1],
+        {"extra", p_float, r_one, "Something new", "Something new", ""},
+        looper_outlets[2], looper_outlets[3], looper_outlets[4]};
+    Object changed = looper;
+    changed.outlets = inserted;
+    changed.outcount = count(inserted);
+    for (int n : {0, 1, 2, 7}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(index_of(inserted, "position", n), looper_out::position(n));
+        EXPECT_EQ(index_of(inserted, "extra", n), looper_out::position(n) + 1);
+        EXPECT_EQ(index_of(inserted, "range_start", n), looper_out::range_start(n) + 1);
+        EXPECT_EQ(index_of(inserted, "range_end", n), looper_out::range_end(n) + 1);
+        EXPECT_EQ(index_of(inserted, "loop_bang", n), looper_out::loop_bang(n) + 1);
+        EXPECT_EQ(ports(inserted, changed.outcount, n, false),
+                  ports(looper_outlets, looper.outcount, n, false) + 1);
+    }
+    EXPECT_EQ(index_of(inserted, "nothing", 1), -1);
+    EXPECT_EQ(help_text(changed, "tblooper~")[3],
+              "Outlets: 1:Audio signal (one per channel), 2:Position signal, "
+              "3:Something new, 4:Min position (rounded), 5:Max position "
+              "(rounded), 6:Bang on loop end, 7:Attributes");
+
+    // the objects send their reports and bangs on the outlets named so
+    hostsim::buffer_create("ports", 441, 1);
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        hostsim::clear_outlets();
+        t_object *lp = create("tblooper~ " + std::to_string(n) + " ports @units 0");
+        t_object *rc = create("tbcapture~ " + std::to_string(n) + " ports @units 0");
+        ASSERT_TRUE(lp && rc);
+        EXPECT_EQ(hostsim::assist(lp, true, looper_out::range_end(n)),
+                  "Ending point (rounded to frame)");
+        EXPECT_EQ(hostsim::assist(rc, false, capture_in::range_end(n)),
+                  "Ending point of recording");
+        hostsim::clear_outlets();
+        hostsim::send_box(lp, 0, tbtest::atoms("max 100"));
+        hostsim::send_box(rc, capture_in::range_end(n), tbtest::atoms("200"));
+        std::map<t_object *, std::set<int>> from;
+        for (const auto &m : hostsim::outlets())
+            if (m.selector == "float") from[m.source].insert(m.outlet);
+        EXPECT_EQ(from[lp], (std::set<int>{looper_out::range_start(n),
+                                           looper_out::range_end(n)}));
+        EXPECT_EQ(from[rc], (std::set<int>{capture_out::range_start(n),
+                                           capture_out::range_end(n)}));
+        hostsim::free_object(lp);
+        hostsim::free_object(rc);
+    }
 }
