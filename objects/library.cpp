@@ -3,6 +3,47 @@
 #include "obrix.h"
 #include "tonbank_version.h"
 
+#include <cstring>
+
+namespace {
+
+// What typing the module's own file name creates: the host loads
+// tonbank.mxe64 for the name "tonbank" and would otherwise report that
+// nothing of that name exists.  The object only says how to use the module.
+class tbmodule : public obrix_base_single {
+    OBRIX_CLASS(tbmodule, obrix_base_single)
+
+public:
+    tbmodule(int, const atom *)
+    {
+        post("%s - this module holds tbcapture~, tbreader~ and tblooper~: "
+             "type one of these names into an object box (right-click it "
+             "and choose Open Help to learn it)",
+             thisName());
+    }
+    static void setup(obrix_class *) {}
+};
+
+void tbmodule_setup()
+{
+    obrix_obj_single::obj_add(false, false, false, "tonbank", "tonbank",
+                              tbmodule::__setup__, tbmodule::__init__,
+                              tbmodule::__free__, A_GIMME, 0);
+}
+
+}  // namespace
+
+void tonbank_helpname(t_object *x, char *name)
+{
+    // The help patcher is named after what the user typed (tblooper~ ...),
+    // as the init file's mapping names it.  The names are short; the host
+    // passes a buffer of at least 256 characters.
+    obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
+    const char *typed = h && h->instance ? h->instance->thisName() : "";
+    std::strncpy(name, typed, 255);
+    name[255] = 0;
+}
+
 void tonbank_main()
 {
     obrix_root_single::post("-------------------------------");
@@ -13,9 +54,15 @@ void tonbank_main()
     tbcapture_tilde_setup();
     tbreader_tilde_setup();
     tblooper_tilde_setup();
+    tbmodule_setup();
 }
 
 void tonbank_load()
 {
     obrix_obj_single::lib_init("tonbank", tonbank_main);
+    // The classes share one host class, set up last by lib_init: the host
+    // asks it for the help file by "helpname" (main thread, at load).
+    if (obrix_obj_single::FindName(obrix_single::MakeSymbol("tblooper~")))
+        addmess(obrix_fncast<method>(tonbank_helpname), "helpname",
+                A_CANT, 0);
 }

@@ -8,6 +8,12 @@ void tbcapture_tilde_setup();
 void tbreader_tilde_setup();
 void tblooper_tilde_setup();
 
+// The "helpname" message of the shared host class (A_CANT, main thread):
+// writes the name the object was created under into the host's buffer of
+// at least 256 characters.
+struct object;
+void tonbank_helpname(object *x, char *name);
+
 // What the exported entry does: lib_init("tonbank", tonbank_main).  Tests
 // that link the classes statically call it once instead of the entry.
 void tonbank_load();

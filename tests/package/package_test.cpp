@@ -7,6 +7,7 @@
 #include "describe/help.h"
 #include "describe/objects.h"
 #include "json.h"
+#include "tonbank_library.h"
 #include "tbtest.h"
 #include "tonbank_version.h"
 #include "xmlcheck.h"
@@ -394,4 +395,29 @@ TEST_F(Package, PortsAreFoundByNameSoAnInsertedPortMovesTheRest)
         hostsim::free_object(lp);
         hostsim::free_object(rc);
     }
+}
+
+// Open Help finds the help patcher from the object box: the shared class
+// answers "helpname" with the name typed, which names a help file; the
+// module's own name creates an object that says how to use the three.
+TEST_F(Package, HelpIsFoundFromTheObjectBoxAndTheModuleNameExplainsItself)
+{
+    for (const char *name : our_objects) {
+        SCOPED_TRACE(name);
+        t_object *x = create(std::string(name) + " 2");
+        ASSERT_NE(x, nullptr);
+        char help[256] = "";
+        tonbank_helpname(x, help);
+        EXPECT_STREQ(help, name);
+        EXPECT_TRUE(fs::exists(pkg / "help" / (std::string(help) + ".maxhelp")));
+        hostsim::free_object(x);
+    }
+    hostsim::clear_console();
+    t_object *m = create("tonbank");
+    ASSERT_NE(m, nullptr);
+    const auto said = tbtest::console_texts();
+    ASSERT_EQ(said.size(), 1u);
+    for (const char *name : our_objects)
+        EXPECT_NE(said[0].find(name), std::string::npos) << said[0];
+    hostsim::free_object(m);
 }
