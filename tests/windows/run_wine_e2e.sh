@@ -165,10 +165,12 @@ if [ -f "$zip" ]; then
         tonbank/docs/tbcapture~.maxref.xml tonbank/docs/tblooper~.maxref.xml \
         tonbank/docs/tbreader~.maxref.xml \
         tonbank/examples/tonbank-record-and-loop.maxpat \
-        tonbank/externals/tonbank.mxe64 \
+        tonbank/examples/tonbank-scrub.maxpat \
+        tonbank/externals/tonbank.mxe64 tonbank/extras/tonbank.maxpat \
         tonbank/help/tbcapture~.maxhelp tonbank/help/tblooper~.maxhelp \
         tonbank/help/tbreader~.maxhelp \
-        tonbank/init/tonbank-objectmappings.txt tonbank/package-info.json |
+        tonbank/init/tonbank-objectmappings.txt tonbank/package-info.json \
+        tonbank/LICENSE tonbank/README.md |
         sort)"
     if [ "$listing" = "$expected" ]; then
         pass "tonbank.zip holds the package's files"
@@ -177,10 +179,26 @@ if [ -f "$zip" ]; then
     fi
     mkdir -p "$work/unzip"
     (cd "$work/unzip" && cmake -E tar xf "$zip")
-    if cmp -s "$work/unzip/tonbank/externals/tonbank.mxe64" "$module"; then
+    # The zip's module is the one built, stripped: no debug sections, a
+    # link to the debug information kept beside the build, and the same
+    # code as the built module stripped here.
+    packaged="$work/unzip/tonbank/externals/tonbank.mxe64"
+    x86_64-w64-mingw32-objcopy --strip-debug --strip-unneeded \
+        --remove-section=.gnu_debuglink "$packaged" "$work/packaged.stripped"
+    x86_64-w64-mingw32-objcopy --strip-debug --strip-unneeded \
+        "$module" "$work/built.stripped"
+    if cmp -s "$work/packaged.stripped" "$work/built.stripped"; then
         pass "the package's module is the one built"
     else
         fail "the package's module differs from $module"
+    fi
+    if x86_64-w64-mingw32-objdump -h "$packaged" | grep -q ' \.debug_'; then
+        fail "the package's module carries debug sections"
+    elif ! x86_64-w64-mingw32-objdump -h "$packaged" | grep -q gnu_debuglink ||
+         [ ! -s "$(dirname "$bin")/package/tonbank.mxe64.debug" ]; then
+        fail "the package's module has no debug link to tonbank.mxe64.debug"
+    else
+        pass "the package's module is stripped ($(stat -c %s "$packaged") bytes), its debug information beside the build"
     fi
 else
     fail "no package zip at $zip"
