@@ -337,7 +337,9 @@ std::string reference_tab(const Object &o, double y0, Patcher &p)
 {
     header(p, o);
     p.comment("Right-click the object and choose Open Reference for every "
-              "message, attribute and inlet.", 10, 90, 560);
+              "message, attribute and inlet. Names marked @ are attributes: "
+              "they can also be given in the object box as @name value; the "
+              "others are messages only.", 10, 80, 600);
     double y = y0;
     for (const std::string &line : help_text(o, o.name)) {
         if (line.empty()) continue;
@@ -403,16 +405,16 @@ std::string looper_patcher()
            {"xfade 0", "obj", 0,
             "Keep loop: the zone lies around the range ends, and over the "
             "whole buffer there is no room for it: no crossfade zone."},
-           {"min 200, max 700", "obj", 0,
-            "With a range inside the buffer keep loop gives a crossfade "
-            "zone again."},
+           {"xfade 0, xzone 50, min 200, max 700", "obj", 0,
+            "Keep loop with a range inside the buffer: room around its "
+            "ends, so it gives a crossfade zone."},
            {"xzone 0", "obj", 0, "No crossfade: no crossfade zone."},
            {"print", "obj", 0,
             "The settings, with the zone in effect."}},
           10, 330);
 
     Patcher ref;
-    reference_tab(o, 120, ref);
+    reference_tab(o, 140, ref);
 
     root.tab("basic", basic.p, 10, 10);
     root.tab("range", range.p, 110, 10);
@@ -480,7 +482,7 @@ std::string reader_patcher()
            {"print", "obj", 0, "Post the settings to the Max window."}},
           10, 340);
     Patcher ref;
-    reference_tab(o, 120, ref);
+    reference_tab(o, 140, ref);
     root.tab("basic", basic, 10, 10);
     root.tab("modes", modes, 110, 10);
     root.tab("?", ref, 210, 10);
@@ -554,7 +556,7 @@ std::string capture_patcher()
            {"stop", "obj", 0, "Stop."}},
           10, 400);
     Patcher ref;
-    reference_tab(o, 120, ref);
+    reference_tab(o, 140, ref);
     root.tab("basic", basic, 10, 10);
     root.tab("modes", modes, 110, 10);
     root.tab("?", ref, 210, 10);

@@ -210,6 +210,28 @@ public:
         hostsim::set_outlet_sink(nullptr);
     }
 
+    // The message boxes a user clicks: those nothing else triggers.
+    std::vector<size_t> clickable() const {
+        std::vector<size_t> v;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].cls == "message" && !nodes[i].fed) v.push_back(i);
+        return v;
+    }
+
+    // One box clicked right after opening: it is understood, and it keeps
+    // what its comment says of the crossfade zone.
+    void play_alone(size_t i) {
+        const Node &m = nodes[i];
+        SCOPED_TRACE(where + ": box '" + m.text + "' first");
+        click(i);
+        run(0.5);
+        check_console("'" + m.text + "' first");
+        for (const Line &l : lines)
+            if (l.from == i && nodes[l.to].cls == "tblooper~")
+                check_zone(m, nodes[l.to]);
+        hostsim::set_outlet_sink(nullptr);
+    }
+
 private:
     void make(Node &n) {
         const std::string &c = n.cls;
@@ -535,5 +557,19 @@ TEST_F(Replayed, EveryHelpTabAndExampleDoesWhatItSays)
         Replay r(p.second, p.first);
         r.open();
         r.play();
+    }
+}
+
+TEST_F(Replayed, EveryBoxWorksInTheStateThePatcherOpensIn)
+{
+    for (const auto &p : openable()) {
+        SCOPED_TRACE(p.first);
+        const size_t boxes = Replay(p.second, p.first).clickable().size();
+        for (size_t k = 0; k < boxes; ++k) {
+            hostsim::reset();
+            Replay r(p.second, p.first);
+            r.open();
+            r.play_alone(r.clickable()[k]);
+        }
     }
 }
