@@ -502,8 +502,8 @@ std::string capture_patcher()
         box["dac"] = audio_on(p, 10, 90);
         p.object("buffer~ " + buf + " 4000 1", 10, 130, 1, {"float", "bang"});
         p.comment("A 4-second buffer~ to record into, and a tone to record "
-                  "(the control signal 1 records in sigmode 1).", 10, 160,
-                  560);
+                  "(in sigmode 1 a control signal of 0 or more records).",
+                  10, 160, 560);
         const std::string src = p.object("cycle~ 220", 10, 190, 2, {"signal"});
         const std::string ctl = p.object("sig~ 1", 120, 190, 1, {"signal"});
         const std::string rc = our_box(p, o, "1 " + buf, 10, 225);
@@ -546,8 +546,10 @@ std::string capture_patcher()
             "3. Every start begins at the range start."},
            {"sigmode 1", "obj", 0,
             "The control signal gates recording (after start)."},
-           {"0", "control", 0, "Control 0: recording pauses."},
-           {"1", "control", 0, "Control 1: recording goes on from the start."},
+           {"-1", "control", 0,
+            "Control below 0: back to the range start (append 0; with "
+            "append 1 recording pauses)."},
+           {"1", "control", 0, "Control 0 or more: recording goes on."},
            {"sigmode 0, mixmode 2", "obj", 0,
             "Add to what the buffer holds (0 replaces, 1 cross-mixes)."},
            {"mixmode 0", "obj", 0, "Replace again."},

@@ -228,7 +228,9 @@ inline constexpr Entry capture_entries[] = {
     {k_attribute, "sigmode", 0, t_bool, true, "",
      "Signal-gated recording",
      "1 lets the control signal gate recording sample by sample (start is "
-     "still needed), 0 (default) records from start to stop."},
+     "still needed): 0 or more records, below 0 pauses (or, with append 0, "
+     "goes back to the range start); 0 (default) records from start to "
+     "stop."},
     {k_attribute, "append", 0, t_bool, true, "",
      "Append on start",
      "1 (default) starts recording where it stopped, 0 starts at the range "
@@ -268,10 +270,10 @@ inline constexpr Xlet capture_inlets[] = {
     {"audio_rest", p_signal, r_rest, "Audio channel %i", "", ""},
     {"control", p_signal, r_one, "On/Off/Fade/Mix signal (0..1)",
      "Control signal",
-     "The control signal, 0 to 1: with sigmode 1 it gates recording sample "
-     "by sample (a rise from 0 restarts at the range start unless append "
-     "is on); with mixmode 1 it cross-mixes the input with what the buffer "
-     "holds."},
+     "The control signal: with sigmode 1 it gates recording sample by "
+     "sample (0 or more records; below 0 pauses with append 1, or goes back "
+     "to the range start with append 0); with mixmode 1 it weighs the "
+     "input (g) against what the buffer holds (1 - g)."},
     {"range_start", p_float, r_one, "Starting point of recording",
      "Min point",
      "A number (int or float) in the inlet after the control signal sets "
