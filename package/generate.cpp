@@ -290,7 +290,9 @@ std::vector<std::string> steps(Patcher &p,
     for (size_t i = 0; i < list.size(); ++i) {
         const double yy = y + 30.0 * double(i);
         const std::string m = p.message(list[i].text, x, yy);
-        p.comment(list[i].comment, x + 170, yy, 420);
+        // the comment right of its box, clear of a long message
+        const double w = 14.0 + 7.0 * double(std::string(list[i].text).size());
+        p.comment(list[i].comment, x + std::max(170.0, w + 10), yy, 420);
         p.connect(m, 0, to.at(list[i].target), list[i].inlet);
         ids.push_back(m);
     }

@@ -1,12 +1,15 @@
 // The description of an object class as plain data: creation arguments,
-// inlets and outlets with their assistance texts, the messages and
+// inlets and outlets by name with their assistance texts, the messages and
 // attributes each class of the tree registers (in registration order), the
-// help text and the reference texts.
+// values of each mode with their printout names and help words, the help
+// lines and the reference texts.
 //
 // The class set-up functions register from these tables, the constructors
 // declare their inlets and outlets from them and take their channel limits
-// from them, and the package generator writes the help patchers and
-// reference pages from the same tables, so none of these can drift apart.
+// from them, the objects find their ports by name (index_of) and check and
+// print their modes from them, "help" posts the text help.h makes of them,
+// and the package generator writes the help patchers, reference pages and
+// init file from the same tables, so none of these can drift apart.
 //
 // Everything here is constant data, usable by the module and by a program
 // built for the build machine alike: no framework or host header is needed.
