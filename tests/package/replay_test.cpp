@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -485,10 +484,9 @@ private:
         hostsim::clear_console();
         hostsim::send_box(t.obj, 0, tbtest::atoms("print"));
         double zone = NAN;
-        std::smatch mt;
-        const std::regex re("loop crossfade zone = (-?[0-9.]+)");
+        const std::string key = "loop crossfade zone = ";
         for (const auto &c : hostsim::console())
-            if (std::regex_search(c.text, mt, re)) zone = std::stod(mt[1]);
+            if (c.text.rfind(key, 0) == 0) zone = std::stod(c.text.substr(key.size()));
         hostsim::clear_console();
         if (gives)
             EXPECT_GT(zone, 0) << where << ": '" << m.text << "' says: " << said;
