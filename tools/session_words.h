@@ -4,6 +4,7 @@
 #ifndef TONBANK_TOOLS_SESSION_WORDS_H
 #define TONBANK_TOOLS_SESSION_WORDS_H
 
+#include "hostsim.h"
 #include "words.h"
 
 #include <cstdint>
@@ -19,6 +20,19 @@ double number(const Word &w, const char *what, bool nonfinite);
 bool flag(const Word &w, const char *what);
 // "ID:N", how transcripts name an outlet.
 std::string ref_text(const std::string &id, int index);
+
+// The transcript line of an outlet message: ID:N SELECTOR ATOM ...
+std::string message_text(const std::string &id, const hostsim::OutletMessage &m);
+
+// The parts of an outlet reference as dump and tap write it: ID, ID:N or
+// ID:N-M.  The ID runs to the last ':'; a '-' after the first character of
+// N starts M.
+struct OutletText {
+    std::string id, first, last;
+    bool indexed = false;  // ":N" written
+    bool ranged = false;   // "-M" written
+};
+OutletText split_outlet_ref(const std::string &text);
 
 // The largest frame and channel counts a script may give.
 constexpr int64_t max_frames = INT32_MAX;
