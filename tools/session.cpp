@@ -65,10 +65,12 @@ const std::vector<Session::Command> &Session::commands()
         {"buffer", "NAME FRAMES [CHANNELS]",
          "new zeroed buffer~ bound to NAME, replacing any of that name", 2, 3,
          &Session::c_buffer},
-        {"load", "NAME FILE", "buffer~ NAME holding a sound file's frames", 2, 2,
+        {"load", "NAME FILE [raw]",
+         "buffer~ NAME holding a sound file's frames (resampled to the host's "
+         "rate unless raw)", 2, 3,
          &Session::c_load},
-        {"save", "NAME FILE",
-         "write a buffer to a sound file (32-bit float WAV by default)", 2, 2,
+        {"save", "NAME FILE [16|24|32|float]",
+         "write a buffer to a sound file (32-bit float WAV by default)", 2, 3,
          &Session::c_save},
         {"resize", "NAME FRAMES [CHANNELS]",
          "reallocate a buffer, keeping what fits, zeroing the rest", 2, 3,
@@ -104,11 +106,11 @@ const std::vector<Session::Command> &Session::commands()
         {"dsp", "on|off", "build and start / stop the signal chain", 1, 1,
          &Session::c_dsp},
         {"run", "N | Ns | Nms",
-         "run N vectors, or at least N seconds / milliseconds", 1, 1,
+         "run N vectors, or N seconds / milliseconds (to the nearest frame)", 1, 1,
          &Session::c_run},
-        {"tap", "ID:N[-M] FILE|off",
+        {"tap", "ID:N[-M] FILE|off [16|24|32|float]",
          "record signal outlets N to M as the channels of a sound file", 2,
-         2, &Session::c_tap},
+         3, &Session::c_tap},
         {"dump", "ID:N", "print the last vector of signal outlet N", 1, 1,
          &Session::c_dump},
         {"enable", "ID 0|1", "disable (0) or enable (1) an object's signal "
@@ -243,12 +245,16 @@ Session::~Session()
 void Session::install_sinks()
 {
     hostsim::set_console_sink([this](const hostsim::ConsoleLine &l) {
+        // The banner of the module, under --quiet, is left out.
+        if (loading_ && options_.quiet && !l.error) return;
         print_line(l.text);
-        // Errors, and the report of a message no object method takes (a
-        // typo in a script), which the library posts as a plain line.
-        const bool bad = l.error ||
-                         l.text.find(": message unhandled - ") != std::string::npos;
-        if (bad && options_.strict && !strict_failed_.load()) {
+        // Errors, and the reports of a value or message refused: a warning,
+        // and under --strict the end of the run.
+        if (!reports_refusal(l.text, l.error)) return;
+        ++refusals_;
+        if (!options_.strict) {
+            ++warnings_;
+        } else if (!strict_failed_.load()) {
             std::lock_guard<std::mutex> lock(strict_mutex_);
             if (strict_error_.empty()) strict_error_ = l.text;
             strict_failed_.store(true);
@@ -265,7 +271,7 @@ void Session::install_sinks()
             if (creating_) creating_->push_back(m);
             return;
         }
-        if (options_.quiet) return;
+        if (options_.quiet && m.source != answering_) return;
         print_line(message_text(it->second, m));
     });
 }
@@ -359,30 +365,13 @@ void Session::forget(t_object *x)
             it = std::get<0>(*it) == x || std::get<2>(*it) == x
                      ? set->erase(it)
                      : std::next(it);
+    classes_.erase(x);
+    buffer_names_.erase(x);
     auto id = ids_.find(x);
     if (id != ids_.end()) {
         objects_.erase(id->second);
         ids_.erase(id);
     }
-}
-
-void Session::check_strict()
-{
-    if (!strict_failed_.load()) return;
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(strict_mutex_);
-        text = strict_error_;
-    }
-    throw ScriptError("the library reported an error (--strict): " + text, 3);
-}
-
-void Session::warn(const std::string &text) const
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "tonbank-run: %s:%lld: %s\n", script_.c_str(),
-                 static_cast<long long>(line_), text.c_str());
-    std::fflush(stderr);
 }
 
 void Session::check_atoms(size_t count) const

@@ -107,12 +107,18 @@ void Session::c_save(const std::vector<Word> &w)
                  ref_text(ids_.count(t.ports[0].first) ? ids_.at(t.ports[0].first) : "?",
                           t.ports[0].second) +
                  ") writes that file in this run");
+    const SampleFormat format = sample_format_word(w, 3);
     std::string reason;
     auto writer = open_sound_writer(w[2].text, b->b_nchans,
-                                    current_samplerate(), reason);
-    if (!writer || !writer->write(b->b_samples, b->b_frames, reason) ||
-        !writer->close(reason))
+                                    current_samplerate(), format, reason);
+    if (!writer) fail("cannot write sound file " + w[2].text + ": " + reason);
+    // Refused before a sample is written when the type cannot hold it all.
+    if (b->b_frames > writer->max_frames())
+        fail("cannot write sound file " + w[2].text + ": " +
+             writer->too_large_reason(b->b_frames));
+    if (!writer->write(b->b_samples, b->b_frames, reason) || !writer->close(reason))
         fail("cannot write sound file " + w[2].text + ": " + reason);
+    warn_of_written(*writer, w[2].text, b->b_nchans);
 }
 
 void Session::c_resize(const std::vector<Word> &w)

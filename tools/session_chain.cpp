@@ -82,7 +82,26 @@ void Session::start_chain()
     chain_running_ = true;
 }
 
-void Session::run_vectors(int64_t count)
+void Session::run_frames(int64_t frames)
+{
+    // The host runs whole vectors; frames a run does not ask for wait at the
+    // end of the last vector (ahead_) for the next run, and the taps hold
+    // them back until it asks for them.
+    const int vs = current_vectorsize();
+    int64_t vectors = 0;
+    const int64_t before = ahead_;
+    if (frames <= ahead_) {
+        ahead_ -= frames;
+    } else {
+        const int64_t need = frames - ahead_;
+        vectors = (need + vs - 1) / vs;
+        ahead_ = vectors * vs - need;
+    }
+    asked_seconds_ += static_cast<double>(frames) / current_samplerate();
+    run_vectors(vectors, frames, before);
+}
+
+void Session::run_vectors(int64_t count, int64_t frames, int64_t before)
 {
     // The inlets fed by sources, looked up once: nothing a run does between
     // its vectors (delivering queued output) changes the chain or the
@@ -113,9 +132,9 @@ void Session::run_vectors(int64_t count)
         }
     };
     Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
-    const double sr = chain_running_ ? chain_samplerate_ : samplerate_;
-    const int vs = chain_running_ ? chain_vectorsize_ : vectorsize_;
-    Progress progress(options_, static_cast<double>(count) * vs / sr);
+    const double sr = current_samplerate();
+    const int vs = current_vectorsize();
+    Progress progress(options_, static_cast<double>(frames) / sr);
     // Vectors run in batches that end where the main thread has something
     // to do (a clock armed, output or console lines to deliver), so that
     // between the vectors of one batch running the clocks and clearing the
@@ -126,43 +145,51 @@ void Session::run_vectors(int64_t count)
     for (int64_t v = 0; v < count;) {
         int64_t ran = 1;
         if (chain_running_) {
-            const int n = chain_vectorsize_;
             const long most =
                 static_cast<long>(taps_.empty() ? std::min(count - v, batch) : 1);
             ran = feeds.empty() ? hostsim::run_vectors(most, nullptr, nullptr)
                                 : hostsim::run_vectors(most, &Fill::run, &fill);
-            for (Tap &t : taps_) {
-                if (!t.writer) continue;
-                // Outlets side by side as the channels of one frame; an
-                // outlet that carries nothing (no chain through it) is
-                // silence.
-                const size_t chans = t.ports.size();
-                const int64_t room = static_cast<int64_t>(t.block.size() / chans);
-                if (t.block_frames + n > room) flush_tap(t);
-                if (n > room) t.block.resize(static_cast<size_t>(n) * chans);
-                double *frame0 = t.block.data() + t.block_frames * chans;
-                for (size_t c = 0; c < chans; ++c) {
-                    const double *out =
-                        hostsim::signal_output(t.ports[c].first, t.ports[c].second);
-                    for (int i = 0; i < n; ++i)
-                        frame0[static_cast<size_t>(i) * chans + c] = out ? out[i] : 0.0;
-                }
-                t.block_frames += n;
-            }
+            for (Tap &t : taps_) take_vector(t, 0);
         } else {
-            // No chain: the scheduler still advances.
             hostsim::advance_time(vectorsize_ * 1000.0 / samplerate_);
         }
+        // Between vectors the main thread delivers what they queued.
         hostsim::run_clocks();
         hostsim::clear_outlets();
         hostsim::clear_console();
-        const double step = vs / sr;
-        for (int64_t k = 0; k < ran; ++k) rendered_seconds_ += step;
         v += ran;
-        progress.update(static_cast<double>(v) * vs / sr);
+        progress.update(static_cast<double>(std::min(frames, before + v * vs)) / sr);
         check_strict();
     }
     progress.done();
+}
+
+void Session::take_vector(Tap &t, int64_t last)
+{
+    if (!t.writer) return;
+    // Outlets side by side as the channels of one frame; an outlet that
+    // carries nothing (no chain through it) is silence.  last > 0 takes only
+    // the last frames of the vector the outlets hold now.
+    const int n = chain_vectorsize_;
+    const int64_t take = last > 0 ? std::min<int64_t>(last, n) : n;
+    const size_t chans = t.ports.size();
+    const int64_t room = static_cast<int64_t>(t.block.size() / chans);
+    if (t.block_frames + take > room) flush_tap(t);
+    if (take > room) t.block.resize(static_cast<size_t>(take) * chans);
+    double *frame0 = t.block.data() + t.block_frames * chans;
+    for (size_t c = 0; c < chans; ++c) {
+        const double *out =
+            hostsim::signal_output(t.ports[c].first, t.ports[c].second);
+        for (int64_t i = 0; i < take; ++i)
+            frame0[static_cast<size_t>(i) * chans + c] = out ? out[n - take + i] : 0.0;
+    }
+    t.block_frames += take;
+}
+
+void Session::drop_ahead()
+{
+    for (Tap &t : taps_) t.block_frames -= std::min(t.block_frames, ahead_);
+    ahead_ = 0;
 }
 
 void Session::flush_tap(Tap &t)
@@ -171,10 +198,12 @@ void Session::flush_tap(Tap &t)
     std::string reason;
     const int64_t frames = t.block_frames;
     t.block_frames = 0;
+    t.written += frames;
     if (!t.writer->write(t.block.data(), frames, reason)) {
         // Given up: its temporary file goes, the target stays as it was.
         t.writer.reset();
-        fail("cannot write sound file " + t.file + ": " + reason);
+        fail("cannot write sound file " + t.file + " (tapped in " + t.opened_at +
+             "): " + reason);
     }
 }
 
@@ -195,11 +224,26 @@ void Session::end_taps(const std::function<bool(const Tap &)> &which)
 // tap is gone either way).
 void Session::close_tap(Tap &t)
 {
+    t.block_frames -= std::min(t.block_frames, ahead_);
     flush_tap(t);
     if (!t.writer) return;
     std::string reason;
     if (!t.writer->close(reason))
-        fail("cannot write sound file " + t.file + ": " + reason);
+        fail("cannot write sound file " + t.file + " (tapped in " + t.opened_at +
+             "): " + reason);
+    warn_of_written(*t.writer, t.file, static_cast<int>(t.ports.size()));
+}
+
+void Session::check_tap_sizes(int64_t frames) const
+{
+    for (const Tap &t : taps_) {
+        if (!t.writer) continue;
+        const int64_t held = t.written + t.block_frames - ahead_ + frames;
+        if (held > t.writer->max_frames())
+            fail("cannot write sound file " + t.file + " (tapped in " + t.opened_at +
+                 "): " + t.writer->too_large_reason(held) +
+                 "; nothing of this run was rendered");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -207,10 +251,12 @@ void Session::close_tap(Tap &t)
 
 void Session::c_dsp(const std::vector<Word> &w)
 {
+    if (!w[1].quoted && (w[1].text == "on" || w[1].text == "off")) drop_ahead();
     if (!w[1].quoted && w[1].text == "on") {
         chain_samplerate_ = samplerate_;
         chain_vectorsize_ = vectorsize_;
         start_chain();
+        check_buffer_names(nullptr);
     } else if (!w[1].quoted && w[1].text == "off") {
         if (hostsim::dsp_running()) hostsim::dsp_stop();
         chain_running_ = false;
@@ -227,34 +273,40 @@ void Session::c_run(const std::vector<Word> &w)
     NumberKind k = w[1].quoted ? NumberKind::none : classify_number(num);
     if (k == NumberKind::none || num[0] == '-')
         fail_usage("run");
-    int64_t vectors = 0;
-    const double vector_seconds = current_vectorsize() / current_samplerate();
-    if (scale == 0) {
-        if (k != NumberKind::integer || !parse_integer(num, vectors) ||
-            vectors < 0) {
-            if (k == NumberKind::integer && num[0] != '-')
-                fail("run " + t + " is longer than the limit of " +
-                     format_double(max_run_seconds) + " s of signal per run");
-            fail("run N needs a whole number of vectors, not " + t);
-        }
-    } else {
-        double seconds = parse_real(num) * scale;
-        double v = std::ceil(seconds / vector_seconds - 1e-9);
-        if (!std::isfinite(v) || v > 1e15)
-            fail("run " + t + " is longer than the limit of " +
-                 format_double(max_run_seconds) + " s of signal per run");
-        vectors = v > 0 ? static_cast<int64_t>(v) : 0;
-    }
-    const double seconds = static_cast<double>(vectors) * vector_seconds;
-    if (seconds > max_run_seconds)
+    int64_t frames = 0;
+    const double sr = current_samplerate();
+    const auto too_long = [&t]() {
         fail("run " + t + " is longer than the limit of " +
              format_double(max_run_seconds) + " s of signal per run");
-    if (options_.max_time > 0 && rendered_seconds_ + seconds > options_.max_time + 1e-9)
+    };
+    if (scale == 0) {
+        int64_t vectors = 0;
+        if (k != NumberKind::integer || !parse_integer(num, vectors) ||
+            vectors < 0) {
+            if (k == NumberKind::integer && num[0] != '-') too_long();
+            fail("run N needs a whole number of vectors, not " + t);
+        }
+        if (vectors > (int64_t(1) << 50) / current_vectorsize()) too_long();
+        frames = vectors * current_vectorsize();
+    } else {
+        // The nearest whole frame: 2s at 44100 Hz are 88200 frames.
+        const double f = std::nearbyint(parse_real(num) * scale * sr);
+        if (!std::isfinite(f) || f > 1e15) too_long();
+        frames = f > 0 ? static_cast<int64_t>(f) : 0;
+    }
+    const double seconds = static_cast<double>(frames) / sr;
+    if (seconds > max_run_seconds) too_long();
+    if (options_.max_time > 0 && asked_seconds_ + seconds > options_.max_time + 1e-9)
         fail("run " + t + " would pass --max-time " +
              format_double(options_.max_time) + " s (" +
-             format_double(rendered_seconds_) + " s rendered so far); nothing "
+             format_double(asked_seconds_) + " s rendered so far); nothing "
              "of it was rendered");
-    run_vectors(vectors);
+    check_tap_sizes(frames);
+    if (!chain_running_ && frames > 0)
+        warn_once("dsp off", "warning: run " + t + " with the signal chain off (`dsp on` "
+                           "was not given, or `dsp off` stopped it): nothing is "
+                           "rendered, only the scheduler time passes");
+    run_frames(frames);
 }
 
 void Session::c_tap(const std::vector<Word> &w)
@@ -305,10 +357,15 @@ void Session::c_tap(const std::vector<Word> &w)
     tap.ports = std::move(ports);
     tap.file = file;
     tap.identity = identity;
+    tap.opened_at = script_ + ":" + std::to_string(line_);
     tap.writer = open_sound_writer(file, static_cast<int>(tap.ports.size()),
-                                   current_samplerate(), reason);
+                                   current_samplerate(), sample_format_word(w, 3),
+                                   reason);
     if (!tap.writer) fail("cannot write sound file " + file + ": " + reason);
     tap.block.assign(static_cast<size_t>(tap_block_frames) * tap.ports.size(), 0.0);
+    // Frames the last vector rendered beyond what the runs asked for are
+    // the tap's first: the next run starts with them.
+    if (chain_running_ && ahead_ > 0) take_vector(tap, ahead_);
     taps_.push_back(std::move(tap));
 }
 

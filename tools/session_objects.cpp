@@ -55,15 +55,17 @@ void Session::c_new(const std::vector<Word> &w)
     }
     objects_[id] = x;
     ids_[x] = id;
+    classes_[x] = w[2].text;
+    note_buffer_name(x, w, 3, true);
     if (watching_) {
         auto read = watched_.find(id);
         if (read != watched_.end())
             for (int o : read->second) hostsim::watch_output(x, o);
     }
-    if (options_.quiet) return;
-    for (const hostsim::OutletMessage &m : sent) {
-        if (m.source == x) print_line(message_text(id, m));
-    }
+    if (!options_.quiet)
+        for (const hostsim::OutletMessage &m : sent)
+            if (m.source == x) print_line(message_text(id, m));
+    check_mode_values(x, w, 3, true);
 }
 
 void Session::c_free(const std::vector<Word> &w)
@@ -80,9 +82,25 @@ void Session::c_send(const std::vector<Word> &w)
     Ref r = object_ref(w[1]);
     if (r.index >= hostsim::inlet_count(r.object))
         fail(r.id + " has no inlet " + std::to_string(r.index));
-    // A leading word that is no number is the selector, not an atom.
-    check_atoms(w.size() - 2 - (word_atom(w[2]).a_type == A_SYM ? 1 : 0));
-    hostsim::send_box(r.object, r.index, word_atoms(w, 2));
+    // Commas split the words into messages sent one after the other, as in
+    // a message box.
+    for (const std::vector<Word> &m : split_at_commas(w, 2)) {
+        if (m.size() == 2) continue;  // nothing between two commas
+        // A leading word that is no number is the selector, not an atom.
+        check_atoms(m.size() - 2 - (word_atom(m[2]).a_type == A_SYM ? 1 : 0));
+        const bool selector = !m[2].quoted && word_atom(m[2]).a_type == A_SYM;
+        const std::string sel = selector ? m[2].text : std::string();
+        const int64_t refused = refusals_.load();
+        // The answer to a get... query is printed even under --quiet.
+        answering_ = sel.compare(0, 3, "get") == 0 ? r.object : nullptr;
+        hostsim::send_box(r.object, r.index, word_atoms(m, 2));
+        answering_ = nullptr;
+        note_buffer_name(r.object, m, 2, false);
+        // A value the object refused has been reported by the object.
+        if (r.index == 0 && refusals_.load() == refused) check_mode_values(r.object, m, 2, false);
+        if (r.index == 0 && (sel == "start" || sel == "bang")) check_buffer_names(r.object);
+        check_strict();
+    }
 }
 
 void Session::c_sig(const std::vector<Word> &w)

@@ -5,6 +5,7 @@
 #define TONBANK_TOOLS_SESSION_WORDS_H
 
 #include "hostsim.h"
+#include "soundfile.h"
 #include "words.h"
 
 #include <cstdint>
@@ -23,6 +24,14 @@ std::string ref_text(const std::string &id, int index);
 
 // The transcript line of an outlet message: ID:N SELECTOR ATOM ...
 std::string message_text(const std::string &id, const hostsim::OutletMessage &m);
+
+// The optional sample format word of save and tap at w[at] (16, 24, 32,
+// float); the type's own when there is none.
+SampleFormat sample_format_word(const std::vector<Word> &w, size_t at);
+
+// True for a console line by which the library reports a refused or
+// unknown value or message (error reports included).  Any thread.
+bool reports_refusal(const std::string &text, bool error);
 
 // The parts of an outlet reference as dump and tap write it: ID, ID:N or
 // ID:N-M.  The ID runs to the last ':'; a '-' after the first character of

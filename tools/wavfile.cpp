@@ -55,14 +55,11 @@ public:
             remove_quietly(temp_);
         }
     }
-    bool start(std::string &reason) { return header(reason); }
-    bool write(const float *s, int64_t frames, std::string &reason) override
+    bool start(std::string &reason)
     {
-        return put(s, frames, reason);
-    }
-    bool write(const double *s, int64_t frames, std::string &reason) override
-    {
-        return put(s, frames, reason);
+        set_format(channels_, true, static_cast<int64_t>(max_data / (4u * channels_)),
+                   "a WAV file of this build (2 GiB; it writes no RF64)");
+        return header(reason);
     }
     bool close(std::string &reason) override
     {
@@ -76,9 +73,19 @@ public:
         return finish_replacement(ok, temp_, target_, reason);
     }
 
+protected:
+    bool put(const float *s, int64_t frames, std::string &reason) override
+    {
+        return put_samples(s, frames, reason);
+    }
+    bool put(const double *s, int64_t frames, std::string &reason) override
+    {
+        return put_samples(s, frames, reason);
+    }
+
 private:
     template <typename T>
-    bool put(const T *s, int64_t frames, std::string &reason)
+    bool put_samples(const T *s, int64_t frames, std::string &reason)
     {
         if (!file_ || frames <= 0) return true;
         const uint64_t bytes = uint64_t(frames) * channels_ * 4;

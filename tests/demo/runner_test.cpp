@@ -302,8 +302,9 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     Result quiet = runner(d, script, "--quiet");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("lp:"), std::string::npos) << quiet.out;
-    for (const char *kept : {"made\n", "b[0] 0\n", "end\n", "tonbank objects"})
+    for (const char *kept : {"made\n", "b[0] 0\n", "end\n"})
         EXPECT_NE(quiet.out.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(quiet.out.find("tonbank objects"), std::string::npos) << "no banner";
     EXPECT_NE(quiet.out.find("message unhandled"), std::string::npos) << "console reports stay";
 
     Result strict = runner(d, script, "--strict");
@@ -315,7 +316,8 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     EXPECT_EQ(progress.status, 0);
     EXPECT_NE(progress.err.find("rendered 0.100 s of 0.100 s (100%)"), std::string::npos)
         << progress.err;
-    EXPECT_EQ(quiet.err, "") << "no progress line unless asked or on a terminal";
+    EXPECT_EQ(quiet.err, "tonbank-run: 1 warning; run with --strict to stop at the first\n")
+        << "no progress line unless asked or on a terminal";
 }
 
 TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)
