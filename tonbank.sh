@@ -13,7 +13,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 preset="${TONBANK_PRESET:-default}"
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev libsndfile1-dev sox libsox-fmt-all opus-tools)
+          libbenchmark-dev libsndfile1-dev libsoxr-dev sox libsox-fmt-all
+          opus-tools)
 
 install_missing() {
     local missing=()

@@ -97,7 +97,7 @@ const std::vector<Session::Command> &Session::commands()
          &Session::c_send},
         {"sig", "ID[:N] SOURCE",
          "feed signal inlet N: V | seq V ... | ramp START STEP | "
-         "line START END DURATION | sine HZ [AMP] | file FILE [CHANNEL] | off",
+         "line START END DURATION | sine HZ [AMP] | file FILE [CHANNEL] [raw] | off",
          2, many, &Session::c_sig},
         {"connect", "A:N B:M", "connect outlet N of A to inlet M of B", 2, 2,
          &Session::c_connect},
@@ -205,15 +205,47 @@ OutletText split_outlet_ref(const std::string &text)
 
 namespace {
 
+// Where a line's bytes are no text: a NUL byte, or a sequence that is not
+// UTF-8 (overlong forms, surrogates and code points past U+10FFFF
+// included); empty for a good line.
+std::string text_fault(const std::string &line)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    const size_t n = line.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c == 0) return "a NUL byte at column " + std::to_string(i + 1);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3
+                                  : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (p[i + k] & 0x3F);
+        }
+        if (ok)
+            ok = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) &&
+                 !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+                 !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok)
+            return "bytes that are not UTF-8 text at column " + std::to_string(i + 1);
+        i += len;
+    }
+    return std::string();
+}
+
 // Reads the next line of a script that holds a command, skipping blank and
 // comment lines; line_no counts every line read.  A byte-order mark at the
-// start, as some editors write, is not part of the text.
-bool next_script_line(std::istream &in, std::string &line, int64_t &line_no)
+// start, as some editors write, is not part of the text.  A line that is
+// no text (fault set) is returned whatever it holds.
+bool next_script_line(std::istream &in, std::string &line, int64_t &line_no,
+                      std::string &fault)
 {
     while (std::getline(in, line)) {
         if (++line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);
-        if (!is_comment_or_blank(line)) return true;
+        fault = text_fault(line);
+        if (!fault.empty() || !is_comment_or_blank(line)) return true;
     }
     return false;
 }
@@ -288,8 +320,9 @@ void Session::scan_reads(std::istream &in, Reads &reads)
     std::string line, reason;
     std::vector<Word> words;
     int64_t line_no = 0;
-    while (next_script_line(in, line, line_no)) {
-        if (!split_words(line, words, reason) || words.size() < 2 || words[0].quoted ||
+    std::string fault;
+    while (next_script_line(in, line, line_no, fault)) {
+        if (!fault.empty() || !split_words(line, words, reason) || words.size() < 2 || words[0].quoted ||
             (words[0].text != "dump" && words[0].text != "tap"))
             continue;
         // ID, ID:N or ID:N-M; anything else read loosely: every outlet of
@@ -397,10 +430,12 @@ int Session::run_script(std::istream &in, const std::string &name)
                      static_cast<long long>(line_no), reason.c_str());
         std::fflush(stderr);
     };
-    while (next_script_line(in, line, line_no)) {
+    std::string fault;
+    while (next_script_line(in, line, line_no, fault)) {
         line_ = line_no;
         try {
             std::string reason;
+            if (!fault.empty()) fail("the line holds " + fault);
             if (!split_words(line, words, reason)) fail(reason);
             execute(words);
             check_strict();

@@ -173,7 +173,7 @@ private:
     void check_atoms(size_t count) const;
     t_buffer *make_buffer(const std::string &name, int64_t frames,
                           int64_t channels, bool resize);
-    SoundData read_for_script(const std::string &file);
+    SoundData read_for_script(const std::string &file, bool raw);
     void check_samples(int64_t frames, int64_t channels,
                        const std::string &what) const;
     double current_samplerate() const;

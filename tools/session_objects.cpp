@@ -143,10 +143,13 @@ void Session::c_sig(const std::vector<Word> &w)
         s.a = number(w[3], "frequency", false);
         s.b = args > 1 ? number(w[4], "amplitude", false) : 1.0;
     } else if (kind == "file") {
-        if (args < 1 || args > 2) usage("file FILE [CHANNEL]");
+        // FILE [CHANNEL] [raw]
+        const bool raw = args > 1 && !w.back().quoted && w.back().text == "raw";
+        if (raw) --args;
+        if (args < 1 || args > 2) usage("file FILE [CHANNEL] [raw]");
         if (!have_soundfile_support()) fail(no_soundfile_support_text());
         int64_t chan = args > 1 ? whole(w[4], "channel", 1, max_channels) : 1;
-        SoundData data = read_for_script(w[3].text);
+        SoundData data = read_for_script(w[3].text, raw);
         if (chan > data.channels)
             fail(w[3].text + " has " + std::to_string(data.channels) +
                  " channel" + (data.channels == 1 ? "" : "s"));
@@ -162,7 +165,7 @@ void Session::c_sig(const std::vector<Word> &w)
     } else {
         if (args != 0) usage("V | seq V ... | ramp START STEP | "
                              "line START END DURATION | sine HZ [AMP] | "
-                             "file FILE [CHANNEL] | off");
+                             "file FILE [CHANNEL] [raw] | off");
         s.kind = SignalSource::constant;
         s.a = number(w[2], "signal value", true);
     }
