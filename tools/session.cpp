@@ -129,6 +129,9 @@ const std::vector<Session::Command> &Session::commands()
          2, many, &Session::c_plot},
         {"pwd", "", "print the directory relative file names start from",
          0, 0, &Session::c_pwd},
+        {"log", "FILE|off",
+         "write what objects send from their outlets to FILE instead", 1, 1,
+         &Session::c_log},
     };
     return table;
 }
@@ -304,7 +307,7 @@ void Session::install_sinks()
             return;
         }
         if (options_.quiet && m.source != answering_) return;
-        print_line(message_text(it->second, m));
+        print_outlet(message_text(it->second, m));
     });
 }
 
@@ -492,6 +495,8 @@ bool Session::finish(std::string &reason)
         }
     }
     sources_.clear();
+    // What the objects send while they go still reaches the log.
+    std::string log_reason;
     if (hostsim::dsp_running()) hostsim::dsp_stop();
     chain_running_ = false;
     for (t_object *x : hostsim::objects()) {
@@ -504,6 +509,10 @@ bool Session::finish(std::string &reason)
     ids_.clear();
     links_.clear();
     signal_links_.clear();
+    if (!close_log(log_reason) && ok) {
+        reason = log_reason;
+        ok = false;
+    }
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <istream>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -209,6 +210,13 @@ private:
     void c_echo(const std::vector<Word> &);
     void c_plot(const std::vector<Word> &);
     void c_pwd(const std::vector<Word> &);
+    void c_log(const std::vector<Word> &);
+
+    // An outlet message's line: to the log file while one is open, else to
+    // the transcript.
+    void print_outlet(const std::string &text);
+    // Puts the log file in place; false with a reason.
+    bool close_log(std::string &reason);
 
     // The atoms an object sends from its attribute outlet when asked for
     // the attribute ("getNAME"); empty when it sends nothing.  What it
@@ -248,6 +256,12 @@ private:
     // answer to a get... query.
     t_object *answering_ = nullptr;
     bool loading_ = false;
+
+    // The file what objects send goes to (`log FILE`), written under a
+    // temporary name until it is closed.
+    std::FILE *log_ = nullptr;
+    std::string log_file_, log_temp_;
+    bool log_failed_ = false;
 
     RunOptions options_;
     // Signal time the runs asked for so far, and the frames the last vector

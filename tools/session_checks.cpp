@@ -120,7 +120,11 @@ void Session::check_strict()
         std::lock_guard<std::mutex> lock(strict_mutex_);
         text = strict_error_;
     }
-    throw ScriptError("the library reported an error (--strict): " + text, 3);
+    const bool error = text.compare(0, 7, "error: ") == 0;
+    throw ScriptError(std::string(error ? "the library reported an error"
+                                        : "the library refused a value or message") +
+                          " (--strict): " + text,
+                      3);
 }
 
 void Session::warn(const std::string &text)

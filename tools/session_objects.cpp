@@ -1,12 +1,15 @@
 // The object commands of a script: sr, vs, new, free, send, sig, connect,
-// disconnect, assist, loadbang, tick, echo (main thread).
+// disconnect, assist, loadbang, tick, echo, log (main thread).
 #include "session.h"
 #include "session_words.h"
 
 #include "numfmt.h"
+#include "replacefile.h"
 #include "soundfile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace tbrun {
 
@@ -64,7 +67,7 @@ void Session::c_new(const std::vector<Word> &w)
     }
     if (!options_.quiet)
         for (const hostsim::OutletMessage &m : sent)
-            if (m.source == x) print_line(message_text(id, m));
+            if (m.source == x) print_outlet(message_text(id, m));
     check_mode_values(x, w, 3, true);
 }
 
@@ -245,6 +248,46 @@ void Session::c_echo(const std::vector<Word> &w)
         text += format_atom(word_atom(w[i]));
     }
     print_line(text);
+}
+
+void Session::print_outlet(const std::string &text)
+{
+    if (!log_) {
+        print_line(text);
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), log_) != text.size() ||
+        std::fputc('\n', log_) == EOF)
+        log_failed_ = true;
+}
+
+bool Session::close_log(std::string &reason)
+{
+    if (!log_) return true;
+    bool ok = !log_failed_ && std::fflush(log_) == 0;
+    if (!ok) reason = std::strerror(errno);
+    if (std::fclose(log_) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    log_ = nullptr;
+    log_failed_ = false;
+    if (finish_replacement(ok, log_temp_, log_file_, reason)) return true;
+    reason = "cannot write log file " + log_file_ + ": " + reason;
+    return false;
+}
+
+void Session::c_log(const std::vector<Word> &w)
+{
+    std::string reason;
+    if (!close_log(reason)) fail(reason);
+    if (!w[1].quoted && w[1].text == "off") return;
+    if (!usable_target(w[1].text, reason))
+        fail("cannot write log file " + w[1].text + ": " + reason);
+    log_file_ = link_target(w[1].text);
+    log_temp_ = temporary_name_for(log_file_);
+    log_ = std::fopen(log_temp_.c_str(), "wb");
+    if (!log_) fail("cannot write log file " + w[1].text + ": " + std::strerror(errno));
 }
 
 }  // namespace tbrun
