@@ -23,6 +23,10 @@ bool resample(SoundData &data, double rate, int64_t max_samples,
         reason = "no sample rate to convert from";
         return false;
     }
+    if (data.frames == 0) {
+        data.samplerate = rate;
+        return true;
+    }
     const double out_frames = std::nearbyint(static_cast<double>(data.frames) *
                                              rate / data.samplerate);
     if (out_frames * data.channels > static_cast<double>(max_samples)) {
