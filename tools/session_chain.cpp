@@ -20,10 +20,6 @@ namespace {
 // A tap writes this many frames at a time.
 const int64_t tap_block_frames = 16384;
 
-}  // namespace
-
-namespace {
-
 // The progress line of a long run on standard error: redrawn in place on a
 // terminal (and wiped at the end), one line per update otherwise, at most
 // twice a second.
