@@ -305,7 +305,7 @@ int main(int argc, char **argv)
     if (!session.finish(reason)) {
         std::fflush(stdout);
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
-        if (status == 0) status = 2;
+        if (status == 0) status = session.finish_status() ? session.finish_status() : 2;
     }
     const std::string summary = session.warning_summary();
     if (!summary.empty()) {

@@ -490,7 +490,12 @@ bool Session::finish(std::string &reason)
         try {
             close_tap(t);
         } catch (const ScriptError &e) {
-            if (ok) reason = e.what();
+            if (ok) {
+                reason = (script_.empty() ? std::string()
+                                          : script_ + ":" + std::to_string(line_) + ": ") +
+                         e.what();
+                finish_status_ = e.status;
+            }
             ok = false;
         }
     }
@@ -511,6 +516,7 @@ bool Session::finish(std::string &reason)
     signal_links_.clear();
     if (!close_log(log_reason) && ok) {
         reason = log_reason;
+        finish_status_ = 2;
         ok = false;
     }
     return ok;

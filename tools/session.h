@@ -102,8 +102,12 @@ public:
     void execute(const std::vector<Word> &words);
 
     // End of the run: closes the taps, stops the chain, destroys the objects
-    // and buffers.  False with a reason when a tap file cannot be finished.
+    // and buffers.  False with a reason ("SCRIPT:LINE: ..." of the last line
+    // run) when a tap or log file cannot be finished, or when what a tap
+    // file calls for is a warning under --strict; finish_status() is then
+    // the exit status it calls for (2, or 3).
     bool finish(std::string &reason);
+    int finish_status() const { return finish_status_; }
 
     struct Command;
     static const std::vector<Command> &commands();
@@ -256,6 +260,7 @@ private:
     // answer to a get... query.
     t_object *answering_ = nullptr;
     bool loading_ = false;
+    int finish_status_ = 0;
 
     // The file what objects send goes to (`log FILE`), written under a
     // temporary name until it is closed.

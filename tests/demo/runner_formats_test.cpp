@@ -140,6 +140,13 @@ TEST(SampleFormats, NanAndInfinityBecomeZeroWithOneWarningWhereTheFormatHasNoRoo
         EXPECT_NE(back.out.find("c[40] 0.25\nc[41] 0\nc[42] 0\nc[43] 0\n"), std::string::npos)
             << back.out;
     }
+    // The warning of a tap closed at the end of the run ends a strict run
+    // too, with the last line.
+    Result strict = runner(d, head + cases[2].lines + "\n", "--strict");
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_EQ(strict.err.rfind("tonbank-run: s.tb:9: warning: tap.flac cannot hold NaN", 0), 0u)
+        << strict.err;
+
     // A float file keeps them.
     Result f = runner(d, head + "save b float.wav\nload c float.wav\npeek c 41 3\n");
     EXPECT_EQ(f.err, "");
