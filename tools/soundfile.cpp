@@ -151,15 +151,14 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
         reason = "this build of tonbank-run writes only WAV files (.wav)";
         return nullptr;
     }
-    if (format != SampleFormat::standard && format != SampleFormat::float32) {
-        reason = "this build of tonbank-run writes WAV files in 32-bit float "
-                 "only (it was built without libsndfile)";
-        return nullptr;
-    }
+    const int bits = format == SampleFormat::pcm16   ? 16
+                     : format == SampleFormat::pcm24 ? 24
+                     : format == SampleFormat::pcm32 ? 32
+                                                     : 0;
     if (!usable_target(path, reason)) return nullptr;
     const std::string target = link_target(path);
     return open_wav_writer(temporary_name_for(target), target, channels,
-                           samplerate, reason);
+                           samplerate, reason, bits);
 }
 
 #else

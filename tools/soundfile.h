@@ -39,8 +39,8 @@ std::string writable_extensions();
 
 // The sample format a file is written in: the type's own (32-bit float,
 // FLAC 24-bit), or 16-, 24-, 32-bit integers or 32-bit floats.  Integers
-// are rounded to the nearest step, without dither; samples beyond full
-// scale are clipped.
+// are libsndfile's: rounded at 32 bits, the lower bytes cut off for 16 and
+// 24, without dither; samples beyond full scale are clipped.
 enum class SampleFormat { standard, pcm16, pcm24, pcm32, float32 };
 
 // Reads the words "16", "24", "32" and "float"; false for any other.
