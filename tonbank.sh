@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 machine to a running tonbank:
-#   ./tonbank.sh demo [ARGS ...]  installs what is missing, builds, and runs
+#   ./tonbank.sh demo [ARGS ...]  installs what is missing, builds the runner
+#                                 and the module, and runs
 #                                 tonbank-run (its bundled demo unless ARGS
 #                                 name scripts or options)
 #   ./tonbank.sh test             installs what is missing, builds, and runs
@@ -13,7 +14,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 preset="${TONBANK_PRESET:-default}"
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev libsndfile1-dev sox libsox-fmt-all opus-tools)
+          libbenchmark-dev libsndfile1-dev libsoxr-dev sox libsox-fmt-all
+          opus-tools)
 
 install_missing() {
     local missing=()
@@ -37,12 +39,16 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
+# build [TARGET ...]: everything, or only the targets named (and what
+# they need).
 build() {
     install_missing
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
     # Presets are found in the current directory; scripts given to the demo
     # stay relative to the caller's.
     (cd "$here" && cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset")
+        cmake --build --preset "$preset" "${targets[@]}")
 }
 
 bindir() {
@@ -56,7 +62,8 @@ cmd="${1:-demo}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
     demo)
-        build >&2
+        # The runner and the module it loads, not the tests.
+        build tonbank-run >&2
         exec "$(bindir)/tonbank-run" "$@"
         ;;
     test)

@@ -60,11 +60,17 @@ void print_help()
         "  --vs N                      signal vector size (default 64)\n"
         "  --module FILE               library module to load (default: the one\n"
         "                              beside tonbank-run)\n"
-        "  --quiet                     do not print what objects send from their\n"
-        "                              control outlets (console reports and the\n"
+        "  --quiet                     no banner, and nothing of what objects send\n"
+        "                              from their control outlets but the answers\n"
+        "                              to get... queries (console reports and the\n"
         "                              output of peek, info, dump, echo stay)\n"
-        "  --strict                    an error the library reports ends the run\n"
-        "                              with status 3, naming the script line\n"
+        "  --strict                    the first warning ends the run with status\n"
+        "                              3, naming the script line: a value or\n"
+        "                              message the library refused, a mode value\n"
+        "                              that names no mode, a buffer name that\n"
+        "                              names no buffer~, a run with dsp off, a\n"
+        "                              sample written as 0; without it a run\n"
+        "                              with warnings ends with their count\n"
         "  --progress                  show the progress of each run on standard\n"
         "                              error (shown anyway when it is a terminal)\n"
         "  --max-samples N             the largest buffer or sound file, in\n"
@@ -74,9 +80,11 @@ void print_help()
         "  -h, --help                  print this help and exit\n"
         "  --version                   print the version and exit\n"
         "\n"
-        "Script lines: a command and its words; \"...\" is one word; a line\n"
-        "starting with '# ' is a comment.  ID[:N] is inlet or outlet N\n"
-        "(default 0) of the object created as ID.\n"
+        "Script lines: a command and its words; \"...\" is one word; a word\n"
+        "starting with '#' begins a comment that runs to the end of the line.\n"
+        "ID[:N] is inlet or outlet N (default 0) of the object created as ID.\n"
+        "In send, commas split the words into messages sent one after the\n"
+        "other, as in a message box: send lp min 250, max 750\n"
         "\n"
         "Commands:\n";
     text += tbrun::command_help();
@@ -88,8 +96,16 @@ void print_help()
         "     object, inlet, outlet or buffer; a file that cannot be read or\n"
         "     written), a bad option, or no loadable module; the run stops and\n"
         "     standard error says: tonbank-run: SCRIPT:LINE: reason\n"
-        "  3  under --strict: the library reported an error (the line that\n"
-        "     caused it is named the same way)\n"
+        "  3  under --strict: the first warning, or an error the library\n"
+        "     reported (the line that caused it is named the same way)\n"
+        "\n"
+        "Sound files: save and tap take a sample format after the file name:\n"
+        "16, 24 or 32 (integers, as libsndfile makes them, no dither, overs\n"
+        "clipped) or\n"
+        "float; NaN and infinity become 0 where the format has no room for\n"
+        "them, with a warning.  A .wav file becomes RF64 past 4 GiB.  load\n"
+        "resamples a file at another rate to the host's (load NAME FILE raw\n"
+        "takes its samples as they are).\n"
         "\n"
         "Limits: sample rates from 1 to 10000000 Hz; one run line at most 86400 s\n"
         "(24 hours) of signal; a message at most 32767 atoms.\n"
@@ -214,7 +230,10 @@ int main(int argc, char **argv)
     session.install_sinks();
 
     std::string reason;
-    if (!tbrun::load_module(module, reason)) {
+    session.set_loading(true);
+    const bool loaded = tbrun::load_module(module, reason);
+    session.set_loading(false);
+    if (!loaded) {
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
         return 2;
     }
@@ -287,7 +306,12 @@ int main(int argc, char **argv)
     if (!session.finish(reason)) {
         std::fflush(stdout);
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
-        if (status == 0) status = 2;
+        if (status == 0) status = session.finish_status() ? session.finish_status() : 2;
+    }
+    const std::string summary = session.warning_summary();
+    if (!summary.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tonbank-run: %s\n", summary.c_str());
     }
     hostsim::set_outlet_sink(nullptr);
     hostsim::set_console_sink(nullptr);

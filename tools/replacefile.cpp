@@ -85,10 +85,25 @@ bool usable_target(const std::string &path, std::string &reason)
     return true;
 }
 
-bool write_whole_file(const std::string &path, const std::string &data,
+std::string link_target(const std::string &path)
+{
+    fs::path p(path);
+    // A bounded number of links, as the system itself follows.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) break;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+bool write_whole_file(const std::string &given, const std::string &data,
                       std::string &reason)
 {
-    if (!usable_target(path, reason)) return false;
+    if (!usable_target(given, reason)) return false;
+    const std::string path = link_target(given);
     const std::string temp = temporary_name_for(path);
     std::FILE *f = std::fopen(temp.c_str(), "wb");
     if (!f) {

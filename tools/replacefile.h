@@ -31,6 +31,12 @@ bool finish_replacement(bool ok, const std::string &temp,
 // reason otherwise.
 bool usable_target(const std::string &path, std::string &reason);
 
+// The file a path names once symbolic links are followed (the path itself
+// when it is no link): a writer replaces that file, so that the link stays
+// and points at the new content.  A link whose target does not exist
+// yet names that target.
+std::string link_target(const std::string &path);
+
 // Writes data to path through a temporary file; false with a reason.
 bool write_whole_file(const std::string &path, const std::string &data,
                       std::string &reason);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <istream>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -46,8 +47,9 @@ std::string command_help();
 
 // What the command line sets beyond sample rate and vector size.
 struct RunOptions {
-    bool quiet = false;     // control-outlet messages are not printed
-    bool strict = false;    // a library error line ends the run (status 3)
+    bool quiet = false;     // no banner, no control-outlet messages but
+                            // the answers to get... queries
+    bool strict = false;    // the first warning ends the run (status 3)
     bool progress = false;  // progress of long runs on standard error
     bool progress_terminal = false;  // ... redrawn in place (a terminal)
     int64_t max_samples = int64_t(1) << 28;  // largest buffer, in samples
@@ -71,6 +73,14 @@ public:
     // Routes the host's console lines and outlet messages to the transcript.
     void install_sinks();
 
+    // While set, console lines that are no error (the library's banner)
+    // are left out under --quiet.  Main thread, around loading the module.
+    void set_loading(bool loading) { loading_ = loading; }
+
+    // The line that ends a plain run with warnings ("3 warnings; run with
+    // --strict to stop at the first"); empty when there were none.
+    std::string warning_summary() const;
+
     // The outlets the scripts read with dump or tap, by object ID (outlet
     // -1: every outlet of it): from now on only these count as read by the
     // host, so an object may leave a signal outlet that nothing reads
@@ -92,8 +102,12 @@ public:
     void execute(const std::vector<Word> &words);
 
     // End of the run: closes the taps, stops the chain, destroys the objects
-    // and buffers.  False with a reason when a tap file cannot be finished.
+    // and buffers.  False with a reason ("SCRIPT:LINE: ..." of the last line
+    // run) when a tap or log file cannot be finished, or when what a tap
+    // file calls for is a warning under --strict; finish_status() is then
+    // the exit status it calls for (2, or 3).
     bool finish(std::string &reason);
+    int finish_status() const { return finish_status_; }
 
     struct Command;
     static const std::vector<Command> &commands();
@@ -119,23 +133,52 @@ private:
         std::unique_ptr<SoundWriter> writer;
         std::vector<double> block;  // interleaved frames not yet written
         int64_t block_frames = 0;
+        int64_t written = 0;        // frames handed to the writer
+        std::string opened_at;      // "SCRIPT:LINE" of its tap line
     };
 
     Ref object_ref(const Word &w) const;
     t_buffer *find_buffer(const Word &w) const;
     void forget(t_object *x);
     void start_chain();
-    void run_vectors(int64_t count);
+    // Runs the chain for that many frames (whole vectors; see ahead_).
+    void run_frames(int64_t frames);
+    void run_vectors(int64_t count, int64_t frames, int64_t before);
+    // Appends the vector the tap's outlets carry (its last `last` frames
+    // only, when above 0) to the tap's block.
+    void take_vector(Tap &t, int64_t last);
+    // Forgets the frames rendered ahead (the chain stops or restarts).
+    void drop_ahead();
+    // Refuses a run after which a tap would hold more than its file can.
+    void check_tap_sizes(int64_t frames) const;
     void flush_tap(Tap &t);
     void close_tap(Tap &t);
     // Ends (and closes) every tap that `which` picks, in order.
     void end_taps(const std::function<bool(const Tap &)> &which);
     void check_strict();
-    void warn(const std::string &text) const;
+    // "tonbank-run: SCRIPT:LINE: TEXT" on standard error.  A text that
+    // starts with "warning: " counts as a warning, and under --strict ends
+    // the run instead (status 3).
+    void warn(const std::string &text);
+    // The same, once per key in a session.
+    void warn_once(const std::string &key, const std::string &text);
+    // Warnings about what a line sends or creates: a mode value the object
+    // takes but that is none of its modes.
+    void check_mode_values(t_object *x, const std::vector<Word> &w, size_t from,
+                           bool creation);
+    // Records the buffer name an object is given (creation arguments, set,
+    // buffer) and warns, at `dsp on` and `start`, of names that name nothing.
+    void note_buffer_name(t_object *x, const std::vector<Word> &w, size_t from,
+                          bool creation);
+    void check_buffer_names(t_object *only);
+    // After a file is written: the warnings its type calls for (channel 6
+    // of Vorbis and Opus, NaN and infinity written as 0).
+    void warn_of_written(const SoundWriter &writer, const std::string &file,
+                         int channels);
     void check_atoms(size_t count) const;
     t_buffer *make_buffer(const std::string &name, int64_t frames,
                           int64_t channels, bool resize);
-    SoundData read_for_script(const std::string &file);
+    SoundData read_for_script(const std::string &file, bool raw);
     void check_samples(int64_t frames, int64_t channels,
                        const std::string &what) const;
     double current_samplerate() const;
@@ -171,6 +214,13 @@ private:
     void c_echo(const std::vector<Word> &);
     void c_plot(const std::vector<Word> &);
     void c_pwd(const std::vector<Word> &);
+    void c_log(const std::vector<Word> &);
+
+    // An outlet message's line: to the log file while one is open, else to
+    // the transcript.
+    void print_outlet(const std::string &text);
+    // Puts the log file in place; false with a reason.
+    bool close_log(std::string &reason);
 
     // The atoms an object sends from its attribute outlet when asked for
     // the attribute ("getNAME"); empty when it sends nothing.  What it
@@ -202,8 +252,33 @@ private:
     // send (the new one among them) is kept here to print under its ID.
     std::vector<hostsim::OutletMessage> *creating_ = nullptr;
 
+    // Per object: its class and the buffer name it was last given.
+    std::map<t_object *, std::string> classes_;
+    std::map<t_object *, std::string> buffer_names_;
+
+    // While set, what this object sends is printed even under --quiet: the
+    // answer to a get... query.
+    t_object *answering_ = nullptr;
+    bool loading_ = false;
+    int finish_status_ = 0;
+
+    // The file what objects send goes to (`log FILE`), written under a
+    // temporary name until it is closed.
+    std::FILE *log_ = nullptr;
+    std::string log_file_, log_temp_;
+    bool log_failed_ = false;
+
     RunOptions options_;
-    double rendered_seconds_ = 0;  // signal time rendered so far
+    // Signal time the runs asked for so far, and the frames the last vector
+    // rendered beyond what was asked (less than one vector): a later run
+    // takes them first, and taps hold them back until then.
+    double asked_seconds_ = 0;
+    int64_t ahead_ = 0;
+    // Warnings given (the runner's own and the library's console lines
+    // that report a refused value), and the keys of those given once.
+    std::atomic<int64_t> warnings_{0};
+    std::set<std::string> warned_;
+    std::atomic<int64_t> refusals_{0};  // refusal lines the library posted
     std::string script_;           // the script and line being carried out
     int64_t line_ = 0;
     // The first library error line posted (any thread) under --strict.

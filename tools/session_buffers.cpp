@@ -5,6 +5,7 @@
 
 #include "numfmt.h"
 #include "replacefile.h"
+#include "resample.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,10 +51,11 @@ void Session::c_buffer(const std::vector<Word> &w)
 namespace {
 
 // Reads a sound file for the script, saying on standard error what a user
-// should know: a file cut short, a rate other than the host's.
+// should know: a file cut short, a rate other than the host's and what was
+// done about it.  raw: the samples are taken as they are, at any rate.
 SoundData read_sound(const std::string &file, int64_t max_samples,
-                          double host_rate,
-                          const std::function<void(const std::string &)> &warn)
+                     double host_rate, bool raw,
+                     const std::function<void(const std::string &)> &warn)
 {
     SoundData data;
     std::string reason;
@@ -64,17 +66,31 @@ SoundData read_sound(const std::string &file, int64_t max_samples,
              "says: " + std::to_string(data.frames) + " of " +
              std::to_string(data.declared_frames) + " frames found, " +
              std::to_string(data.frames) + " loaded");
-    if (data.samplerate != host_rate)
-        warn("notice: sound file " + file + " is at " +
-             format_double(data.samplerate) + " Hz, the host at " +
-             format_double(host_rate) + " Hz; its samples are used as they "
-             "are, not resampled");
+    if (data.samplerate == host_rate) return data;
+    const std::string rates = "sound file " + file + " is at " +
+                              format_double(data.samplerate) + " Hz, the host at " +
+                              format_double(host_rate) + " Hz";
+    if (raw) {
+        warn("notice: " + rates + "; its samples are used as they are (raw), "
+             "not resampled");
+        return data;
+    }
+    if (!have_resampler())
+        fail("cannot resample: " + rates + ", and this build of tonbank-run "
+             "cannot resample (it was built without libsoxr); add the word raw "
+             "to take its samples as they are");
+    const int64_t frames = data.frames;
+    if (!resample(data, host_rate, max_samples, reason))
+        fail("cannot resample sound file " + file + ": " + reason);
+    warn("notice: " + rates + "; resampled to " + format_double(host_rate) +
+         " Hz: " + std::to_string(frames) + " frames became " +
+         std::to_string(data.frames));
     return data;
 }
 
 }  // namespace
 
-SoundData Session::read_for_script(const std::string &file)
+SoundData Session::read_for_script(const std::string &file, bool raw)
 {
     const std::string identity = file_identity(file);
     for (const Tap &t : taps_)
@@ -82,14 +98,19 @@ SoundData Session::read_for_script(const std::string &file)
             fail("cannot read sound file " + file + ": a tap still writes it "
                  "(its file is in place when the tap ends: `tap ... off`, "
                  "`free` or the end of the run)");
-    return read_sound(file, options_.max_samples, current_samplerate(),
+    return read_sound(file, options_.max_samples, current_samplerate(), raw,
                       [this](const std::string &t) { warn(t); });
 }
 
 void Session::c_load(const std::vector<Word> &w)
 {
     if (!have_soundfile_support()) fail(no_soundfile_support_text());
-    SoundData data = read_for_script(w[2].text);
+    bool raw = false;
+    if (w.size() > 3) {
+        if (w[3].quoted || w[3].text != "raw") fail_usage("load");
+        raw = true;
+    }
+    SoundData data = read_for_script(w[2].text, raw);
     t_buffer *b = make_buffer(w[1].text, data.frames, data.channels, false);
     if (!data.samples.empty())
         std::memcpy(b->b_samples, data.samples.data(),
@@ -107,12 +128,18 @@ void Session::c_save(const std::vector<Word> &w)
                  ref_text(ids_.count(t.ports[0].first) ? ids_.at(t.ports[0].first) : "?",
                           t.ports[0].second) +
                  ") writes that file in this run");
+    const SampleFormat format = sample_format_word(w, 3);
     std::string reason;
     auto writer = open_sound_writer(w[2].text, b->b_nchans,
-                                    current_samplerate(), reason);
-    if (!writer || !writer->write(b->b_samples, b->b_frames, reason) ||
-        !writer->close(reason))
+                                    current_samplerate(), format, reason);
+    if (!writer) fail("cannot write sound file " + w[2].text + ": " + reason);
+    // Refused before a sample is written when the type cannot hold it all.
+    if (b->b_frames > writer->max_frames())
+        fail("cannot write sound file " + w[2].text + ": " +
+             writer->too_large_reason(b->b_frames));
+    if (!writer->write(b->b_samples, b->b_frames, reason) || !writer->close(reason))
         fail("cannot write sound file " + w[2].text + ": " + reason);
+    warn_of_written(*writer, w[2].text, b->b_nchans);
 }
 
 void Session::c_resize(const std::vector<Word> &w)

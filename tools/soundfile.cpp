@@ -4,6 +4,7 @@
 #include "wavfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,107 @@ bool have_soundfile_support()
     return true;
 }
 
+bool parse_sample_format(const std::string &word, SampleFormat &format)
+{
+    static const struct {
+        const char *word;
+        SampleFormat format;
+    } names[] = {{"16", SampleFormat::pcm16},
+                 {"24", SampleFormat::pcm24},
+                 {"32", SampleFormat::pcm32},
+                 {"float", SampleFormat::float32}};
+    for (const auto &n : names)
+        if (word == n.word) {
+            format = n.format;
+            return true;
+        }
+    return false;
+}
+
+void SoundWriter::set_format(int channels, bool holds_nonfinite,
+                             int64_t max_frames, std::string limit_text)
+{
+    channels_ = channels > 0 ? channels : 1;
+    holds_nonfinite_ = holds_nonfinite;
+    max_frames_ = max_frames;
+    limit_text_ = std::move(limit_text);
+}
+
+std::string SoundWriter::too_large_reason(int64_t frames) const
+{
+    return std::to_string(frames) + " frames of " + std::to_string(channels_) +
+           " channel" + (channels_ == 1 ? "" : "s") + " are more than " +
+           limit_text_ + " holds (" + std::to_string(max_frames_) + " frames)";
+}
+
+bool SoundWriter::write(const float *samples, int64_t frames, std::string &reason)
+{
+    return write_checked(samples, frames, reason);
+}
+
+bool SoundWriter::write(const double *samples, int64_t frames, std::string &reason)
+{
+    return write_checked(samples, frames, reason);
+}
+
+template <typename T>
+bool SoundWriter::write_checked(const T *samples, int64_t frames,
+                                std::string &reason)
+{
+    if (frames <= 0) return true;
+    if (frames > max_frames_ - written_) {
+        reason = too_large_reason(written_ + frames);
+        return false;
+    }
+    const size_t total = static_cast<size_t>(frames) * channels_;
+    size_t bad = total;
+    if (!holds_nonfinite_)
+        for (size_t i = 0; i < total && bad == total; ++i)
+            if (!std::isfinite(samples[i])) bad = i;
+    if (bad == total) {
+        if (!put(samples, frames, reason)) return false;
+        written_ += frames;
+        return true;
+    }
+    // Slices with NaN and infinity made 0, the caller's samples untouched.
+    const int64_t slice = 4096;
+    std::vector<T> copy(static_cast<size_t>(std::min(frames, slice)) * channels_);
+    for (int64_t f = 0; f < frames; f += slice) {
+        const int64_t n = std::min(slice, frames - f);
+        const T *from = samples + static_cast<size_t>(f) * channels_;
+        for (size_t i = 0; i < static_cast<size_t>(n) * channels_; ++i) {
+            T v = from[i];
+            if (!std::isfinite(v)) {
+                if (replaced_++ == 0)
+                    first_replaced_ = written_ + f + static_cast<int64_t>(i / channels_);
+                v = 0;
+            }
+            copy[i] = v;
+        }
+        if (!put(copy.data(), n, reason)) return false;
+    }
+    written_ += frames;
+    return true;
+}
+
+std::string channel_layout_warning(const std::string &path, int channels)
+{
+    std::string ext;
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        ext = path.substr(dot + 1);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (channels < 6 || (ext != "ogg" && ext != "oga" && ext != "opus"))
+        return std::string();
+    return "." + ext + " gives channel 6 a special meaning (low-frequency "
+           "effects, in files of 6 to 8 channels; players may filter it or "
+           "route it apart) and these " + std::to_string(channels) +
+           " channels a surround layout; write .wav, .flac or .caf to keep "
+           "every channel alike";
+}
+
 #if !defined(TONBANK_HAVE_SNDFILE)
 
 // Without libsndfile the runner still reads and writes WAV files itself.
@@ -42,15 +144,21 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
 
 std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
                                                int channels, double samplerate,
+                                               SampleFormat format,
                                                std::string &reason)
 {
     if (!has_wav_extension(path)) {
         reason = "this build of tonbank-run writes only WAV files (.wav)";
         return nullptr;
     }
+    const int bits = format == SampleFormat::pcm16   ? 16
+                     : format == SampleFormat::pcm24 ? 24
+                     : format == SampleFormat::pcm32 ? 32
+                                                     : 0;
     if (!usable_target(path, reason)) return nullptr;
-    return open_wav_writer(temporary_name_for(path), path, channels, samplerate,
-                           reason);
+    const std::string target = link_target(path);
+    return open_wav_writer(temporary_name_for(target), target, channels,
+                           samplerate, reason, bits);
 }
 
 #else
@@ -77,32 +185,63 @@ std::string unknown_extension_reason(const std::string &path)
            " (known: " + writable_extensions() + ")";
 }
 
+// Each type by extension: its container, its sample format when none is
+// asked for, whether the sample format may be chosen, and the largest
+// payload its header can describe (0: no limit that matters).
 struct Format {
     const char *ext;
-    int format;
+    int type;
+    int standard;
+    bool choosable;
+    uint64_t max_bytes;
+    const char *name;  // for messages
 };
+
+const uint64_t riff_bytes = 0xFFFFFFFFull - 4096;  // 32-bit chunk sizes
 
 const Format formats[] = {
-    {"wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-    {"aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {"caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
-    {"au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-    {"snd", SF_FORMAT_AU | SF_FORMAT_FLOAT},
-    {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},
-    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {"wav", SF_FORMAT_RF64, SF_FORMAT_FLOAT, true, 0, "WAV"},
+    {"rf64", SF_FORMAT_RF64, SF_FORMAT_FLOAT, true, 0, "RF64"},
+    {"aif", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, true, riff_bytes, "4 GiB of AIFF"},
+    {"aiff", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, true, riff_bytes, "4 GiB of AIFF"},
+    {"caf", SF_FORMAT_CAF, SF_FORMAT_FLOAT, true, 0, "CAF"},
+    {"au", SF_FORMAT_AU, SF_FORMAT_FLOAT, true, riff_bytes, "4 GiB of AU"},
+    {"snd", SF_FORMAT_AU, SF_FORMAT_FLOAT, true, riff_bytes, "4 GiB of AU"},
+    {"w64", SF_FORMAT_W64, SF_FORMAT_FLOAT, true, 0, "W64"},
+    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24, true, 0, "FLAC"},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, false, 0, "Vorbis"},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, false, 0, "Vorbis"},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, false, 0, "Opus"},
 };
 
-// 0 for an extension that names no format written here.
-int format_for(const std::string &path)
+// nullptr for an extension that names no format written here.
+const Format *format_for(const std::string &path)
 {
     std::string ext = lower_extension(path);
     for (const Format &f : formats)
-        if (ext == f.ext) return f.format;
-    return 0;
+        if (ext == f.ext) return &f;
+    return nullptr;
+}
+
+int subformat_for(SampleFormat f, int standard)
+{
+    switch (f) {
+    case SampleFormat::pcm16: return SF_FORMAT_PCM_16;
+    case SampleFormat::pcm24: return SF_FORMAT_PCM_24;
+    case SampleFormat::pcm32: return SF_FORMAT_PCM_32;
+    case SampleFormat::float32: return SF_FORMAT_FLOAT;
+    case SampleFormat::standard: break;
+    }
+    return standard;
+}
+
+int bytes_per_sample(int subformat)
+{
+    switch (subformat) {
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    default: return 4;
+    }
 }
 
 // libsndfile's message without its "System error : " prefix and final
@@ -135,6 +274,11 @@ public:
         : file_(f), temp_(std::move(temp)), target_(std::move(target))
     {
     }
+    void set_limits(int channels, bool holds_nonfinite, int64_t max_frames,
+                    const char *name)
+    {
+        set_format(channels, holds_nonfinite, max_frames, name);
+    }
     ~SndWriter() override
     {
         // Not closed: given up, the target stays as it was.
@@ -143,34 +287,50 @@ public:
             remove_quietly(temp_);
         }
     }
-    bool write(const float *s, int64_t frames, std::string &reason) override
+protected:
+    bool put(const float *s, int64_t frames, std::string &reason) override
     {
         if (!file_) return true;
-        if (sf_writef_float(file_, s, frames) != frames) {
-            reason = sf_reason(file_);
-            return false;
-        }
-        return true;
+        const sf_count_t done = sf_writef_float(file_, s, frames);
+        return wrote(done, frames, reason);
     }
-    bool write(const double *s, int64_t frames, std::string &reason) override
+    bool put(const double *s, int64_t frames, std::string &reason) override
     {
         if (!file_) return true;
-        if (sf_writef_double(file_, s, frames) != frames) {
-            reason = sf_reason(file_);
-            return false;
-        }
-        return true;
+        const sf_count_t done = sf_writef_double(file_, s, frames);
+        return wrote(done, frames, reason);
     }
+
+public:
     bool close(std::string &reason) override
     {
         if (!file_) return true;
         // An error met on the way (a full disk) may show only here.
-        int err = sf_error(file_);
-        int rc = sf_close(file_);
+        const int err = sf_error(file_);
+        const std::string before = err != 0 ? sf_reason(file_) : std::string();
+        const int rc = sf_close(file_);
         file_ = nullptr;
         const bool ok = err == 0 && rc == 0;
-        if (!ok) reason = sf_error_number(err != 0 ? err : rc);
+        if (!ok) reason = known_reason(err != 0 ? before : sf_error_number(rc));
         return finish_replacement(ok, temp_, target_, reason);
+    }
+
+private:
+    bool wrote(sf_count_t done, int64_t frames, std::string &reason)
+    {
+        if (done == frames) return true;
+        reason = known_reason(sf_reason(file_));
+        if (reason.compare(0, 10, "libsndfile") == 0)
+            reason = "libsndfile wrote " + std::to_string(done) + " of " +
+                     std::to_string(frames) + " frames and gives no reason";
+        return false;
+    }
+    // libsndfile says "No Error" where its encoder failed without telling.
+    static std::string known_reason(const std::string &r)
+    {
+        if (r.empty() || r == "No Error" || r == "No error")
+            return "libsndfile could not finish the file and gives no reason";
+        return r;
     }
 
 private:
@@ -228,7 +388,8 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
     // (A length the library does not know is given as its largest count.)
     int64_t declared = info.frames == SF_COUNT_MAX ? 0 : info.frames;
     int64_t wav = 0;
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if ((type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX) &&
         wav_declared_frames(path, wav) && wav > declared)
         declared = wav;
     out.channels = info.channels;
@@ -273,6 +434,7 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
 
 std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
                                                int channels, double samplerate,
+                                               SampleFormat sample_format,
                                                std::string &reason)
 {
     SF_INFO info;
@@ -281,21 +443,32 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
     info.samplerate = samplerate > 0 && samplerate < 2147483647.0
                           ? static_cast<int>(samplerate + 0.5)
                           : 44100;
-    info.format = format_for(path);
-    if (info.format == 0) {
+    const Format *format = format_for(path);
+    if (!format) {
         reason = unknown_extension_reason(path);
         return nullptr;
     }
+    if (!format->choosable && sample_format != SampleFormat::standard) {
+        reason = std::string(format->name) + " has no sample format to choose "
+                 "(16, 24, 32 and float are for the other types)";
+        return nullptr;
+    }
+    const int sub = subformat_for(sample_format, format->standard);
+    info.format = format->type | sub;
     if (!sf_format_check(&info)) {
-        reason = "this file type cannot hold " + std::to_string(channels) +
-                 " channel" + (channels == 1 ? "" : "s") + " at " +
-                 std::to_string(info.samplerate) + " Hz";
+        if (format->type == SF_FORMAT_FLAC && sample_format != SampleFormat::standard)
+            reason = "FLAC holds 16- or 24-bit samples, not 32-bit integers or floats";
+        else
+            reason = "this file type cannot hold " + std::to_string(channels) +
+                     " channel" + (channels == 1 ? "" : "s") + " at " +
+                     std::to_string(info.samplerate) + " Hz";
         if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
             reason += " (Opus takes 8000, 12000, 16000, 24000 or 48000 Hz)";
         return nullptr;
     }
     if (!usable_target(path, reason)) return nullptr;
-    const std::string temp = temporary_name_for(path);
+    const std::string target = link_target(path);
+    const std::string temp = temporary_name_for(target);
     SNDFILE *f = sf_open(temp.c_str(), SFM_WRITE, &info);
     if (!f) {
         reason = sf_reason(nullptr);
@@ -304,10 +477,22 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
     }
     // Integer formats clip overs instead of wrapping them around.  The
     // header is written once, when the file is finished: the Ogg writers
-    // produce no audio when asked to rewrite it as they go.
+    // produce no audio when asked to rewrite it as they go.  A .wav file
+    // is plain WAV unless it passes 4 GiB, and RF64 then.
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_command(f, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_FALSE);
-    return std::unique_ptr<SoundWriter>(new SndWriter(f, temp, path));
+    if (std::string(format->ext) == "wav")
+        sf_command(f, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    std::unique_ptr<SndWriter> w(new SndWriter(f, temp, target));
+    const bool holds_nonfinite = sub == SF_FORMAT_FLOAT;
+    int64_t max_frames = INT64_MAX;
+    if (format->type == SF_FORMAT_FLAC)
+        max_frames = (int64_t(1) << 36) - 1;  // its 36-bit frame count
+    else if (format->max_bytes)
+        max_frames = static_cast<int64_t>(
+            format->max_bytes / (uint64_t(bytes_per_sample(sub)) * uint64_t(channels)));
+    w->set_limits(channels, holds_nonfinite, max_frames, format->name);
+    return std::unique_ptr<SoundWriter>(w.release());
 }
 
 #endif

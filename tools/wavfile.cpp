@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,9 +43,9 @@ const uint64_t max_data = 0x7FFFFFFFull - header_size;
 class WavWriter : public SoundWriter {
 public:
     WavWriter(std::FILE *f, std::string temp, std::string target, int channels,
-              uint32_t rate)
+              uint32_t rate, int bits, bool pcm)
         : file_(f), temp_(std::move(temp)), target_(std::move(target)),
-          channels_(channels), rate_(rate)
+          channels_(channels), rate_(rate), bytes_(bits / 8), pcm_(pcm)
     {
     }
     ~WavWriter() override
@@ -55,14 +56,12 @@ public:
             remove_quietly(temp_);
         }
     }
-    bool start(std::string &reason) { return header(reason); }
-    bool write(const float *s, int64_t frames, std::string &reason) override
+    bool start(std::string &reason)
     {
-        return put(s, frames, reason);
-    }
-    bool write(const double *s, int64_t frames, std::string &reason) override
-    {
-        return put(s, frames, reason);
+        set_format(channels_, !pcm_,
+                   static_cast<int64_t>(max_data / (uint64_t(bytes_) * channels_)),
+                   "a WAV file of this build (2 GiB; it writes no RF64)");
+        return header(reason);
     }
     bool close(std::string &reason) override
     {
@@ -76,12 +75,22 @@ public:
         return finish_replacement(ok, temp_, target_, reason);
     }
 
+protected:
+    bool put(const float *s, int64_t frames, std::string &reason) override
+    {
+        return put_samples(s, frames, reason);
+    }
+    bool put(const double *s, int64_t frames, std::string &reason) override
+    {
+        return put_samples(s, frames, reason);
+    }
+
 private:
     template <typename T>
-    bool put(const T *s, int64_t frames, std::string &reason)
+    bool put_samples(const T *s, int64_t frames, std::string &reason)
     {
         if (!file_ || frames <= 0) return true;
-        const uint64_t bytes = uint64_t(frames) * channels_ * 4;
+        const uint64_t bytes = uint64_t(frames) * channels_ * bytes_;
         if (data_ + bytes > max_data) {
             reason = "file too large for WAV";
             return false;
@@ -90,15 +99,24 @@ private:
         // once needs no second copy of itself.
         unsigned char out[4 * 4096];
         const size_t total = size_t(frames) * channels_;
+        const size_t width = size_t(bytes_);
         for (size_t done = 0; done < total;) {
             const size_t n = std::min<size_t>(4096, total - done);
             for (size_t i = 0; i < n; ++i) {
-                float v = static_cast<float>(s[done + i]);
                 uint32_t u;
+                if (pcm_) {
+                    u = static_cast<uint32_t>(pcm_word(static_cast<double>(s[done + i])));
+                    // The top bytes of the 32-bit word, little-endian.
+                    for (size_t b = 0; b < width; ++b)
+                        out[i * width + b] =
+                            static_cast<unsigned char>(u >> (8 * (4 - width + b)));
+                    continue;
+                }
+                float v = static_cast<float>(s[done + i]);
                 std::memcpy(&u, &v, 4);
                 put32(&out[i * 4], u);
             }
-            if (std::fwrite(out, 1, n * 4, file_) != n * 4) {
+            if (std::fwrite(out, 1, n * width, file_) != n * width) {
                 reason = std::strerror(errno);
                 return false;
             }
@@ -117,12 +135,12 @@ private:
         put32(h + 4, static_cast<uint32_t>(header_size - 8 + data_));
         std::memcpy(h + 8, "WAVEfmt ", 8);
         put32(h + 16, 18);
-        put16(h + 20, 3);  // IEEE float
+        put16(h + 20, pcm_ ? 1 : 3);  // integer PCM or IEEE float
         put16(h + 22, static_cast<uint16_t>(channels_));
         put32(h + 24, rate_);
-        put32(h + 28, rate_ * 4u * uint32_t(channels_));
-        put16(h + 32, static_cast<uint16_t>(4 * channels_));
-        put16(h + 34, 32);
+        put32(h + 28, rate_ * uint32_t(bytes_) * uint32_t(channels_));
+        put16(h + 32, static_cast<uint16_t>(bytes_ * channels_));
+        put16(h + 34, static_cast<uint16_t>(8 * bytes_));
         put16(h + 36, 0);
         std::memcpy(h + 38, "fact", 4);
         put32(h + 42, 4);
@@ -141,8 +159,22 @@ private:
 
     std::FILE *file_;
     std::string temp_, target_;
+    // A sample as a 32-bit integer, full scale at 2^31, rounded to the
+    // nearest and clipped, as libsndfile converts; 16 and 24 bits are its
+    // top bytes (the steps below cut off, not rounded), so that both
+    // builds write the same samples.
+    static int32_t pcm_word(double v)
+    {
+        const double t = v * 2147483648.0;
+        if (t > 2147483647.0) return INT32_MAX;
+        if (t < -2147483648.0) return INT32_MIN;
+        return static_cast<int32_t>(std::lrint(t));
+    }
+
     int channels_;
     uint32_t rate_;
+    int bytes_;  // per sample
+    bool pcm_;
     uint64_t data_ = 0;
     uint64_t frames_ = 0;
 };
@@ -315,7 +347,7 @@ bool read_wav_file(const std::string &path, int64_t max_samples,
 std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
                                              const std::string &target,
                                              int channels, double samplerate,
-                                             std::string &reason)
+                                             std::string &reason, int pcm_bits)
 {
     if (channels < 1 || channels > 65535) {
         reason = "WAV cannot hold " + std::to_string(channels) + " channels";
@@ -329,7 +361,8 @@ std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
         reason = std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<WavWriter> w(new WavWriter(f, temp, target, channels, rate));
+    std::unique_ptr<WavWriter> w(new WavWriter(f, temp, target, channels, rate,
+                                                pcm_bits ? pcm_bits : 32, pcm_bits != 0));
     if (!w->start(reason)) return nullptr;
     return std::unique_ptr<SoundWriter>(w.release());
 }

@@ -1,7 +1,8 @@
 // WAV files without libsndfile: what a build without it (the Windows cross
 // build) reads and writes, so that the demo and scripts that keep to WAV
 // work there too.  Reads PCM (8 to 32 bits) and 32/64-bit float WAV, plain or
-// extensible; writes 32-bit float WAV.  Main thread.
+// extensible; writes 32-bit float or 16-, 24-, 32-bit integer WAV.  Main
+// thread.
 #ifndef TONBANK_TOOLS_WAVFILE_H
 #define TONBANK_TOOLS_WAVFILE_H
 
@@ -23,11 +24,13 @@ bool wav_declared_frames(const std::string &path, int64_t &frames);
 bool read_wav_file(const std::string &path, int64_t max_samples,
                    SoundData &out, std::string &reason);
 
-// Writes a 32-bit float WAV file into temp; close() renames it to target.
+// Writes a WAV file into temp, of 32-bit floats or, with pcm_bits 16, 24
+// or 32, of integers (converted as libsndfile converts: rounded at 32 bits,
+// clipped, the lower bytes cut off); close() renames it to target.
 std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
                                              const std::string &target,
                                              int channels, double samplerate,
-                                             std::string &reason);
+                                             std::string &reason, int pcm_bits = 0);
 
 }  // namespace tbrun
 

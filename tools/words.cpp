@@ -22,8 +22,7 @@ bool is_comment_or_blank(const std::string &line)
     size_t i = 0;
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i == line.size()) return true;
-    if (line[i] != '#') return false;
-    return i + 1 == line.size() || is_blank(line[i + 1]);
+    return line[i] == '#';
 }
 
 bool split_words(const std::string &line, std::vector<Word> &words,
@@ -53,15 +52,43 @@ bool split_words(const std::string &line, std::vector<Word> &words,
                 reason = "unterminated quote";
                 return false;
             }
-            if (i < n && !is_blank(line[i])) {
+            if (i < n && !is_blank(line[i]) && line[i] != ',') {
                 reason = "missing blank after closing quote";
                 return false;
             }
         } else {
+            // A word that starts with '#' starts a comment: the rest of the
+            // line is not read.
+            if (line[i] == '#') return true;
             while (i < n && !is_blank(line[i])) w.text += line[i++];
         }
         words.push_back(std::move(w));
     }
+}
+
+std::vector<std::vector<Word>> split_at_commas(const std::vector<Word> &words,
+                                               size_t from)
+{
+    const std::vector<Word> head(words.begin(),
+                                 words.begin() + static_cast<std::ptrdiff_t>(from));
+    std::vector<std::vector<Word>> out(1, head);
+    for (size_t i = from; i < words.size(); ++i) {
+        const Word &w = words[i];
+        if (w.quoted) {
+            out.back().push_back(w);
+            continue;
+        }
+        size_t at = 0;
+        for (;;) {
+            const size_t comma = w.text.find(',', at);
+            const std::string part = w.text.substr(at, comma - at);
+            if (!part.empty()) out.back().push_back(Word{part, false});
+            if (comma == std::string::npos) break;
+            out.push_back(head);
+            at = comma + 1;
+        }
+    }
+    return out;
 }
 
 t_atom word_atom(const Word &w)

@@ -15,16 +15,23 @@ struct Word {
     bool quoted = false;  // written as "...": always a symbol
 };
 
-// True for a line to skip: blank, or '#' as first non-blank character
-// followed by a blank or the end of the line.
+// True for a line to skip: blank, or '#' as its first non-blank character.
 bool is_comment_or_blank(const std::string &line);
 
 // Splits at white space; "..." is one word that may hold blanks (inside
 // it, a backslash before " or before a backslash stands for that
-// character).  Returns false with a reason for an unterminated quote or a
+// character).  An unquoted word that starts with '#' ends the line: the
+// rest is a comment.  Returns false with a reason for an unterminated quote or a
 // quote glued to other characters.
 bool split_words(const std::string &line, std::vector<Word> &words,
                  std::string &reason);
+
+// The words from `from` on split into messages at every comma that is not
+// inside quotes ("min 250, max 750", "250," and ",max" alike), as a message
+// box splits its text; each message begins with the words before `from`.
+// A message may be left without words (two commas in a row).
+std::vector<std::vector<Word>> split_at_commas(const std::vector<Word> &words,
+                                               size_t from);
 
 // int atom for a whole decimal integer, float atom for a decimal number with
 // a point or an exponent (or an integer too long for 64 bits), symbol atom

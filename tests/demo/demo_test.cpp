@@ -155,7 +155,7 @@ double largest_step(const std::vector<double> &v, size_t from, size_t to)
 std::set<std::string> named_files(const std::string &transcript)
 {
     std::set<std::string> names;
-    static const std::regex file(R"(([A-Za-z0-9_]+)\.(wav|svg)\b)");
+    static const std::regex file(R"(([A-Za-z0-9_]+)\.(wav|svg|log)\b)");
     for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), file);
          it != std::sregex_iterator(); ++it)
         names.insert(it->str());
@@ -204,10 +204,16 @@ TEST(Demo, WritesTheFilesItNamesIntoTonbankDemoWithSoundAndValidPictures)
             EXPECT_EQ(x.root, "svg");
             EXPECT_EQ(x.root_attributes["xmlns"], "http://www.w3.org/2000/svg");
             EXPECT_GE(x.elements["polygon"], 1) << "no waveform drawn";
+        } else if (p.extension() == ".log") {
+            // What the objects sent, kept out of the story.
+            const std::string log = read_file(p);
+            EXPECT_NE(log.find("\nlp:4 bang\n"), std::string::npos) << log;
+            EXPECT_NE(log.find("rec:1 float 0.0\n"), std::string::npos) << log;
         } else {
             ADD_FAILURE() << "unexpected file";
         }
     }
+    EXPECT_EQ(r.out.find(" bang\n"), std::string::npos) << "no outlet messages in the story";
 
     // The pictures of the take mark the looper's range, zones and seams.
     std::string take = read_file(out / "take.svg");

@@ -2,6 +2,7 @@
 // its own reader and with another program, a failing write leaves the old
 // file alone, multi-outlet taps, the batch options and the checks of bad
 // input (each with its message and exit status).
+#include "runcmd.h"
 #include "shellfiles.h"
 
 #include <gtest/gtest.h>
@@ -27,55 +28,11 @@ namespace {
 using shellfiles::quoted;
 using shellfiles::read_file;
 using shellfiles::write_file;
-
-// The directories the tests made, removed when the program ends.
-struct MadeDirs {
-    std::vector<fs::path> dirs;
-    ~MadeDirs()
-    {
-        std::error_code ec;
-        for (const fs::path &d : dirs) fs::remove_all(d, ec);
-    }
-} made_dirs;
-
-std::filesystem::path fresh(const std::string &name)
-{
-    fs::path d = shellfiles::fresh_dir("runner-" + name);
-    made_dirs.dirs.push_back(d);
-    return d;
-}
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in dir, collecting its output and error.
-Result sh(const fs::path &dir, const std::string &command)
-{
-    Result r;
-    std::string line = "cd " + quoted(dir.string()) + " && { " + command +
-                       " ; } >run.stdout 2>run.stderr";
-    int st = std::system(line.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = read_file(dir / "run.stdout");
-    r.err = read_file(dir / "run.stderr");
-    return r;
-}
-
-// Runs tonbank-run on a script written into dir.
-Result runner(const fs::path &dir, const std::string &script,
-              const std::string &options = "", const std::string &prefix = "")
-{
-    write_file(dir / "s.tb", script);
-    return sh(dir, prefix + quoted(TONBANK_RUN_PATH) + " " + options + " s.tb");
-}
-
-bool have(const char *program)
-{
-    std::string c = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(c.c_str()) == 0;
-}
+using runcmd::fresh;
+using runcmd::have;
+using runcmd::Result;
+using runcmd::runner;
+using runcmd::sh;
 
 bool runner_writes(const std::string &ext, double rate)
 {
@@ -302,8 +259,9 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     Result quiet = runner(d, script, "--quiet");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("lp:"), std::string::npos) << quiet.out;
-    for (const char *kept : {"made\n", "b[0] 0\n", "end\n", "tonbank objects"})
+    for (const char *kept : {"made\n", "b[0] 0\n", "end\n"})
         EXPECT_NE(quiet.out.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(quiet.out.find("tonbank objects"), std::string::npos) << "no banner";
     EXPECT_NE(quiet.out.find("message unhandled"), std::string::npos) << "console reports stay";
 
     Result strict = runner(d, script, "--strict");
@@ -315,7 +273,8 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     EXPECT_EQ(progress.status, 0);
     EXPECT_NE(progress.err.find("rendered 0.100 s of 0.100 s (100%)"), std::string::npos)
         << progress.err;
-    EXPECT_EQ(quiet.err, "") << "no progress line unless asked or on a terminal";
+    EXPECT_EQ(quiet.err, "tonbank-run: 1 warning; run with --strict to stop at the first\n")
+        << "no progress line unless asked or on a terminal";
 }
 
 TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)

@@ -14,6 +14,14 @@
 #   writes do not meet those of other scripts running at the same time.
 #   Error texts name the script by its file name, NAME.tb, and the
 #   transcript names WORKDIR/NAME as <rundir>.
+# - the version of tonbank-run (as its --version prints it) stands in the
+#   transcripts as @VERSION@, so that a new version changes no transcript.
+#
+# With the environment variable TONBANK_REGENERATE set (to anything but 0
+# or empty), the expected files are written from this run instead of being
+# compared: NAME.out always, NAME.err when the script expects a non-zero
+# status and has one.  Review the changes (git diff) before committing them:
+#   TONBANK_REGENERATE=1 ctest --preset default -R e2e
 cmake_minimum_required(VERSION 3.20)
 foreach(v RUNNER SCRIPT WORKDIR)
   if(NOT DEFINED ${v})
@@ -58,9 +66,32 @@ string(REPLACE "${SCRIPT}" "${name}.tb" err "${err}")
 file(REAL_PATH "${rundir}" real_rundir)
 string(REPLACE "${real_rundir}" "<rundir>" out "${out}")
 string(REPLACE "${rundir}" "<rundir>" out "${out}")
+# The version as the placeholder the transcripts hold.
+execute_process(COMMAND "${RUNNER}" --version OUTPUT_VARIABLE version_line
+                RESULT_VARIABLE version_rc)
+if(version_rc EQUAL 0 AND version_line MATCHES "^tonbank-run ([^\n]+)\n")
+  set(version "${CMAKE_MATCH_1}")
+  string(REPLACE "version ${version}" "version @VERSION@" out "${out}")
+  string(REPLACE "tonbank-run ${version}" "tonbank-run @VERSION@" out "${out}")
+  string(REPLACE "version ${version}" "version @VERSION@" err "${err}")
+endif()
+
+set(regenerate OFF)
+if(DEFINED ENV{TONBANK_REGENERATE} AND NOT "$ENV{TONBANK_REGENERATE}" STREQUAL ""
+   AND NOT "$ENV{TONBANK_REGENERATE}" STREQUAL "0")
+  set(regenerate ON)
+endif()
 
 set(failed "")
 function(compare what expected_file actual)
+  if(regenerate)
+    file(READ "${expected_file}" expected)
+    if(NOT actual STREQUAL expected)
+      file(WRITE "${expected_file}" "${actual}")
+      message("${name}: rewrote ${expected_file}")
+    endif()
+    return()
+  endif()
   file(READ "${expected_file}" expected)
   if(NOT actual STREQUAL expected)
     file(WRITE "${rundir}/${name}.actual.${what}" "${actual}")
@@ -76,7 +107,10 @@ function(compare what expected_file actual)
   endif()
 endfunction()
 
-if(NOT EXISTS "${dir}/${name}.out")
+if(NOT EXISTS "${dir}/${name}.out" AND regenerate)
+  file(WRITE "${dir}/${name}.out" "${out}")
+  message("${name}: wrote ${dir}/${name}.out")
+elseif(NOT EXISTS "${dir}/${name}.out")
   file(WRITE "${rundir}/${name}.actual.out" "${out}")
   message("${name}: no ${dir}/${name}.out; the transcript is in ${rundir}/${name}.actual.out")
   set(failed "${failed} out")

@@ -387,7 +387,9 @@ for script in "$here"/tests/e2e/*.tb "$here"/examples/*.tb; do
     fi
     if [ "$linux_runner" = none ]; then
         ref="committed transcript"
-        cp "${script%.tb}.out" "$d/ref.out"
+        # The committed transcripts hold the version as @VERSION@.
+        sed "s/@VERSION@/$(sed -n 's/^project(tonbank VERSION \([^ ]*\).*/\1/p' "$here/CMakeLists.txt")/g" \
+            "${script%.tb}.out" >"$d/ref.out"
         echo "$expect" >"$d/ref.rc"
         if [ -f "${script%.tb}.err" ]; then
             cp "${script%.tb}.err" "$d/ref.err"

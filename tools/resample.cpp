@@ -1,0 +1,83 @@
+#include "resample.h"
+
+#include <cmath>
+#include <new>
+
+#if defined(TONBANK_HAVE_SOXR)
+#include <soxr.h>
+#endif
+
+namespace tbrun {
+
+#if defined(TONBANK_HAVE_SOXR)
+
+bool have_resampler()
+{
+    return true;
+}
+
+bool resample(SoundData &data, double rate, int64_t max_samples,
+              std::string &reason)
+{
+    if (!(data.samplerate > 0) || !(rate > 0)) {
+        reason = "no sample rate to convert from";
+        return false;
+    }
+    if (data.frames == 0) {
+        data.samplerate = rate;
+        return true;
+    }
+    const double out_frames = std::nearbyint(static_cast<double>(data.frames) *
+                                             rate / data.samplerate);
+    if (out_frames * data.channels > static_cast<double>(max_samples)) {
+        reason = "at " + std::to_string(static_cast<int64_t>(rate)) +
+                 " Hz it would hold more than the limit of " +
+                 std::to_string(max_samples) + " samples (--max-samples)";
+        return false;
+    }
+    std::vector<float> out;
+    try {
+        out.assign(static_cast<size_t>(out_frames) * data.channels, 0.0f);
+    } catch (const std::bad_alloc &) {
+        reason = "out of memory for the resampled samples";
+        return false;
+    }
+    // One thread, so that the result does not depend on the machine's.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    size_t done_in = 0, done_out = 0;
+    soxr_error_t err = soxr_oneshot(
+        data.samplerate, rate, static_cast<unsigned>(data.channels),
+        data.samples.data(), static_cast<size_t>(data.frames), &done_in,
+        out.data(), static_cast<size_t>(out_frames), &done_out, &io, &quality,
+        &runtime);
+    if (err) {
+        reason = std::string("the resampler failed: ") + err;
+        return false;
+    }
+    out.resize(done_out * static_cast<size_t>(data.channels));
+    data.samples.swap(out);
+    data.frames = static_cast<int64_t>(done_out);
+    data.declared_frames = data.frames;
+    data.samplerate = rate;
+    return true;
+}
+
+#else
+
+bool have_resampler()
+{
+    return false;
+}
+
+bool resample(SoundData &, double, int64_t, std::string &reason)
+{
+    reason = "this build of tonbank-run cannot resample (it was built without "
+             "libsoxr)";
+    return false;
+}
+
+#endif
+
+}  // namespace tbrun
