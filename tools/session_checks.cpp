@@ -8,11 +8,9 @@
 #include "session_words.h"
 
 #include "describe/objects.h"
-#include "numfmt.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace tbrun {
 
@@ -33,57 +31,30 @@ const char *const refusal_texts[] = {
     " - too many outlets",
 };
 
-// The values a mode attribute names, as the objects' help lines list them
-// ("\t@loop 0/1/2: ..."); attributes of an object that its own help does
-// not list take those of another object's help, and switches without a
-// line 0 and 1.
+// The values each settable mode attribute names, from the objects'
+// descriptions; switches take 0 and 1.
 using Modes = std::map<std::string, std::vector<int64_t>>;
-
-void read_help_modes(const tbdesc::Object &o, Modes &modes)
-{
-    for (int i = 0; i < o.helpcount; ++i) {
-        const char *line = o.help[i];
-        if (std::strncmp(line, "\t@", 2) != 0) continue;
-        const char *space = std::strchr(line, ' ');
-        const char *colon = space ? std::strchr(space, ':') : nullptr;
-        if (!colon) continue;
-        const std::string name(line + 2, space);
-        const std::string list(space + 1, colon);
-        std::vector<int64_t> values;
-        size_t at = 0;
-        bool ok = !list.empty();
-        while (ok && at <= list.size()) {
-            size_t slash = list.find('/', at);
-            if (slash == std::string::npos) slash = list.size();
-            const std::string v = list.substr(at, slash - at);
-            int64_t n = 0;
-            ok = classify_number(v) == NumberKind::integer && parse_integer(v, n);
-            values.push_back(n);
-            at = slash + 1;
-        }
-        if (ok) modes[name] = values;
-    }
-}
 
 const Modes *modes_of(const std::string &cls)
 {
     static const std::map<std::string, Modes> table = [] {
-        Modes any;
-        for (const tbdesc::Object *o : tbdesc::all) read_help_modes(*o, any);
         std::map<std::string, Modes> t;
         for (const tbdesc::Object *o : tbdesc::all) {
             Modes &m = t[o->name];
-            read_help_modes(*o, m);
             for (int s = 0; s < o->seccount; ++s)
                 for (int e = 0; e < o->sections[s].count; ++e) {
                     const tbdesc::Entry &en = o->sections[s].entries[e];
-                    if (en.kind != tbdesc::k_attribute || !en.settable ||
-                        m.count(en.name))
+                    if (en.kind != tbdesc::k_attribute || !en.settable) continue;
+                    std::vector<int64_t> values;
+                    if (en.mode) {
+                        for (int i = 0; i < en.mode->count; ++i)
+                            values.push_back(en.mode->values[i].value);
+                    } else if (en.type == tbdesc::t_bool) {
+                        values = {0, 1};
+                    } else {
                         continue;
-                    if (en.type == tbdesc::t_bool)
-                        m[en.name] = {0, 1};
-                    else if (en.type == tbdesc::t_int && any.count(en.name))
-                        m[en.name] = any[en.name];
+                    }
+                    m[en.name] = values;
                 }
         }
         return t;
