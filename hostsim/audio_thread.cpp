@@ -239,7 +239,8 @@ long run_vectors(long max, void (*prepare)(void *), void *arg)
                 t += ms;
                 hs.time_ms->store(t, std::memory_order_release);
             }
-            if (++n == max || hs.clocks_armed->load(std::memory_order_relaxed) ||
+            if (++n == max || hs.next_due->load(std::memory_order_relaxed) <= t ||
+                hs.notes->load(std::memory_order_relaxed) ||
                 hs.outlet_records->load(std::memory_order_relaxed) ||
                 hs.console_lines->load(std::memory_order_relaxed))
                 return n;
