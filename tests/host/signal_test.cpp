@@ -396,6 +396,52 @@ TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)
     EXPECT_EQ(hostsim::signal_output(a, 0), nullptr);
 }
 
+// Many objects leaving a running chain, and connections made and removed
+// meanwhile: the others keep running in their order, each inlet summing
+// exactly the sources still connected to it.
+TEST_F(Signal, ObjectsLeavingTheRunningChainLeaveTheRestInOrderAndSummed)
+{
+    // sources 1..200 each feed the mixer 1000 and one of the relays 2001..
+    std::vector<t_object *> src, relay;
+    t_object *mix = sig(1000, 1, 1);
+    for (int k = 1; k <= 200; ++k) {
+        src.push_back(sig(k, 0, 1, k));
+        relay.push_back(sig(2000 + k, 1, 1));
+        hostsim::connect_signal(src.back(), 0, mix, 0);
+        hostsim::connect_signal(src.back(), 0, relay.back(), 0);
+    }
+    hostsim::dsp_start();
+    slog.clear();
+    hostsim::run_vector();
+    const std::vector<std::string> order = slog;
+    EXPECT_EQ(hostsim::signal_output(mix, 0)[0], 200.0 * 201 / 2);
+    // every third source and relay leaves
+    double sum = 0;
+    for (int k = 1; k <= 200; ++k)
+        if (k % 3 == 0) {
+            hostsim::free_object(src[size_t(k - 1)]);
+            hostsim::free_object(relay[size_t(k - 1)]);
+        } else {
+            sum += k;
+        }
+    // a connection removed and another made while it runs
+    hostsim::disconnect_signal(src[0], 0, mix, 0);
+    hostsim::connect_signal(src[1], 0, relay[0], 0);
+    sum -= 1;
+    slog.clear();
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::signal_output(mix, 0)[63], sum);
+    EXPECT_EQ(hostsim::signal_output(relay[0], 0)[0], 1.0 + 2.0);
+    EXPECT_EQ(hostsim::signal_output(relay[1], 0)[0], 2.0);
+    std::vector<std::string> expect;
+    for (const std::string &p : order) {
+        const int id = std::stoi(p.substr(8));
+        if (id == 1000 || (id % 2000) % 3) expect.push_back(p);
+    }
+    EXPECT_EQ(expect.size(), 1u + 2 * 134);
+    EXPECT_EQ(slog, expect);
+}
+
 TEST_F(Signal, LeavingTheChainWhileItIsBuiltIsSafe)
 {
     t_object *a = sig(1, 1, 1);
