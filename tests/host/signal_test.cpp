@@ -296,6 +296,46 @@ TEST_F(Signal, BatchOfVectorsEndsWhereTheMainThreadHasWork)
     EXPECT_EQ(hostsim::now_ms(), expect);
 }
 
+// A clock honours its delay in scheduler time, which vectors move: one
+// delayed 10 ms from its own tick fires every seventh vector of 64 samples
+// at 44.1 kHz (1.45 ms each), run one by one or in batches, and a batch runs
+// on until a clock is due.
+int delayed_ticks = 0;
+std::vector<double> delayed_at;
+t_clock *delayed = nullptr;
+void delayed_tick(void *)
+{
+    ++delayed_ticks;
+    delayed_at.push_back(hostsim::now_ms());
+    clock_delay(delayed, 10);
+}
+
+TEST_F(Signal, ClockDelayedFiresWhenItsTimeHasComeNotBetweenEveryVector)
+{
+    const double ms = 64 * 1000.0 / 44100;
+    hostsim::set_audio_params(44100, 64);
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    for (bool batches : {false, true}) {
+        SCOPED_TRACE(batches ? "batches" : "one by one");
+        delayed_ticks = 0;
+        delayed_at.clear();
+        delayed = clock_new(nullptr, delayed_tick);
+        const double t0 = hostsim::now_ms();
+        clock_delay(delayed, 10);
+        long v = 0;
+        while (v < 690) {
+            v += batches ? hostsim::run_vectors(690 - v, nullptr, nullptr)
+                         : (hostsim::run_vector(), 1);
+            hostsim::run_clocks();
+        }
+        EXPECT_EQ(delayed_ticks, 690 / 7);
+        for (size_t k = 0; k < delayed_at.size(); ++k)
+            EXPECT_NEAR(delayed_at[k] - t0, double(7 * (k + 1)) * ms, 1e-6) << k;
+        freeobject(reinterpret_cast<t_object *>(delayed));
+    }
+}
+
 TEST_F(Signal, VectorsAdvanceSchedulerTime)
 {
     hostsim::set_audio_params(1000, 50);
