@@ -62,7 +62,6 @@ void wait_unused(t_buffer *b, bool whole_vectors)
     if (whole_vectors) wait_vectors();
 }
 
-
 void destroy_binding(t_symbol *s)
 {
     Host &h = H();
