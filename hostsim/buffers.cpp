@@ -79,7 +79,7 @@ void destroy_binding(t_symbol *s)
         }
         destroy_record(x);
     }
-    s->s_thing = nullptr;
+    __atomic_store_n(&s->s_thing, nullptr, __ATOMIC_SEQ_CST);
 }
 
 /* New samples for b, as the host's resize, replace and load do: b_valid off,
