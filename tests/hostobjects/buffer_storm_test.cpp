@@ -140,8 +140,8 @@ TEST_F(BufferStress, BuffersChangedAndUnboundUnderPlayingObjectsAreNeverUsedFree
         const int frames = r.below(6) == 0 ? 1 + r.below(8) : 16 + r.below(900);
         const int chans = 1 + r.below(5);
         switch (r.below(8)) {
-        case 0:   // re-created in place
-        case 1: fill(hostsim::buffer_create(name, frames, chans), 0.5f); break;
+        case 0:   // re-created in place (zeros: the objects read it at once)
+        case 1: hostsim::buffer_create(name, frames, chans); break;
         case 2: hostsim::buffer_resize(name, frames, chans); break;
         case 3:
             data.assign(size_t(frames) * size_t(chans), 0.75f);
