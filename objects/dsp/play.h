@@ -104,6 +104,17 @@ inline void mapframes(int64_t k, int rstart, int rlast, int rlen, int64_t *q)
     }
 }
 
+// Playing positions lie mostly inside the range: the code for them goes
+// straight through.
+inline bool likely(bool c)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_expect(c, 1);
+#else
+    return c;
+#endif
+}
+
 // The frames s[0 .. taps - 1] that interpolator I reads for position p
 // (frames of bc channels), and the fraction: directly in the fast region
 // [lo, hi), mapped by wrapping (W) or clamping elsewhere.
@@ -115,7 +126,7 @@ inline float at(double p, const Element *samples, int bc, int rstart,
     enum { T = I::taps, B0 = I::before };
     const X x = X(p);
     const double xd = x;
-    if (xd >= lo && xd < hi) {
+    if (likely(xd >= lo && xd < hi)) {
         const int32_t k = int32_t(x);
         s[0] = samples + (int64_t(k) - B0) * bc;
         #pragma GCC unroll 8
@@ -218,7 +229,8 @@ void play(const Element *samples, int rstart, int rend, int n, int bchans,
             const float f = at<I, W>(p[i], samples, bc, rstart, rlast, rlen,
                                      lo, hi, s);
 #ifdef TBPLAY_SSE2
-            if ((B == 4 || B == 2) && np == B) {
+            // (a single tap of two channels copies faster one by one)
+            if ((B == 4 || (B == 2 && T > 1)) && np == B) {
                 vec::frames<B == 4 ? 4 : 2, I>(s, f, outv, i);
                 continue;
             }

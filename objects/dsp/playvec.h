@@ -109,12 +109,17 @@ inline __m128 pairs(const float *a, const float *b)
         reinterpret_cast<const __m64 *>(b));
 }
 
-// The taps q[0 .. T - 1] of four lanes: the taps of lane l start at s[l]
-// and lie st floats apart.  Adjacent taps (ST = 1) of two or four are
-// loaded lane by lane at once and transposed.
+// The taps q[0 .. T - 1] of four lanes: the taps of lane l start at
+// base + k[l] * st and lie st floats apart (ST: 1 when st is known to be
+// 1, else 0).  Adjacent taps, two or four, are loaded lane by lane at once
+// and transposed.
 template <int T, int ST>
-inline void gather4(const float *const *s, int st, f32x4 *q)
+inline void gather4(const float *base, const int32_t *k, int64_t st,
+                    f32x4 *q)
 {
+    const float *s[4];
+    #pragma GCC unroll 8
+    for (int l = 0; l < 4; ++l) s[l] = base + (ST == 1 ? k[l] : k[l] * st);
     if (ST == 1 && T == 4) {
         __m128 a = _mm_loadu_ps(s[0]), b = _mm_loadu_ps(s[1]),
                c = _mm_loadu_ps(s[2]), d = _mm_loadu_ps(s[3]);
@@ -128,7 +133,7 @@ inline void gather4(const float *const *s, int st, f32x4 *q)
     } else {
         #pragma GCC unroll 8
         for (int j = 0; j < T; ++j) {
-            const int64_t o = int64_t(j) * st;
+            const int64_t o = j * st;
             q[j] = _mm_setr_ps(s[0][o], s[1][o], s[2][o], s[3][o]);
         }
     }
@@ -144,11 +149,8 @@ inline void block4(const float *samples, int bc, __m128 x, double *o)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(k), ki);
     const f32x4 f = _mm_sub_ps(x, _mm_cvtepi32_ps(ki));
     const int64_t st = BC == 1 ? 1 : bc;
-    const float *s[4];
-    #pragma GCC unroll 8
-    for (int l = 0; l < 4; ++l) s[l] = samples + (int64_t(k[l]) - I::before) * st;
     f32x4 q[I::taps];
-    gather4<I::taps, BC>(s, int(st), q);
+    gather4<I::taps, BC>(samples - I::before * st, k, st, q);
     const f64x4 y = I::template eval<lanes_sse2_double>(q, f);
     _mm_storeu_pd(o, y.l);
     _mm_storeu_pd(o + 2, y.h);
@@ -266,10 +268,15 @@ TBPLAY_AVX2_FN inline __m256 join8(__m128 l, __m128 h)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(l), h, 1);
 }
 
-// The taps q[0 .. T - 1] of eight lanes starting at s[l], adjacent.
+// The taps q[0 .. T - 1] of eight lanes, adjacent, starting at base +
+// k[l].
 template <int T>
-TBPLAY_AVX2_FN inline void gather8(const float *const *s, f32x8 *q)
+TBPLAY_AVX2_FN inline void gather8(const float *base, const int32_t *k,
+                                   f32x8 *q)
 {
+    const float *s[8];
+    #pragma GCC unroll 8
+    for (int l = 0; l < 8; ++l) s[l] = base + k[l];
     if (T == 4) {
         // frames of lanes l and l + 4 in the two halves, transposed within
         // each half
@@ -331,11 +338,8 @@ TBPLAY_AVX2_FN __attribute__((flatten)) int block8(const float *s,
         int32_t k[8];
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(k), ki);
         const f32x8 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(ki));
-        const float *b[8];
-        #pragma GCC unroll 8
-        for (int l = 0; l < 8; ++l) b[l] = s + (int64_t(k[l]) - I::before);
         f32x8 q[I::taps];
-        gather8<I::taps>(b, q);
+        gather8<I::taps>(s - I::before, k, q);
         const f64x8 y = I::template eval<lanes_avx2_double>(q, f);
         _mm256_storeu_pd(o + i, y.l);
         _mm256_storeu_pd(o + i + 4, y.h);
