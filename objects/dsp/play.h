@@ -126,7 +126,7 @@ inline float at(double p, const Element *samples, int bc, int rstart,
     enum { T = I::taps, B0 = I::before };
     const X x = X(p);
     const double xd = x;
-    if (likely(xd >= lo && xd < hi)) {
+    if (likely(xd >= lo) && likely(xd < hi)) {
         const int32_t k = int32_t(x);
         s[0] = samples + (int64_t(k) - B0) * bc;
         #pragma GCC unroll 8
