@@ -162,9 +162,11 @@ template <class I, int B, int O, bool W>
 void play(const Element *samples, int rstart, int rend, int n, int bchans,
           int ochans, const t_sample *p, t_sample *const *outv)
 {
-    enum { T = I::taps };
-    // blocks read positions rounded to single precision
-    const bool blocks = sizeof(typename I::position) == sizeof(float);
+    enum {
+        T = I::taps,
+        // the vector blocks read positions rounded to single precision
+        blocks = sizeof(typename I::position) == sizeof(float)
+    };
 
     const int rlen = rend - rstart;
     if (T > 1 && rlen < T) {
