@@ -115,12 +115,12 @@ inline bool likely(bool c)
 #endif
 }
 
-// The frames s[0 .. taps - 1] that interpolator I reads for position p
-// (frames of bc channels), and the fraction: directly in the fast region
-// [lo, hi), mapped by wrapping (W) or clamping elsewhere.
+// The frames fr[0 .. taps - 1] that interpolator I reads for position p,
+// and the fraction: directly in the fast region [lo, hi), mapped by
+// wrapping (W) or clamping elsewhere.
 template <class I, bool W>
-inline float at(double p, const Element *samples, int bc, int rstart,
-                int rlast, int rlen, double lo, double hi, const Element **s)
+inline float at(double p, int rstart, int rlast, int rlen, double lo,
+                double hi, int64_t *fr)
 {
     typedef typename I::position X;
     enum { T = I::taps, B0 = I::before };
@@ -128,17 +128,14 @@ inline float at(double p, const Element *samples, int bc, int rstart,
     const double xd = x;
     if (likely(xd >= lo) && likely(xd < hi)) {
         const int32_t k = int32_t(x);
-        s[0] = samples + (int64_t(k) - B0) * bc;
         #pragma GCC unroll 8
-        for (int j = 1; j < T; ++j) s[j] = s[j - 1] + bc;
+        for (int j = 0; j < T; ++j) fr[j] = int64_t(k) + (j - B0);
         return float(x - X(k));
     }
-    int64_t k, fr[T];
+    int64_t k;
     float f;
     split(x, rstart, rlast, k, f);
     mapframes<T, B0, W>(k, rstart, rlast, rlen, fr);
-    #pragma GCC unroll 8
-    for (int j = 0; j < T; ++j) s[j] = samples + fr[j] * bc;
     return f;
 }
 
@@ -217,22 +214,23 @@ void play(const Element *samples, int rstart, int rend, int n, int bchans,
                 }
             }
 #endif
-            const Element *s[T];
-            const float f = at<I, W>(p[i], samples, bc, rstart, rlast, rlen,
-                                     lo, hi, s);
+            int64_t fr[T];
+            const float f = at<I, W>(p[i], rstart, rlast, rlen, lo, hi, fr);
             float q[T];
             #pragma GCC unroll 8
-            for (int j = 0; j < T; ++j) q[j] = *s[j];
+            for (int j = 0; j < T; ++j) q[j] = samples[fr[j] * bc];
             o[i] = I::template eval<lanes_double>(q, f);
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            const Element *s[T];
-            const float f = at<I, W>(p[i], samples, bc, rstart, rlast, rlen,
-                                     lo, hi, s);
+            int64_t fr[T];
+            const float f = at<I, W>(p[i], rstart, rlast, rlen, lo, hi, fr);
 #ifdef TBPLAY_SSE2
             // (a single tap of two channels copies faster one by one)
             if ((B == 4 || (B == 2 && T > 1)) && np == B) {
+                const Element *s[T];
+                #pragma GCC unroll 8
+                for (int j = 0; j < T; ++j) s[j] = samples + fr[j] * bc;
                 vec::frames<B == 4 ? 4 : 2, I>(s, f, outv, i);
                 continue;
             }
@@ -240,7 +238,7 @@ void play(const Element *samples, int rstart, int rend, int n, int bchans,
             for (int c = 0; c < np; ++c) {
                 float q[T];
                 #pragma GCC unroll 8
-                for (int j = 0; j < T; ++j) q[j] = s[j][c];
+                for (int j = 0; j < T; ++j) q[j] = samples[fr[j] * bc + c];
                 outv[c][i] = I::template eval<lanes_float>(q, f);
             }
         }
