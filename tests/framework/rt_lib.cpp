@@ -354,7 +354,10 @@ void ticker::CbSignal()
 {
     ++vectors;
     if (InDSP()) ++indsp_in_signal;
-    ToOutFloat(1, float(vectors));
+    if (burst > 0)
+        for (long k = 0; k < burst; ++k) ToOutFloat(1, float(++sent));
+    else
+        ToOutFloat(1, float(vectors));
     obrix_dsp_single::CbSignal();
 }
 

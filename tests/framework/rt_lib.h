@@ -96,8 +96,10 @@ public:
 
 // Ticker class (name "rt_ticker~"): one signal inlet and outlet, a float
 // outlet.  Every signal vector sends the number of vectors so far out of
-// the float outlet; "now F" sends F from the message handler.  It keeps
-// what it saw per object, so tickers may run on several threads at once.
+// the float outlet; "now F" sends F from the message handler.  With a
+// burst set (the member, before the chain runs), each vector sends that
+// many floats instead, numbered on from the last.  It keeps what it saw per
+// object, so tickers may run on several threads at once.
 class ticker : public obrix_dsp_single {
     OBRIX_CLASS(ticker, obrix_dsp_single)
 public:
@@ -107,9 +109,19 @@ public:
     long vectors = 0;             // audio side
     long indsp_in_signal = 0;     // vectors in which InDSP() held
     long indsp_in_message = 0;    // messages in which InDSP() held
+    long burst = 0;               // floats per vector (0: one, the count)
+    long sent = 0;                // floats a burst sent so far
 
     static void setup(obrix_class *c);
 };
+
+// Marks the calling thread as running a signal handler (InDSP) for the
+// scope's lifetime, as the perform routine does.
+class signal_scope_access : public obrix_dsp_single {
+public:
+    using obrix_dsp_single::SignalScope;
+};
+typedef signal_scope_access::SignalScope InSignalScope;
 
 }  // namespace rt
 
