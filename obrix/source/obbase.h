@@ -33,6 +33,9 @@ public:
                                 const atom *argv);
     virtual bool m_method_(int inlet, const symbol *s, int argc,
                            const atom *argv);
+    // A call asked for by ToQueueCall, run from the queue's clock on the
+    // main thread with the object locked.
+    virtual void CbQueued(int what) { (void)what; }
 
     static obrix_base_single *thisObject(obrix_hdr *h) {
         return reinterpret_cast<obrix_base_single *>(h->instance);
@@ -166,6 +169,9 @@ public:
     void ToQueueFloat(int n, float f) const;
     void ToQueueAnything(int n, const symbol *s, int argc,
                          const atom *argv) const;
+    // Asks for CbQueued(what) on the main thread, in the queue's order
+    // with the output queued before and after it (any thread; what >= 0).
+    void ToQueueCall(int what) const;
     static void StartQueue();
     static void QFlush(obrix_base_single *th = nullptr);
     static bool qustarted;

@@ -151,6 +151,37 @@ void obrix_single::buffer::Unlock(int32_t)
     inuse = nullptr;
 }
 
+bool obrix_single::buffer::ClaimSamples(const symbol *name, Claim &c)
+{
+    c.held = nullptr;
+    c.data = nullptr;
+    c.frames = c.chans = 0;
+    if (!name) return false;
+    object *o = name->s_thing;
+    if (!IsBufferClass(o)) return false;
+    t_buffer *b = reinterpret_cast<t_buffer *>(o);
+    // counted before the samples are used: the host waits for 0 before it
+    // frees or replaces them
+    __atomic_add_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) == 0 || !b->b_samples) {
+        __atomic_sub_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
+        return false;
+    }
+    c.held = b;
+    c.data = b->b_samples;
+    c.frames = int(b->b_frames);
+    c.chans = int(b->b_nchans);
+    return true;
+}
+
+void obrix_single::buffer::Release(Claim &c)
+{
+    if (!c.held) return;
+    t_buffer *b = static_cast<t_buffer *>(c.held);
+    __atomic_sub_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
+    c.held = nullptr;
+}
+
 void obrix_single::buffer::Dirty(bool)
 {
     // Only a buffer~ is told; another object bound to the name would not

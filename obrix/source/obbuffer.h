@@ -43,7 +43,22 @@ public:
     int32_t Lock();
     void Unlock(int32_t);
     // True when a Lock is held on the buffer~ now bound (audio thread).
-    bool Holds() const { return depth > 0 && inuse == Bound(); }
+    bool Holds() const {
+        return depth > 0 && inuse != nullptr && inuse == Bound();
+    }
+
+    // A buffer~ claimed for one signal vector: its samples and shape.
+    struct Claim {
+        void *held;   // what Release gives back; null when nothing is held
+        float *data;
+        int frames, chans;
+    };
+    // Audio thread: claims the buffer~ bound to name for one vector, so
+    // that the host does not free or replace its samples meanwhile; false
+    // (nothing held, c cleared) when there is no valid buffer~ under the
+    // name.  Every successful claim is given back with Release.
+    static bool ClaimSamples(const symbol *name, Claim &c);
+    static void Release(Claim &c);
     void Dirty(bool refresh = false);
     void SetRefrIntv(float) {}
 

@@ -4,9 +4,10 @@
 // with their binding to the host class.
 //
 // Each message entry goes through Enter: it checks the record and its
-// object, holds the object's lock (critical region and signal guard, see
-// obguard.cpp) around the handler and releases it when the handler returns
-// or throws.  The perform routine takes the signal guard alone (dspmeth64).
+// object, holds the object's lock (its critical region, obobj.cpp) around
+// the handler and releases it when the handler returns or throws, which
+// commits what the handler changed for the signal routine.  The perform
+// routine takes no lock (dspmeth64).
 #include "obbase.h"
 #include "obdsp.h"
 #include "obentry.h"
@@ -158,25 +159,21 @@ void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
 }
 
 // The perform routine (audio thread): stores the vectors, tests the
-// disabled flag and runs the handler.  It takes only the signal guard: no
-// lock, no allocation, no system call.
+// disabled flag and runs the handler.  No lock, no allocation, no system
+// call: the handler takes what the message side published (obplan.h).
 void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
                                  double **outs, long, long sampleframes, long,
                                  void *param)
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
-    o->SignalEnter();
-    o->blocksize = (int)sampleframes;
+    o->vecsize = (int)sampleframes;
     o->insigvecs = ins;
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
         SignalScope on_this_thread;
-        o->sigrunning = true;
         o->CbSignal();
-        o->sigrunning = false;
     }
-    o->SignalExit();
 }
 
 // ---- the host-typed routines ----------------------------------------------

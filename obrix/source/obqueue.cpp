@@ -110,6 +110,13 @@ bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
 void obrix_single::MsgBundle::Send() const
 {
     if (!msg.target) return;
+    if (msg.outlet < 0) {
+        // a call for the target, not output
+        obrix_base_single *t = const_cast<obrix_base_single *>(msg.target);
+        obrix_obj_single::Locker lock(t);
+        t->CbQueued(-1 - msg.outlet);
+        return;
+    }
     msg.target->ToSysAnything(msg.outlet, msg.selector, msg.count,
                               msg.Atoms());
 }
@@ -233,6 +240,12 @@ void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
     obrix_single::MsgBundle::Free(b);
     QVars::queue->Dropped();
     Trigger();
+}
+
+void obrix_base_single::ToQueueCall(int what) const
+{
+    if (what < 0) return;
+    ToQueueAnything(-1 - what, sym_bang, 0, nullptr);
 }
 
 // ---- output at once or deferred ------------------------------------------
