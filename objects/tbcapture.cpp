@@ -357,6 +357,11 @@ void tbcapture::SigAdapt()
 {
     tonbank::SigAdapt();
     CaptureSig &s = csig;
+    // the position within the range, as the update clamps it
+    if (srecpos < s.rngmin)
+        srecpos = s.rngmin;
+    else if (srecpos > s.rngmax)
+        srecpos = s.rngmax;
     if (s.recchns != view.chans)
         s.recptr = tbrec::select(view.chans, nins, s.sigmode != 0, s.mixmode,
                                  s.appmode != 0, s.recchns);

@@ -77,19 +77,30 @@ public:
 };
 
 // Hammer class (name "rt_hammer~"): one signal inlet and outlet.  The
-// message "fill N V" replaces its table by N copies of V (reallocating it);
-// "gain G" sets a factor.  The signal handler writes table[i % N] * gain to
-// the outlet and counts vectors in which the table did not hold one value
-// throughout (a torn update).
+// message "fill N V" replaces its table by a new one of N copies of V;
+// "gain G" sets a factor.  Both reach the signal handler through the
+// object's hand-off (the old table retired there), which writes
+// table[i % N] * gain to the outlet and counts vectors in which the table
+// did not hold one value throughout (a torn update).
 class hammer : public obrix_dsp_single {
     OBRIX_CLASS(hammer, obrix_dsp_single)
 public:
     hammer(int argc, const atom *argv);
+    ~hammer() override;
     void CbSignal() override;
+    void CbCommit() override;
 
-    std::vector<double> table;
+    struct Rec {
+        const double *table;
+        size_t size;
+        double gain;
+    };
+    double *table = nullptr;   // main thread
+    size_t size = 0;
     double gain = 1;
-    long torn = 0, vectors = 0, fills = 0;
+    long fills = 0;
+    long torn = 0, vectors = 0;   // audio thread
+    obrix_handoff handoff;
 
     static void setup(obrix_class *c);
 };
