@@ -273,7 +273,8 @@ MAXAUDIO_EXPORT void run_vector();
 MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
 /* Up to max vectors as that many run_vector(prepare, arg) calls would run
  * them, ending early after a vector that leaves work for the main thread (a
- * clock armed, an outlet record or a console line): between the vectors of
+ * clock due by the time the vector ends, a buffer notification queued, an
+ * outlet record or a console line): between the vectors of
  * one call run_clocks, clear_outlets and clear_console would have had
  * nothing to do.  Returns the number of vectors run (at least 1 for max at
  * least 1).  Main thread. */
