@@ -24,6 +24,7 @@ tonbank::tonbank()
       bufnews(false)
 {
     UnitsPerFrame(s2u);
+    smpbuf.SetOwner(reinterpret_cast<object *>(thisHdr()));
     view.held = nullptr;
     view.data = nullptr;
     view.frames = view.chans = 0;
@@ -87,7 +88,7 @@ void tonbank::Refresh()
 void tonbank::FillSig()
 {
     SigBase &s = *msig_;
-    s.bufsym = smpbuf.Symbol();
+    s.bufref = smpbuf.Ref();
     s.bufdata = smpbuf.Data();
     s.bufframes = smpbuf.Frames();
     s.bufchans = smpbuf.Channels();
@@ -134,6 +135,21 @@ void tonbank::CbQueued(int)
     ChkBuffer(true);
 }
 
+// The host's notifications for the buffer reference.  A buffer~ modified
+// or bound to the name is re-checked from the queue's clock, as a change
+// the signal routine finds is, so that the reports come in the same order
+// whoever found the change first.
+t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
+                            void *data)
+{
+    const t_max_err r = smpbuf.Notify(s, msg, sender, data);
+    static const symbol *const modified = gensym("buffer_modified");
+    static const symbol *const binding = gensym("globalsymbol_binding");
+    if ((msg == modified || msg == binding) && s == smpbuf.Symbol())
+        ToQueueCall(0);
+    return r;
+}
+
 bool tonbank::SigBegin()
 {
     const obrix_handoff::Plan *p = handoff.Take();
@@ -143,7 +159,7 @@ bool tonbank::SigBegin()
         sigplan = p;
     }
     SigCommands(p->seq);
-    if (!buffer::ClaimSamples(sig_->bufsym, view)) return false;
+    if (!buffer::ClaimSamples(sig_->bufref, view)) return false;
     if (view.data != sig_->bufdata || view.frames != sig_->bufframes ||
         view.chans != sig_->bufchans) {
         // Changed under the record: play within the buffer as it is now

@@ -53,7 +53,7 @@ public:
     // What every signal routine reads, filled by the message side (plain
     // values, compared and copied as bytes).
     struct SigBase {
-        const symbol *bufsym;   // the buffer's name
+        t_buffer_ref *bufref;   // the host's reference (lives as the object)
         const void *bufdata;    // the buffer as the record was made for
         int bufframes, bufchans;
         int rngmin, rngmax;     // frames, end exclusive
@@ -72,6 +72,8 @@ public:
     bool CbDsp() override;
     void CbCommit() override;
     void CbQueued(int what) override;
+    t_max_err CbNotify(const symbol *s, const symbol *msg, void *sender,
+                       void *data) override;
 
     // added virtual operations, in this slot order
     virtual void DoReset();

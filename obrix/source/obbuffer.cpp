@@ -53,6 +53,40 @@ obrix_single::buffer::buffer(const symbol *s, bool justname)
     if (s) Set(s, justname);
 }
 
+obrix_single::buffer::~buffer()
+{
+    if (ref) object_free(ref);
+}
+
+void obrix_single::buffer::Refer()
+{
+    if (!owner || !sym) return;
+    if (!ref)
+        ref = buffer_ref_new(reinterpret_cast<t_object *>(owner),
+                             const_cast<symbol *>(sym));
+    else
+        buffer_ref_set(ref, const_cast<symbol *>(sym));
+}
+
+t_max_err obrix_single::buffer::Notify(const symbol *s, const symbol *msg,
+                                       void *sender, void *data)
+{
+    if (!ref) return 0;
+    return buffer_ref_notify(ref, const_cast<symbol *>(s),
+                             const_cast<symbol *>(msg), sender, data);
+}
+
+bool obrix_single::buffer::Read(Element *&d, int &nc, int &nf) const
+{
+    Claim c;
+    if (!ClaimSamples(ref, c)) return false;
+    d = reinterpret_cast<Element *>(c.data);
+    nc = c.chans;
+    nf = c.frames;
+    Release(c);
+    return true;
+}
+
 t_buffer *obrix_single::buffer::Bound() const
 {
     if (!sym) return nullptr;
@@ -69,7 +103,10 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         Forget();
     }
     // An empty name clears the cache but keeps the name bound before.
-    if (s && s->s_name && *s->s_name) sym = s;
+    if (s && s->s_name && *s->s_name && s != sym) {
+        sym = s;
+        Refer();
+    }
     if (!sym) return had ? -1 : result;
     if (justname) return result;
 
@@ -86,6 +123,18 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         // pointed to no longer exists.
         Forget();
         return had ? -2 : result;
+    }
+    if (ref) {
+        Element *bd = nullptr;
+        int nc = 0, nf = 0;
+        if (!Read(bd, nc, nf)) return result;   // not valid now
+        if (bd != data || nc != chns || nf != frames) {
+            data = bd;
+            chns = nc;
+            frames = nf;
+            result = 1;
+        }
+        return result;
     }
     t_buffer *b = reinterpret_cast<t_buffer *>(o);
     if (Take(b)) result = 1;
@@ -117,6 +166,19 @@ bool obrix_single::buffer::Take(const t_buffer *b)
 
 bool obrix_single::buffer::Update()
 {
+    if (ref) {
+        Element *bd = nullptr;
+        int nc = 0, nf = 0;
+        if (!Read(bd, nc, nf)) {
+            Forget();
+            return true;
+        }
+        if (bd == data && nc == chns && nf == frames) return false;
+        data = bd;
+        chns = nc;
+        frames = nf;
+        return true;
+    }
     t_buffer *b = Bound();
     if (!b) {
         Forget();
@@ -127,6 +189,12 @@ bool obrix_single::buffer::Update()
 
 bool obrix_single::buffer::Valid() const
 {
+    if (ref) {
+        Claim c;
+        if (!ClaimSamples(ref, c)) return false;
+        Release(c);
+        return true;
+    }
     const t_buffer *b = Bound();
     // the host turns b_valid off (from another thread) while it changes the
     // samples
@@ -151,39 +219,41 @@ void obrix_single::buffer::Unlock(int32_t)
     inuse = nullptr;
 }
 
-bool obrix_single::buffer::ClaimSamples(const symbol *name, Claim &c)
+bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
 {
     c.held = nullptr;
     c.data = nullptr;
     c.frames = c.chans = 0;
-    if (!name) return false;
-    object *o = name->s_thing;
-    if (!IsBufferClass(o)) return false;
-    t_buffer *b = reinterpret_cast<t_buffer *>(o);
-    // counted before the samples are used: the host waits for 0 before it
-    // frees or replaces them
-    __atomic_add_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
-    if (__atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) == 0 || !b->b_samples) {
-        __atomic_sub_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
-        return false;
-    }
-    c.held = b;
-    c.data = b->b_samples;
-    c.frames = int(b->b_frames);
-    c.chans = int(b->b_nchans);
+    if (!r) return false;
+    t_buffer_obj *o = buffer_ref_getobject(r);
+    if (!o) return false;
+    float *d = buffer_locksamples(o);
+    if (!d) return false;
+    c.held = o;
+    c.data = d;
+    c.frames = int(buffer_getframecount(o));
+    c.chans = int(buffer_getchannelcount(o));
     return true;
 }
 
 void obrix_single::buffer::Release(Claim &c)
 {
     if (!c.held) return;
-    t_buffer *b = static_cast<t_buffer *>(c.held);
-    __atomic_sub_fetch(&b->b_inuse, 1, __ATOMIC_SEQ_CST);
+    buffer_unlocksamples(static_cast<t_buffer_obj *>(c.held));
     c.held = nullptr;
 }
 
 void obrix_single::buffer::Dirty(bool)
 {
+    if (ref) {
+        // inside a claim, so the buffer~ stays while it is told
+        t_buffer_obj *o = buffer_ref_getobject(ref);
+        if (o && buffer_locksamples(o)) {
+            buffer_setdirty(o);
+            buffer_unlocksamples(o);
+        }
+        return;
+    }
     // Only a buffer~ is told; another object bound to the name would not
     // understand the message.
     t_buffer *b = Bound();

@@ -117,6 +117,15 @@ void obrix_base_single::cb_px_float(obrix_hdr *h, int inlet, double v)
     Number(h, inlet, sym_float, FloatAtom(v));
 }
 
+t_max_err obrix_base_single::cb_notify(obrix_hdr *h, const symbol *s,
+                                       const symbol *msg, void *sender,
+                                       void *data)
+{
+    t_max_err r = 0;
+    Enter(h, [&](obrix_base_single *o) { r = o->CbNotify(s, msg, sender, data); });
+    return r;
+}
+
 void obrix_base_single::cb_loadbang(obrix_hdr *h)
 {
     Enter(h, [](obrix_base_single *o) { o->CbLoadbang(); });
@@ -206,6 +215,11 @@ void host_loadbang(t_object *x)
 {
     obrix_base_single::cb_loadbang(Hdr(x));
 }
+t_max_err host_notify(t_object *x, t_symbol *s, t_symbol *msg, void *sender,
+                      void *data)
+{
+    return obrix_base_single::cb_notify(Hdr(x), s, msg, sender, data);
+}
 void host_assist(t_object *x, void *b, long kind, long index, char *text)
 {
     obrix_base_single::cb_assist(Hdr(x), b, kind, index, text);
@@ -275,6 +289,7 @@ void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 {
     addmess(to_method(host_loadbang), "loadbang", A_CANT, 0);
     addmess(to_method(host_assist), "assist", A_CANT, 0);
+    addmess(to_method(host_notify), "notify", A_CANT, 0);
     addmess(to_method(host_click), "dblclick", A_CANT, 0);
 
     SetProxies(c, dsp);

@@ -172,7 +172,10 @@ void Trigger()
 void QTick(void *)
 {
     long sent = 0;
-    QWork(&sent);
+    // An audio thread that queues faster than this thread sends would keep
+    // one tick going for ever: a tick sends a bounded number, and the rest
+    // goes with the next.
+    if (QWork(&sent, Queue::most_per_tick)) Trigger();
     if (QVars::queue) QVars::queue->TopUp(sent);
     // said once per tick, on the main thread, never where it was dropped
     if (QVars::queue) {
@@ -184,17 +187,21 @@ void QTick(void *)
     }
 }
 
-bool QWork(long *sent)
+bool QWork(long *sent, long most)
 {
     Queue *q = QVars::queue;
     if (!q) return false;
-    while (!q->Empty()) {
-        while (obrix_single::MsgBundle *b = q->Get()) {
+    long n = 0;
+    while (!q->Empty() && n < most) {
+        while (n < most) {
+            obrix_single::MsgBundle *b = q->Get();
+            if (!b) break;
             b->Send();
             obrix_single::MsgBundle::Free(b);
-            if (sent) ++*sent;
+            ++n;
         }
     }
+    if (sent) *sent += n;
     return !q->Empty();
 }
 

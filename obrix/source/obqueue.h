@@ -25,6 +25,8 @@
 #include "obrix.h"
 #include "lockfree/fifo.h"
 
+#include <climits>
+
 // One queued outlet message.
 class obrix_single::MsgBundle : public obrix_root_single,
                                 public lockfree::FifoCell {
@@ -88,6 +90,8 @@ public:
     // Spares made when the queue starts: bundles (with their nodes), and
     // atom blocks for messages of 9 to 64 atoms.
     enum { spare_bundles = 4096, spare_blocks = 64 };
+    // The most bundles one tick of the clock sends.
+    enum { most_per_tick = 65536 };
 
     Queue();
     ~Queue();
@@ -127,8 +131,9 @@ struct QVars {
 void Trigger();
 // The clock routine (main thread).
 void QTick(void *);
-// Sends and frees every queued bundle; yields whether the queue still holds
-// bundles, and adds the number sent to *sent when given (main thread).
-bool QWork(long *sent = nullptr);
+// Sends and frees queued bundles, at most `most`; yields whether the queue
+// still holds bundles, and adds the number sent to *sent when given (main
+// thread).
+bool QWork(long *sent = nullptr, long most = LONG_MAX);
 
 #endif
