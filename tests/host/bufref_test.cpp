@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,154 @@ TEST_F(BufferRefs, FreeingARecordWaitsForVectorsInFlightOnEveryThread)
     stop = true;
     slow.join();
     fast.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A signal object that plays and records through a buffer reference as
+// the host's documents show it: the object from the reference at the top
+// of the perform routine, a claim (null: silence), the counts, every
+// sample read and written, the claim released.
+struct RefSig {
+    t_pxobject z;
+    t_buffer_ref *ref;
+    std::atomic<long> notes;
+};
+
+t_class *refsig_class = nullptr;
+
+void *refsig_new(t_symbol *, short argc, t_atom *argv)
+{
+    RefSig *x = static_cast<RefSig *>(newobject(refsig_class));
+    z_dsp_setup(&x->z, 0);
+    outlet_new(x, "signal");
+    new (&x->notes) std::atomic<long>(0);
+    x->ref = buffer_ref_new(&x->z.z_ob, argc > 0 ? argv[0].a_w.w_sym : gensym(""));
+    return x;
+}
+
+void refsig_free(RefSig *x)
+{
+    z_dsp_free(&x->z);
+    object_free(x->ref);
+}
+
+void refsig_perform(t_object *, t_object *, double **, long, double **outs,
+                    long, long frames, long, void *user)
+{
+    RefSig *x = static_cast<RefSig *>(user);
+    t_buffer_obj *o = buffer_ref_getobject(x->ref);
+    float *p = buffer_locksamples(o);
+    if (!p) {
+        for (long i = 0; i < frames; ++i) outs[0][i] = 0;
+        return;
+    }
+    const t_atom_long n = buffer_getframecount(o) * buffer_getchannelcount(o);
+    double sum = 0;
+    for (t_atom_long k = 0; k < n; ++k) {
+        sum += p[k];
+        p[k] = 0.5f;
+    }
+    buffer_unlocksamples(o);
+    for (long i = 0; i < frames; ++i) outs[0][i] = sum;
+}
+
+void refsig_dsp64(RefSig *x, t_object *chain, short *, double, long, long)
+{
+    dsp_add64(chain, &x->z.z_ob, refsig_perform, 0, x);
+}
+
+t_max_err refsig_notify(RefSig *x, t_symbol *s, t_symbol *msg, void *sender,
+                        void *data)
+{
+    x->notes.fetch_add(1);
+    return buffer_ref_notify(x->ref, s, msg, sender, data);
+}
+
+t_object *refsig(const char *name)
+{
+    register_once(refsig_class, "refsig~", refsig_new,
+                  reinterpret_cast<t_freemethod>(&refsig_free), sizeof(RefSig), [] {
+                      addmess(m(&refsig_dsp64), "dsp64", A_CANT, 0);
+                      addmess(m(&refsig_notify), "notify", A_CANT, 0);
+                      z_add_signalmethod();
+                  });
+    return hostsim::new_object("refsig~", {s(name)});
+}
+
+using BufferRefStress = HostTest;
+
+// The host's side alone under a storm: buffers re-created, resized, loaded,
+// invalidated, unbound and replaced by other kinds of object on the main
+// thread while the chain runs on its own audio thread and another thread
+// moves the references between names and marks the buffers changed.  The
+// sanitizers see no use of freed memory and no race; no claim is left.
+TEST_F(BufferRefStress, ReferencesNeverReachFreedBuffersWhateverTheHostChanges)
+{
+    const char *const names[] = {"rs0", "rs1"};
+    for (const char *n : names) hostsim::buffer_create(n, 64, 2);
+    std::vector<RefSig *> objs;
+    for (int k = 0; k < 8; ++k)
+        objs.push_back(reinterpret_cast<RefSig *>(refsig(names[k % 2])));
+    hostsim::dsp_start();
+    std::atomic<bool> unreleased{false};
+    hostsim::set_console_sink([&unreleased](const hostsim::ConsoleLine &l) {
+        if (l.text.find("has not been released") != std::string::npos) unreleased = true;
+    });
+    ASSERT_TRUE(hostsim::audio_start());
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        uint32_t r = 99;
+        while (!stop.load(std::memory_order_relaxed)) {
+            r = r * 1664525u + 1013904223u;
+            RefSig *x = objs[(r >> 8) % objs.size()];
+            switch ((r >> 16) % 3) {
+            case 0: buffer_ref_set(x->ref, gensym(names[(r >> 20) & 1])); break;
+            case 1: buffer_setdirty(buffer_ref_getobject(x->ref)); break;
+            default: buffer_ref_exists(x->ref); break;
+            }
+        }
+    });
+    // TONBANK_STORM_SCALE multiplies the number of changes
+    const char *scale = std::getenv("TONBANK_STORM_SCALE");
+    const long changes = 50000 * (scale && std::atol(scale) > 0 ? std::atol(scale) : 1);
+    uint32_t r = 7;
+    for (long k = 0; k < changes; ++k) {
+        r = r * 1664525u + 1013904223u;
+        const std::string name = names[(r >> 4) & 1];
+        const int frames = int((r >> 8) % 300), chans = 1 + int((r >> 20) % 4);
+        switch ((r >> 24) % 7) {
+        case 0: hostsim::buffer_create(name, frames, chans); break;
+        case 1: hostsim::buffer_resize(name, frames, chans); break;
+        case 2: hostsim::buffer_load(name, frames, chans, nullptr); break;
+        case 3: hostsim::unbind(name); break;
+        case 4:
+            hostsim::bind_plain(name, "table");
+            hostsim::unbind(name);
+            break;
+        case 5: hostsim::bind_plain(name, "coll"); break;
+        default: hostsim::buffer_set_valid(name, (r & 1) != 0); break;
+        }
+        if (k % 16 == 15) hostsim::run_clocks();
+    }
+    stop = true;
+    other.join();
+    EXPECT_GT(hostsim::audio_stop(), 0);
+    hostsim::run_clocks();
+    hostsim::set_console_sink(nullptr);
+    EXPECT_FALSE(unreleased.load());
+    long notes = 0;
+    for (RefSig *x : objs) notes += x->notes.load();
+    EXPECT_GT(notes, 0);
+
+    // every reference finds a steady buffer again
+    for (const char *n : names) hostsim::buffer_create(n, 10, 1);
+    for (RefSig *x : objs) buffer_ref_set(x->ref, gensym(names[0]));
+    hostsim::run_vector();
+    for (RefSig *x : objs)
+        EXPECT_EQ(hostsim::signal_output(&x->z.z_ob, 0)[0], x == objs[0] ? 0.0 : 5.0);
 }
 
 }  // namespace
