@@ -1,6 +1,6 @@
 // Objects whose output crosses threads.  An object sends from its outlets
-// only after its message handler has left the object's critical region and
-// signal guard, so:
+// only after its message handler has left the object's critical region,
+// so:
 //  - two message threads, each sending to one of two objects whose
 //    attribute outlets feed each other, never deadlock (each would hold one
 //    object while its output enters the other);
