@@ -96,7 +96,6 @@ tblooper::tblooper(int argc, const atom *argv)
 {
     std::memset(static_cast<void *>(&lmsg), 0, sizeof lmsg);
     std::memset(static_cast<void *>(&lsig), 0, sizeof lsig);
-    lsig.posptr = &tblooper::s_pos_off;
     lsig.posout = 1;
     SigRecords(&lmsg, &lsig, sizeof lmsg);
 
@@ -332,7 +331,7 @@ void tblooper::FillSig()
 {
     tbvoice::FillSig();
     LooperSig &L = lmsg;
-    L.posptr = posptr;
+    L.engine = EngineNumber(posptr);
     L.fadeptr = fadeptr;
     L.zonesig = zonesig;
     L.zonepos = zonepos;
@@ -362,10 +361,8 @@ void tblooper::SigAdapt()
             L.zonemax = (int32_t)z.zonemax;
             L.zonelen = z.zonelen;
             if (L.loopmode == xsl_loop &&
-                (L.posptr == &tblooper::s_pos_loop ||
-                 L.posptr == &tblooper::s_pos_loopzn))
-                L.posptr = L.zonelen > 0 ? &tblooper::s_pos_loopzn
-                                         : &tblooper::s_pos_loop;
+                (L.engine == eng_loop || L.engine == eng_loopzn))
+                L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
         }
     }
     setpos(playpos);

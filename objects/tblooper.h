@@ -32,7 +32,7 @@ public:
 
     // What the engines read besides VoiceSig.
     struct LooperSig : VoiceSig {
-        posfn posptr;      // the engine while playing
+        int engine;        // the engine while playing (Engines)
         tabfn fadeptr;
         t_sample **zonesig;
         t_sample *zonepos, *zonegain;
@@ -92,7 +92,22 @@ public:
 
     // ---- position engines (audio thread) ----
     void posfun(int n, t_sample *const *in, t_sample *const *out) {
-        (this->*(splaying ? lsig.posptr : &tblooper::s_pos_off))(n, in, out);
+        switch (splaying ? lsig.engine : eng_off) {
+        case eng_once: s_pos_once(n, in, out); break;
+        case eng_loop: s_pos_loop(n, in, out); break;
+        case eng_bidir: s_pos_bidir(n, in, out); break;
+        case eng_loopzn: s_pos_loopzn(n, in, out); break;
+        default: s_pos_off(n, in, out); break;
+        }
+    }
+    // The engines by number, as the record names them.
+    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
+    static int EngineNumber(posfn f) {
+        return f == &tblooper::s_pos_once     ? eng_once
+               : f == &tblooper::s_pos_loop   ? eng_loop
+               : f == &tblooper::s_pos_bidir  ? eng_bidir
+               : f == &tblooper::s_pos_loopzn ? eng_loopzn
+                                              : eng_off;
     }
     void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
