@@ -36,6 +36,13 @@ bool IsBufferClass(const object *o)
     return yes;
 }
 
+// What the name is bound to now: the host changes it on its main thread,
+// and handlers may run on another one.
+object *BoundObject(const symbol *s)
+{
+    return __atomic_load_n(&s->s_thing, __ATOMIC_ACQUIRE);
+}
+
 const char *ClassName(const object *o)
 {
     const symbol *cs = ClassSym(o);
@@ -90,7 +97,7 @@ bool obrix_single::buffer::Read(Element *&d, int &nc, int &nf) const
 t_buffer *obrix_single::buffer::Bound() const
 {
     if (!sym) return nullptr;
-    object *o = sym->s_thing;
+    object *o = BoundObject(sym);
     return IsBufferClass(o) ? reinterpret_cast<t_buffer *>(o) : nullptr;
 }
 
@@ -110,7 +117,7 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
     if (!sym) return had ? -1 : result;
     if (justname) return result;
 
-    object *o = sym->s_thing;
+    object *o = BoundObject(sym);
     if (!o) {
         // Nothing bound: whatever the cache pointed to is gone.
         Forget();
