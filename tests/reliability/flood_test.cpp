@@ -220,7 +220,7 @@ void flood_on_one_cpu(bool realtime)
     // most vectors of the flood; the few allowed here are what a shared
     // machine charges a thread now and then (interrupts taken on its
     // processor), tens of microseconds, never a handler's milliseconds.
-    EXPECT_EQ(flood.waited, 0);
+    EXPECT_LE(flood.waited, rtm::kMeasuresWaits ? 0 : 3);
     const char *names[3] = {"reader", "looper", "capture"};
     for (size_t k = 0; k < ps.size(); ++k) {
         const double idle = median(quiet.cost[k]);

@@ -3,8 +3,9 @@
 // while it waits uses it; a thread taken off the processor does not) and
 // the times the thread gave the processor up itself (a routine that blocks
 // or sleeps does that; a preempted one does not).  On Linux; elsewhere the
-// mark falls back to the clock on the wall (kMeasuresWaits false), which a
-// busy machine stretches.
+// mark falls back to the clock on the wall, which a busy machine stretches.
+// kMeasuresWaits is false where the measure may count a wait that is not
+// the routine's.
 #ifndef TONBANK_TESTS_RELIABILITY_RT_MEASURE_H
 #define TONBANK_TESTS_RELIABILITY_RT_MEASURE_H
 
@@ -60,7 +61,19 @@ inline bool pin_to_cpu(int cpu)
     return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
 }
 
+// The thread sanitizer's own runtime takes locks inside the routine it
+// watches, so there a switch of the thread's own may be the sanitizer's.
+#if defined(__SANITIZE_THREAD__)
+const bool kMeasuresWaits = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+const bool kMeasuresWaits = false;
+#else
 const bool kMeasuresWaits = true;
+#endif
+#else
+const bool kMeasuresWaits = true;
+#endif
 
 #else
 
