@@ -13,11 +13,7 @@ void obrix_handoff::FreePlan(Plan *p)
 
 obrix_handoff::~obrix_handoff()
 {
-    for (Plan *p = retired; p;) {
-        Plan *o = p->older;
-        FreePlan(p);
-        p = o;
-    }
+    for (Plan *p : retired) FreePlan(p);
     if (Plan *p = cur.load(std::memory_order_relaxed)) FreePlan(p);
     for (const Later &l : later) l.release(l.mem);
 }
@@ -33,14 +29,9 @@ bool obrix_handoff::Publish(const void *record, size_t size)
     Plan *p = static_cast<Plan *>(m);
     p->seq = ++seq;
     p->size = size;
-    p->older = nullptr;
     std::memcpy(p->bytes, record, size);
     cur.store(p, std::memory_order_release);
-    if (old) {
-        old->older = retired;
-        retired = old;
-        ++nretired;
-    }
+    if (old) retired.push_back(old);
     Collect();
     return true;
 }
@@ -51,29 +42,19 @@ void obrix_handoff::Retire(void *mem, void (*release)(void *))
     later.push_back(Later{seq, mem, release});
 }
 
+// Both lists are in the order things were retired, so what the audio
+// thread has passed is at their fronts.
 void obrix_handoff::Collect()
 {
     const uint64_t d = done.load(std::memory_order_acquire);
-    // the retired plans, newest first: every one older than the plan the
-    // audio thread last used is free
-    Plan **link = &retired;
-    while (*link && (*link)->seq >= d) link = &(*link)->older;
-    Plan *p = *link;
-    *link = nullptr;
-    while (p) {
-        Plan *o = p->older;
-        FreePlan(p);
-        --nretired;
-        p = o;
+    while (!retired.empty() && retired.front()->seq < d) {
+        FreePlan(retired.front());
+        retired.pop_front();
     }
-    size_t k = 0;
-    for (size_t i = 0; i < later.size(); ++i) {
-        if (later[i].seq < d)
-            later[i].release(later[i].mem);
-        else
-            later[k++] = later[i];
+    while (!later.empty() && later.front().seq < d) {
+        later.front().release(later.front().mem);
+        later.pop_front();
     }
-    later.resize(k);
 }
 
 const void *obrix_handoff::Latest() const

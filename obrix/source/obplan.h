@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class obrix_handoff {
@@ -32,7 +33,6 @@ public:
     struct Plan {
         uint64_t seq;
         size_t size;
-        Plan *older;   // main thread: the retired plans, newest first
         // the record follows, aligned for any plain type
         alignas(16) unsigned char bytes[1];
     };
@@ -55,7 +55,7 @@ public:
     // Main thread: the number of the newest plan (0 before the first).
     uint64_t Seq() const { return seq; }
     // Main thread: plans and blocks waiting for the audio thread.
-    size_t Waiting() const { return nretired + later.size(); }
+    size_t Waiting() const { return retired.size() + later.size(); }
 
     // Audio thread: the newest plan, or null before the first.
     const Plan *Take() const { return cur.load(std::memory_order_acquire); }
@@ -73,9 +73,8 @@ private:
     std::atomic<Plan *> cur{nullptr};
     std::atomic<uint64_t> done{0};   // audio thread's
     uint64_t seq = 0;
-    Plan *retired = nullptr;
-    size_t nretired = 0;
-    std::vector<Later> later;
+    std::deque<Plan *> retired;   // oldest first
+    std::deque<Later> later;      // oldest first
 
     obrix_handoff(const obrix_handoff &) = delete;
     obrix_handoff &operator=(const obrix_handoff &) = delete;
