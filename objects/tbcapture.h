@@ -109,7 +109,9 @@ protected:
     void SigAdapt() override;
     void SigCommands(uint64_t seq) override;
     void SigPublish() override;
-    bool SigFlush(uint64_t seq) override { return cmds.Flush(seq); }
+    bool SigFlush(uint64_t seq, bool all) override {
+        return cmds.Flush(seq, all);
+    }
     void Send(int op, int32_t a = 0, int32_t b = 0);
     int32_t ObservedRecPos() const {
         return cmds.Outstanding() == 0

@@ -43,7 +43,44 @@ void tbvoice::Send(int op, double a, double b)
     c.a = a;
     c.b = b;
     SendMirror(c);
+    // Commands that wait on this thread (the ring was full: no chain runs
+    // the signal routine) are folded, so that they stay few: what a new
+    // one overwrites goes, and a clamp joins the one before it.
+    std::vector<Cmd> &w = cmds.Waiting();
+    if (!w.empty()) {
+        Cmd &last = w.back();
+        if (op == cmd_clamp && last.op == cmd_setpos) {
+            last.a = clampto(last.a, a, b);
+            return;
+        }
+        if (op == cmd_clamp && last.op == cmd_clamp && last.a <= last.b &&
+            a <= b) {
+            if (last.b < a || last.a > b) {
+                last.op = cmd_setpos;
+                last.a = last.b < a ? a : b;
+            } else {
+                last.a = last.a > a ? last.a : a;
+                last.b = last.b < b ? last.b : b;
+            }
+            return;
+        }
+        const bool pos = op == cmd_setpos || op == cmd_reset;
+        const bool dir = op == cmd_dir || op == cmd_reset;
+        cmds.DropWaiting([&](const Cmd &o) {
+            if (o.op == cmd_play) return op == cmd_play;
+            if (o.op == cmd_dir) return dir;
+            if (o.op == cmd_reset) return pos && dir;
+            return pos;   // setpos, clamp
+        });
+    }
     cmds.Send(c);
+}
+
+double tbvoice::clampto(double x, double lo, double hi)
+{
+    if (x < lo) return lo;
+    if (x > hi) return hi;
+    return x == x ? x : lo;
 }
 
 void tbvoice::SendMirror(const Cmd &c)

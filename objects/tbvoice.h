@@ -125,13 +125,17 @@ protected:
     void SigAdapt() override;
     void SigCommands(uint64_t seq) override;
     void SigPublish() override;
-    bool SigFlush(uint64_t seq) override { return cmds.Flush(seq); }
+    bool SigFlush(uint64_t seq, bool all) override {
+        return cmds.Flush(seq, all);
+    }
     // Audio thread: one command.
     virtual void SigApply(const Cmd &c);
     // Main thread: sends c, after updating what the message side expects
     // of the signal routine's state (SendMirror).
     void Send(int op, double a = 0, double b = 0);
     virtual void SendMirror(const Cmd &c);
+    // x clamped into [lo, hi], a NaN to lo: the clamp of cmd_clamp.
+    static double clampto(double x, double lo, double hi);
 
     // audio thread: range for the kernels during one vector
     void SetKernelRange(int lo, int hi) {

@@ -61,6 +61,9 @@ bool tonbank::CbDsp()
 {
     // s2u follows the sample rate of this signal set-up
     Update(upd_buffer, true);
+    dspsetup = true;   // the plan for the chain goes out whatever waits
+    CbCommit();
+    dspsetup = false;
     return true;
 }
 
@@ -104,9 +107,18 @@ void tonbank::FillSig()
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
+    handoff.Collect();
+    if (handoff.Waiting() >= max_waiting && !dspsetup) {
+        // The signal routine has taken none of the last plans (no chain
+        // runs it): the settings wait here, and so do the commands sent
+        // with them, instead of ever more plans; a clock tries again, and
+        // the next "dsp64" publishes whatever waits.
+        CommitLater();
+        return;
+    }
     FillSig();
     handoff.Publish(msig_, sigsize_);
-    if (SigFlush(handoff.Seq()))
+    if (SigFlush(handoff.Seq(), dspsetup))
         commitwait = 0;
     else
         CommitLater();   // the ring is full: the rest follows

@@ -213,7 +213,11 @@ protected:
     virtual void SigCommands(uint64_t seq) { (void)seq; }
     // Main thread: moves the commands sent into the ring as commands of
     // the record numbered seq; false when some must wait.
-    virtual bool SigFlush(uint64_t seq) { (void)seq; return true; }
+    virtual bool SigFlush(uint64_t seq, bool all) {
+        (void)seq;
+        (void)all;
+        return true;
+    }
     // Audio thread: the buffer changed under the record (view differs from
     // what it was made for): keeps the record's fields within the buffer as
     // it is, allocating nothing.  Each level its base's first.
@@ -253,6 +257,8 @@ private:
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
     // main thread
+    enum { max_waiting = 1024 };   // plans not yet passed, before they wait
+    bool dspsetup = false;
     t_clock *commitclk = nullptr;
     int commitwait = 0;   // ms before the next retry
     static void CommitTick(void *x);

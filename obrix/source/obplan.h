@@ -100,13 +100,38 @@ public:
         pending.push_back(c);
         ++sent;
     }
+    // Main thread: commands sent that have not gone into the ring yet, the
+    // newest last; the sender may fold a new command into them (the
+    // signal routine must end in the same state) instead of sending it.
+    std::vector<C> &Waiting() { return pending; }
+    // Main thread: drops the waiting commands that drop(c) picks, where
+    // later commands make them of no effect.
+    template <class Pick>
+    void DropWaiting(Pick drop) {
+        size_t k = 0, kt = 0;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (drop(pending[i])) continue;
+            if (i < tagged) ++kt;
+            pending[k++] = pending[i];
+        }
+        sent -= pending.size() - k;
+        pending.resize(k);
+        tagged = kt;
+    }
     // Main thread: moves what waits into the ring as commands of the plan
-    // numbered seq; false when some did not fit and still wait.
-    bool Flush(uint64_t seq) {
+    // numbered seq; false when some still wait.  While the ring holds half
+    // its capacity that the signal routine has not applied (it runs no
+    // vector, or messages flood it), the rest waits here, where the sender
+    // can fold it, unless all is asked for.
+    bool Flush(uint64_t seq, bool all = false) {
+        uint64_t inring = pushed - applied.load(std::memory_order_acquire);
         size_t k = 0;
         for (; k < pending.size(); ++k) {
+            if (!all && inring >= ring.Capacity() / 2) break;
             if (k >= tagged) pending[k].seq = seq;
             if (!ring.Push(pending[k])) break;
+            ++pushed;
+            ++inring;
         }
         pending.erase(pending.begin(), pending.begin() + long(k));
         tagged = pending.size();
@@ -136,6 +161,7 @@ private:
     std::vector<C> pending;   // main thread
     size_t tagged = 0;        // pending commands already numbered
     uint64_t sent = 0;        // main thread
+    uint64_t pushed = 0;      // main thread: into the ring
     uint64_t done = 0;        // audio thread
     std::atomic<uint64_t> applied{0};
 };
