@@ -279,6 +279,7 @@ bool audio_start()
             advance_time(ms);
             fr->vectors.fetch_add(1, std::memory_order_release);
         }
+        vector_thread_ends();
     });
     return true;
 }

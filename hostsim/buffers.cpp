@@ -62,7 +62,6 @@ void wait_unused(t_buffer *b, bool whole_vectors)
     if (whole_vectors) wait_vectors();
 }
 
-
 void destroy_binding(t_symbol *s)
 {
     Host &h = H();
@@ -80,7 +79,7 @@ void destroy_binding(t_symbol *s)
         }
         destroy_record(x);
     }
-    s->s_thing = nullptr;
+    __atomic_store_n(&s->s_thing, nullptr, __ATOMIC_SEQ_CST);
 }
 
 /* New samples for b, as the host's resize, replace and load do: b_valid off,

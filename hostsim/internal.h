@@ -200,6 +200,8 @@ MAXAPI_EXPORT bool in_audio_thread();
  * the host wait for the vectors in flight. */
 MAXAPI_EXPORT void vector_begins();
 MAXAPI_EXPORT void vector_ends();
+/* A thread that ran vectors runs no more: its counter is free again. */
+MAXAPI_EXPORT void vector_thread_ends();
 /* The sample rate of the signal chain, for new buffers. */
 MAXAPI_EXPORT void set_samplerate(double sr);
 

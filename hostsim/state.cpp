@@ -115,16 +115,13 @@ void mark_audio_thread(bool on) { t_audio = on; }
 
 namespace {
 /* This thread's counter of vectors in flight: an index into Host::vec, -1
- * before its first vector, -2 when the table was full.  Given back when the
- * thread ends. */
-struct VecThread {
-    int slot = -1;
-    ~VecThread()
-    {
-        if (slot >= 0) H().vec[slot].used.store(false, std::memory_order_release);
-    }
-};
-thread_local VecThread t_vec;
+ * before its first vector, -2 when the table was full.  Given back by
+ * vector_thread_ends (a plain value: a thread-local destructor in a DLL runs
+ * under the loader's lock on Windows). */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local int t_vec = -1;
 
 int take_vec_slot()
 {
@@ -151,9 +148,9 @@ int take_vec_slot()
 void vector_begins()
 {
     Host &h = H();
-    if (t_vec.slot == -1) t_vec.slot = take_vec_slot();
-    if (t_vec.slot >= 0) {
-        auto &seq = h.vec[t_vec.slot].seq;
+    if (t_vec == -1) t_vec = take_vec_slot();
+    if (t_vec >= 0) {
+        auto &seq = h.vec[t_vec].seq;
         seq.store(seq.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
     } else {
         h.vec_overflow.fetch_add(1, std::memory_order_seq_cst);
@@ -163,12 +160,18 @@ void vector_begins()
 void vector_ends()
 {
     Host &h = H();
-    if (t_vec.slot >= 0) {
-        auto &seq = h.vec[t_vec.slot].seq;
+    if (t_vec >= 0) {
+        auto &seq = h.vec[t_vec].seq;
         seq.store(seq.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    } else if (t_vec.slot == -2) {
+    } else if (t_vec == -2) {
         h.vec_overflow.fetch_sub(1, std::memory_order_seq_cst);
     }
+}
+
+void vector_thread_ends()
+{
+    if (t_vec >= 0) H().vec[t_vec].used.store(false, std::memory_order_release);
+    t_vec = -1;
 }
 void set_samplerate(double sr) { H().samplerate.store(sr); }
 bool in_audio_thread() { return t_audio; }

@@ -240,23 +240,29 @@ TEST_F(BufferRefs, ChangesAndUnbindingWaitForClaims)
         t_object *x = owner();
         t_buffer_ref *r = buffer_ref_new(x, gensym("bw"));
         t_buffer_obj *o = buffer_ref_getobject(r);
-        float *p = buffer_locksamples(o);
-        ASSERT_NE(p, nullptr);
-        std::atomic<bool> done{false};
-        std::thread host([&] {
-            c.run();
-            done = true;
+        std::atomic<bool> claimed{false}, released{false}, steady{true};
+        std::thread holder([&] {
+            float *p = buffer_locksamples(o);
+            if (!p) {
+                steady = false;
+                claimed = true;
+                return;
+            }
+            claimed = true;
+            for (int k = 0; k < 10; ++k) {
+                // the samples stay there and keep their size while claimed
+                for (int f = 0; f < 16; ++f) p[f] = float(k);
+                if (buffer_getframecount(o) != 16) steady = false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            released = true;
+            buffer_unlocksamples(o);
         });
-        for (int k = 0; k < 10 && !done; ++k) {
-            // the samples stay there and keep their size while claimed
-            for (int f = 0; f < 16; ++f) p[f] = float(k);
-            EXPECT_EQ(buffer_getframecount(o), 16);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_FALSE(done);
-        buffer_unlocksamples(o);
-        host.join();
-        EXPECT_TRUE(done);
+        while (!claimed) std::this_thread::yield();
+        c.run();
+        EXPECT_TRUE(released.load());   // only then did the change go on
+        holder.join();
+        EXPECT_TRUE(steady.load());
         object_free(r);
         hostsim::free_object(x);
         hostsim::unbind("bw");
@@ -275,12 +281,14 @@ TEST_F(BufferRefs, FreeingARecordWaitsForVectorsInFlightOnEveryThread)
         in = true;
         while (!release) std::this_thread::yield();
         hostsim::internal::vector_ends();
+        hostsim::internal::vector_thread_ends();
     });
     std::thread fast([&] {
         while (!stop) {
             hostsim::internal::vector_begins();
             hostsim::internal::vector_ends();
         }
+        hostsim::internal::vector_thread_ends();
     });
     while (!in) std::this_thread::yield();
     std::thread host([&] {

@@ -120,10 +120,17 @@ TEST_F(BufferStress, BuffersChangedAndUnboundUnderPlayingObjectsAreNeverUsedFree
 
     ASSERT_TRUE(hostsim::audio_start());
     std::atomic<bool> stop{false};
-    std::atomic<long> sent{0};
+    std::atomic<long> sent{0}, done{0};
     std::thread handlers([&] {
         Rng r(77);
         while (!stop.load(std::memory_order_relaxed)) {
+            // four messages for each change at most: the storm's length
+            // stays the main thread's
+            if (sent.load(std::memory_order_relaxed) >
+                4 * (done.load(std::memory_order_relaxed) + 1)) {
+                std::this_thread::yield();
+                continue;
+            }
             const Obj &o = objs[size_t(r.below(int(objs.size())))];
             const auto &ms = messages(o.cls);
             const std::vector<t_atom> a = tbtest::atoms(ms[size_t(r.below(int(ms.size())))]);
@@ -140,8 +147,8 @@ TEST_F(BufferStress, BuffersChangedAndUnboundUnderPlayingObjectsAreNeverUsedFree
         const int frames = r.below(6) == 0 ? 1 + r.below(8) : 16 + r.below(900);
         const int chans = 1 + r.below(5);
         switch (r.below(8)) {
-        case 0:   // re-created in place
-        case 1: fill(hostsim::buffer_create(name, frames, chans), 0.5f); break;
+        case 0:   // re-created in place (zeros: the objects read it at once)
+        case 1: hostsim::buffer_create(name, frames, chans); break;
         case 2: hostsim::buffer_resize(name, frames, chans); break;
         case 3:
             data.assign(size_t(frames) * size_t(chans), 0.75f);
@@ -156,6 +163,7 @@ TEST_F(BufferStress, BuffersChangedAndUnboundUnderPlayingObjectsAreNeverUsedFree
         case 6: hostsim::bind_plain(name, "coll"); break;
         default: hostsim::buffer_set_valid(name, r.below(2) != 0); break;
         }
+        done.store(k + 1, std::memory_order_relaxed);
         if (k % 8 == 7) {
             hostsim::run_clocks();
             hostsim::clear_outlets();
