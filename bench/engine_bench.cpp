@@ -72,6 +72,7 @@ void BM_engine(benchmark::State &st)
     }
     hostsim::dsp_start();
     send(x, "start");
+    hostsim::run_vector();   // the engines read what the signal routine took
 
     // places to play from: inside the end zone (just before its seam) or
     // between the zones

@@ -213,7 +213,8 @@ MAXAPI_EXPORT void *newobject(t_class *c);
 /* The class name of an object (m_sym of the entry before o_messlist). */
 MAXAPI_EXPORT t_symbol *object_classname(void *x);
 MAXAPI_EXPORT void freeobject(t_object *x);
-/* Frees an object of the newer interfaces (a buffer reference among them). */
+/* Frees an object of the newer interfaces (a buffer reference among them);
+ * 0 when freed.  Main thread. */
 MAXAPI_EXPORT t_max_err object_free(void *x);
 
 /* inlets, proxies, outlets */
@@ -268,30 +269,63 @@ MAXAUDIO_EXPORT float sys_getsr(void);
 MAXAUDIO_EXPORT int sys_getblksize(void);
 
 /* buffer references: the supported way to reach a buffer~.  Both records
- * are the host's own and opaque here. */
+ * are the host's own and opaque here.
+ *
+ * A reference follows the name it was given: buffer_ref_getobject gives the
+ * buffer~ bound to the name now, or null when nothing or another kind of
+ * object is bound.  Samples are read or written only inside a claim:
+ * buffer_locksamples (null: no valid buffer, nothing claimed) ...
+ * buffer_unlocksamples; the host resizes, replaces, loads, unbinds or frees
+ * a buffer~ only when no claim on it is held, so the pointer and the frame
+ * and channel counts stay as they were for the claim's duration.
+ *
+ * The owner of a reference registers "notify" (A_CANT; t_notifymethod) and
+ * passes every notification on to buffer_ref_notify.  The substitute host
+ * sends these, on the main thread, once per owner and change:
+ *   "globalsymbol_binding"    an object was bound to the name (data: it; a
+ *                             buffer~ or any other kind);
+ *   "globalsymbol_unbinding"  the object bound to the name is about to go
+ *                             (data: it, still alive);
+ *   "buffer_modified"         content or shape changed: replaced in place,
+ *                             loaded, resized, valid flag switched (at once);
+ *                             marked with buffer_setdirty or "dirty" (by the
+ *                             next scheduler tick, once for all marks since);
+ *                             data null.
+ * s is the buffer's name, sender its t_buffer_obj. */
 typedef struct _buffer_ref t_buffer_ref;
 typedef struct _buffer_obj t_buffer_obj;
+typedef t_max_err (*t_notifymethod)(t_object *x, t_symbol *s, t_symbol *msg,
+                                    void *sender, void *data);
 
 /* A reference that follows whatever buffer~ is bound to the name, now or
- * later; freed with object_free. */
+ * later; freed with object_free.  Not the audio thread. */
 MAXAUDIO_EXPORT t_buffer_ref *buffer_ref_new(t_object *self, t_symbol *name);
+/* Refer to another name (the empty symbol: none).  Not the audio thread. */
 MAXAUDIO_EXPORT void buffer_ref_set(t_buffer_ref *x, t_symbol *name);
-/* Non-zero when a buffer~ of the name exists. */
+/* Non-zero when a buffer~ of the name exists.  Any thread. */
 MAXAUDIO_EXPORT t_atom_long buffer_ref_exists(t_buffer_ref *x);
-/* The buffer~ referred to, or null. */
+/* The buffer~ referred to, or null.  Any thread, the audio thread
+ * included: no lock, no allocation, and the result may be passed to the
+ * functions below even after the buffer~ went away (they then claim
+ * nothing and count 0). */
 MAXAUDIO_EXPORT t_buffer_obj *buffer_ref_getobject(t_buffer_ref *x);
-/* Called from the owner's "notify" method (A_CANT) with its arguments. */
+/* Called from the owner's "notify" method (A_CANT) with its arguments;
+ * 0 when x is a live reference.  Main thread. */
 MAXAUDIO_EXPORT t_max_err buffer_ref_notify(t_buffer_ref *x, t_symbol *s,
                                             t_symbol *msg, void *sender,
                                             void *data);
 /* Claims the samples (interleaved by channel); null when there is no valid
- * buffer.  Every successful claim is paired with buffer_unlocksamples. */
+ * buffer.  Every successful claim is paired with buffer_unlocksamples.
+ * Any thread; lock-free. */
 MAXAUDIO_EXPORT float *buffer_locksamples(t_buffer_obj *b);
 MAXAUDIO_EXPORT void buffer_unlocksamples(t_buffer_obj *b);
+/* Frames, channels and rate of the content (0 when none is bound); steady
+ * while a claim is held.  Any thread. */
 MAXAUDIO_EXPORT t_atom_long buffer_getframecount(t_buffer_obj *b);
 MAXAUDIO_EXPORT t_atom_long buffer_getchannelcount(t_buffer_obj *b);
 MAXAUDIO_EXPORT t_atom_float buffer_getsamplerate(t_buffer_obj *b);
-/* Marks the content changed: views redraw. */
+/* Marks the content changed, as the message "dirty" does: views redraw,
+ * references get "buffer_modified".  Any thread, no lock, no allocation. */
 MAXAUDIO_EXPORT t_max_err buffer_setdirty(t_buffer_obj *b);
 
 #ifdef __cplusplus

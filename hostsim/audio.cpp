@@ -74,19 +74,21 @@ bool SigConns::remove(const SigConn &k)
     return false;
 }
 
-int SigConns::remove_all(t_object *x)
+std::vector<SigConn> SigConns::remove_all(t_object *x)
 {
+    std::vector<SigConn> gone;
     auto e = ends.find(x);
-    if (e == ends.end()) return 0;
+    if (e == ends.end()) return gone;
     std::vector<List::iterator> mine;
     mine.swap(e->second);
     ends.erase(e);
     for (List::iterator it : mine) {
         t_object *other = it->a == x ? it->b : it->a;
         if (other != x) unlink(other, it);
+        gone.push_back(*it);
         list.erase(it);
     }
-    return int(mine.size());
+    return gone;
 }
 
 /* Settings from the environment, for running whole suites and scripts under
@@ -137,21 +139,77 @@ int signal_outlets(ObjectInfo *info)
     return n;
 }
 
-/* Where each inlet of each chained object takes its input from. */
+/* Which inlets of os are made before its first perform routine: those
+ * with connections, and those whose memory an output shares (the feed is
+ * copied in); the others hand the feed to the routine itself, as an
+ * unconnected inlet of the real host reads a vector that the object does
+ * not own. */
+void plan(Chain *c, ObjSig *os)
+{
+    os->gathered.clear();
+    for (int m = 0; m < os->nin; ++m) {
+        const size_t k = size_t(m);
+        if (os->sources[k].empty() && !os->in_shared[k]) {
+            os->inptr[k] = os->feeds[k];
+        } else {
+            os->inptr[k] = os->ins[k];
+            os->gathered.push_back(m);
+        }
+    }
+    for (size_t n = 0; n < os->perf_at.size(); ++n)
+        c->perfs[os->perf_at[n]].gather =
+            n == 0 && !os->gathered.empty() ? os : nullptr;
+}
+
+/* The inlet and source vector of connection k in chain c; false when k does
+ * not run in c. */
+bool route(Chain *c, const SigConn &k, ObjSig *&dst, const double *&src)
+{
+    auto ia = c->index.find(k.a), ib = c->index.find(k.b);
+    if (ia == c->index.end() || ib == c->index.end()) return false;
+    ObjSig *from = ia->second;
+    dst = ib->second;
+    int so = hostsim::signal_outlet_index(k.a, k.outlet);
+    if (so < 0 || so >= from->nout || k.inlet < 0 || k.inlet >= dst->nin)
+        return false;
+    src = from->outs[size_t(so)];
+    return true;
+}
+
+/* Where each inlet of each chained object takes its input from: sources in
+ * the order the connections were made. */
 void rebuild_routes(Chain *c)
 {
     if (!c) return;
     for (auto &os : c->objs)
         for (auto &v : os->sources) v.clear();
     for (const SigConn &k : A().conns) {
-        auto ia = c->index.find(k.a), ib = c->index.find(k.b);
-        if (ia == c->index.end() || ib == c->index.end()) continue;
-        ObjSig *src = ia->second, *dst = ib->second;
-        int so = hostsim::signal_outlet_index(k.a, k.outlet);
-        if (so < 0 || so >= src->nout || k.inlet < 0 || k.inlet >= dst->nin)
-            continue;
-        dst->sources[size_t(k.inlet)].push_back(src->outs[size_t(so)]);
+        ObjSig *dst;
+        const double *src;
+        if (route(c, k, dst, src)) dst->sources[size_t(k.inlet)].push_back(src);
     }
+    for (auto &os : c->objs) plan(c, os.get());
+}
+
+/* A connection made or removed in the running chain: only its inlet
+ * changes (a connection made goes last, as in rebuild_routes). */
+void add_route(Chain *c, const SigConn &k)
+{
+    ObjSig *dst;
+    const double *src;
+    if (!c || !route(c, k, dst, src)) return;
+    dst->sources[size_t(k.inlet)].push_back(src);
+    plan(c, dst);
+}
+
+void remove_route(Chain *c, const SigConn &k)
+{
+    ObjSig *dst;
+    const double *src;
+    if (!c || !route(c, k, dst, src)) return;
+    auto &v = dst->sources[size_t(k.inlet)];
+    v.erase(std::remove(v.begin(), v.end(), src), v.end());
+    plan(c, dst);
 }
 
 bool takes_part(t_object *x)
@@ -207,12 +265,34 @@ std::vector<t_object *> chain_order()
     return order;
 }
 
+void perform_nothing(t_object *, t_object *, double **, long, double **, long,
+                     long, long, void *)
+{
+}
+t_pxobject no_object{};
+
+/* x's perform routines leave the chain: their entries do nothing from now
+ * on, and once they are as many as the live ones the entries are compacted,
+ * so that any number of objects leave in time in proportion. */
 void drop_from_chain(Chain *c, t_object *x)
 {
     if (!c) return;
+    auto it = c->index.find(x);
+    if (it == c->index.end()) return;
+    ObjSig *os = it->second;
+    for (size_t n : os->perf_at)
+        c->perfs[n] = Perf{perform_nothing, &no_object.z_ob, nullptr, nullptr,
+                           0, 0, 0, nullptr, nullptr, nullptr};
+    c->dead += os->perf_at.size();
+    os->perf_at.clear();
+    if (c->dead < 64 || c->dead * 2 < c->perfs.size()) return;
     c->perfs.erase(std::remove_if(c->perfs.begin(), c->perfs.end(),
-                                  [x](const Perf &p) { return p.os->x == x; }),
+                                  [](const Perf &p) { return !p.os; }),
                    c->perfs.end());
+    c->dead = 0;
+    for (auto &o : c->objs) o->perf_at.clear();
+    for (size_t n = 0; n < c->perfs.size(); ++n)
+        c->perfs[n].os->perf_at.push_back(n);
 }
 
 void hook_reset()
@@ -232,7 +312,7 @@ void hook_reset()
 void hook_disconnect(t_object *x)
 {
     Audio &a = A();
-    if (a.conns.remove_all(x) > 0) rebuild_routes(a.running);
+    for (const SigConn &k : a.conns.remove_all(x)) remove_route(a.running, k);
 }
 
 /* After the free routine: the object leaves the chain for good (its vectors
@@ -254,7 +334,6 @@ void hook_gone(t_object *x)
             c->index.erase(it);
         }
     }
-    rebuild_routes(a.running);
 }
 
 const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone};
@@ -326,7 +405,11 @@ void dsp_add64(t_object *chain, t_object *x, t_perfroutine64 f, long flags,
     if (it == c->index.end()) return;
     ObjectInfo *info = record_info(x);
     if (!info || info->dsp_freed) return;
-    c->perfs.push_back(Perf{it->second, f, flags, userparam});
+    ObjSig *os = it->second;
+    os->perf_at.push_back(c->perfs.size());
+    c->perfs.push_back(Perf{f, x, os->nin ? os->inptr.data() : nullptr,
+                            os->nout ? os->outs.data() : nullptr, long(os->nin),
+                            long(os->nout), flags, userparam, nullptr, os});
 }
 
 float sys_getsr(void) { return float(A().sr); }
@@ -353,15 +436,16 @@ void connect_signal(t_object *a, int outlet, t_object *b, int inlet)
     if (signal_outlet_index(a, outlet) < 0) return;
     if (inlet < 0 || inlet >= signal_inlet_count(b)) return;
     Audio &au = A();
-    if (au.conns.add(SigConn{a, outlet, b, inlet})) rebuild_routes(au.running);
+    const SigConn k{a, outlet, b, inlet};
+    if (au.conns.add(k)) add_route(au.running, k);
 }
 
 void disconnect_signal(t_object *a, int outlet, t_object *b, int inlet)
 {
     internal::control_call();
     Audio &au = A();
-    if (au.conns.remove(SigConn{a, outlet, b, inlet}))
-        rebuild_routes(au.running);
+    const SigConn k{a, outlet, b, inlet};
+    if (au.conns.remove(k)) remove_route(au.running, k);
 }
 
 void dsp_start()

@@ -38,7 +38,7 @@ public:
     List::const_iterator end() const { return list.end(); }
     bool add(const SigConn &k);       /* false when it is there already */
     bool remove(const SigConn &k);    /* false when it was not there */
-    int remove_all(t_object *x);      /* from or to x; how many */
+    std::vector<SigConn> remove_all(t_object *x);   /* from or to x: those */
     /* f(connection) for every connection from or to x */
     template <class F> void each_of(t_object *x, F f) const
     {
@@ -67,14 +67,24 @@ struct ObjSig {
     std::vector<double *> inptr;      /* handed to perform: ins or feeds */
     std::vector<bool> in_shared;      /* per inlet: memory of an output */
     std::vector<std::vector<const double *>> sources;   /* per inlet */
-    uint64_t last_vector = 0;
+    /* inlets whose vector is made before the object's first perform
+     * routine runs: the feed plus every source (see plan) */
+    std::vector<int> gathered;
+    std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };
 
+/* One perform routine in the chain, with everything its call takes, so
+ * that a vector reads nothing else.  An entry of an object that left the
+ * chain calls a routine that does nothing until the entries are compacted. */
 struct Perf {
-    ObjSig *os;
     t_perfroutine64 fn;
+    t_object *x;
+    double **ins, **outs;
+    long nin, nout;
     long flags;
     void *user;
+    ObjSig *gather;   /* inputs to make first, or null */
+    ObjSig *os;       /* null once left */
 };
 
 /* The chain handed to "dsp64" and to the perform routines. */
@@ -85,6 +95,7 @@ struct Chain {
     std::vector<std::unique_ptr<ObjSig>> objs;
     std::map<t_object *, ObjSig *> index;
     std::vector<Perf> perfs;
+    size_t dead = 0;   /* entries of objects that left */
     uint64_t vectors = 0;
     double ms = 0;   /* one vector's duration in milliseconds */
 };

@@ -134,37 +134,40 @@ void run_marked(Chain *c, void (*prepare)(void *), void *arg)
     mark_audio_thread(was);
 }
 
+/* Inlet m's vector: the feed plus each source in turn (the same sums as
+ * copying the feed and adding the sources one by one). */
+void gather(ObjSig *os, int m, long vs)
+{
+    double *__restrict in = os->ins[size_t(m)];
+    const double *__restrict feed = os->feeds[size_t(m)];
+    const auto &srcs = os->sources[size_t(m)];
+    if (srcs.empty()) {
+        std::memcpy(in, feed, size_t(vs) * sizeof(double));
+        return;
+    }
+    const double *__restrict s0 = srcs[0];
+    for (long i = 0; i < vs; ++i) in[i] = feed[i] + s0[i];
+    for (size_t k = 1; k < srcs.size(); ++k) {
+        const double *__restrict sk = srcs[k];
+        for (long i = 0; i < vs; ++i) in[i] += sk[i];
+    }
+}
+
+/* One vector: each entry's inputs made where it has any to make, its
+ * routine called, its outputs silenced when the object is disabled. */
 void process(Chain *c)
 {
     if (!c) return;
-    uint64_t vec = ++c->vectors;
-    const size_t vs = size_t(c->vs);
+    ++c->vectors;
+    const long vs = long(c->vs);
+    const size_t bytes = size_t(vs) * sizeof(double);
     for (const Perf &p : c->perfs) {
-        ObjSig *os = p.os;
-        if (os->last_vector != vec) {
-            os->last_vector = vec;
-            for (int m = 0; m < os->nin; ++m) {
-                /* an inlet without connections reads its feed directly, as
-                 * an unconnected inlet of the real host reads a vector that
-                 * the object does not own, unless its memory is an output's */
-                if (os->sources[size_t(m)].empty() && !os->in_shared[size_t(m)]) {
-                    os->inptr[size_t(m)] = os->feeds[size_t(m)];
-                    continue;
-                }
-                double *in = os->ins[size_t(m)];
-                std::memcpy(in, os->feeds[size_t(m)], vs * sizeof(double));
-                for (const double *src : os->sources[size_t(m)])
-                    for (size_t i = 0; i < vs; ++i) in[i] += src[i];
-                os->inptr[size_t(m)] = in;
-            }
-        }
-        p.fn(os->x, &c->hdr, os->nin ? os->inptr.data() : nullptr, os->nin,
-             os->nout ? os->outs.data() : nullptr, os->nout, long(vs),
-             p.flags, p.user);
+        if (ObjSig *os = p.gather)
+            for (int m : os->gathered) gather(os, m, vs);
+        p.fn(p.x, &c->hdr, p.ins, p.nin, p.outs, p.nout, vs, p.flags, p.user);
         /* a disabled object does not write its outputs: they are silent */
-        if (reinterpret_cast<t_pxobject *>(os->x)->z_disabled)
-            for (int k = 0; k < os->nout; ++k)
-                std::memset(os->outs[size_t(k)], 0, vs * sizeof(double));
+        if (reinterpret_cast<const t_pxobject *>(p.x)->z_disabled)
+            for (long k = 0; k < p.nout; ++k) std::memset(p.outs[k], 0, bytes);
     }
 }
 
@@ -239,7 +242,8 @@ long run_vectors(long max, void (*prepare)(void *), void *arg)
                 t += ms;
                 hs.time_ms->store(t, std::memory_order_release);
             }
-            if (++n == max || hs.clocks_armed->load(std::memory_order_relaxed) ||
+            if (++n == max || hs.next_due->load(std::memory_order_relaxed) <= t ||
+                hs.notes->load(std::memory_order_relaxed) ||
                 hs.outlet_records->load(std::memory_order_relaxed) ||
                 hs.console_lines->load(std::memory_order_relaxed))
                 return n;
@@ -275,6 +279,7 @@ bool audio_start()
             advance_time(ms);
             fr->vectors.fetch_add(1, std::memory_order_release);
         }
+        vector_thread_ends();
     });
     return true;
 }

@@ -16,11 +16,14 @@ const BufferSyms &buffer_syms()
     return syms;
 }
 
-/* buffer~ understands "dirty": the host counts it (it would redraw). */
+/* buffer~ understands "dirty": the host counts it (it would redraw) and
+ * notifies the references to the name.  Any thread. */
 void buffer_dirty(t_object *x, t_symbol *, short, t_atom *)
 {
-    if (auto *info = static_cast<ObjectInfo *>(x->o_inlet))
+    if (auto *info = static_cast<ObjectInfo *>(x->o_inlet)) {
         info->dirty.fetch_add(1, std::memory_order_relaxed);
+        buffer_modified_later(info->bufobj.load(std::memory_order_relaxed));
+    }
 }
 
 bool sample_count(int frames, int channels, size_t &n)
@@ -38,22 +41,25 @@ float *new_samples(size_t n)
     return new (std::nothrow) float[n ? n : 1]();
 }
 
-/* After b_valid went off or the name was unbound: waits until no perform
- * routine can still use the samples, that is until b_inuse is back to 0.
- * For the samples that is all the host waits for: a perform routine counts
- * b_inuse up before it checks b_valid.  A record about to be freed also
- * waits for every vector begun before the call to end (`whole_vectors`),
- * since a perform routine may hold its address before it counts.  Not on
- * the audio thread, which would wait for itself. */
+/* After b_valid went off or the name was unbound: waits until nobody can
+ * still use the samples, that is until the claims on the name's record
+ * (buffer_locksamples) have ended and b_inuse, which readers of the record
+ * itself count, is back to 0.  For the samples that is all the host waits
+ * for: a claim counts itself before it reads the published record and its
+ * valid flag, and a reader of the record counts b_inuse up before it checks
+ * b_valid.  A record about to be freed also waits for every vector in
+ * flight to end (`whole_vectors`), since a perform routine may hold its
+ * address before it counts.  Not on the audio thread, which would wait for
+ * itself. */
 void wait_unused(t_buffer *b, bool whole_vectors)
 {
     if (in_audio_thread()) return;
-    Host &h = H();
-    const uint64_t begun = h.vectors_begun.load(std::memory_order_seq_cst);
-    while (__atomic_load_n(&b->b_inuse, __ATOMIC_SEQ_CST) != 0 ||
-           (whole_vectors &&
-            h.vectors_ended.load(std::memory_order_seq_cst) < begun))
+    auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
+    _buffer_obj *o = info ? info->bufobj.load(std::memory_order_relaxed) : nullptr;
+    if (o && o->buf.load(std::memory_order_relaxed) == b) wait_claims(o);
+    while (__atomic_load_n(&b->b_inuse, __ATOMIC_SEQ_CST) > 0)
         std::this_thread::yield();
+    if (whole_vectors) wait_vectors();
 }
 
 void destroy_binding(t_symbol *s)
@@ -63,7 +69,8 @@ void destroy_binding(t_symbol *s)
     if (it != h.bindings.end()) {
         t_object *x = it->second;
         h.bindings.erase(it);
-        s->s_thing = nullptr;
+        __atomic_store_n(&s->s_thing, nullptr, __ATOMIC_SEQ_CST);
+        bufobj_unbind(x);
         ObjectInfo *info = record_info(x);
         if (info && info->is_buffer) {
             t_buffer *b = reinterpret_cast<t_buffer *>(x);
@@ -72,7 +79,7 @@ void destroy_binding(t_symbol *s)
         }
         destroy_record(x);
     }
-    s->s_thing = nullptr;
+    __atomic_store_n(&s->s_thing, nullptr, __ATOMIC_SEQ_CST);
 }
 
 /* New samples for b, as the host's resize, replace and load do: b_valid off,
@@ -89,7 +96,17 @@ void swap_samples(t_buffer *b, float *mem, int frames, int channels,
     b->b_nchans = channels;
     b->b_size = long(size_t(frames) * size_t(channels));
     delete[] old;
+    bufobj_sync(b);
     if (valid) __atomic_store_n(&b->b_valid, 1, __ATOMIC_SEQ_CST);
+    notify_modified(b);
+}
+
+void notify_modified(t_buffer *b)
+{
+    auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
+    if (info)
+        notify_refs(info->bufobj.load(std::memory_order_relaxed),
+                    gensym("buffer_modified"), nullptr);
 }
 
 t_buffer *find_buffer(const std::string &name)
@@ -228,8 +245,12 @@ t_buffer *buffer_find(const std::string &name) { return find_buffer(name); }
 
 void buffer_set_valid(const std::string &name, bool valid)
 {
-    if (t_buffer *b = find_buffer(name))
-        __atomic_store_n(&b->b_valid, valid ? 1L : 0L, __ATOMIC_SEQ_CST);
+    internal::control_call();
+    t_buffer *b = find_buffer(name);
+    if (!b) return;
+    const long v = valid ? 1L : 0L;
+    if (__atomic_exchange_n(&b->b_valid, v, __ATOMIC_SEQ_CST) != v)
+        notify_modified(b);
 }
 
 long buffer_dirty_count(const std::string &name)

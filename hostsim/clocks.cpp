@@ -15,6 +15,7 @@ void cancel_clocks()
     Host &h = H();
     std::lock_guard<std::mutex> g(h.clockm);
     for (ClockRec *c : h.clocks) c->armed.store(false);
+    h.next_due.store(HUGE_VAL);
 }
 
 /* freeobject of a clock. */
@@ -52,15 +53,23 @@ t_clock *clock_new(void *owner, t_clockmethod fn)
     return reinterpret_cast<t_clock *>(c);
 }
 
-/* Any thread, never blocks: two atomic stores. */
+/* Any thread, never blocks: atomic stores, and lowering next_due, which
+ * only ever moves down here (a compare-and-swap that retries only while
+ * another thread lowers it meanwhile). */
 void clock_delay(t_clock *c, long ms)
 {
     if (!c) return;
+    Host &h = H();
     ClockRec *r = reinterpret_cast<ClockRec *>(c);
-    double now = H().time_ms.load(std::memory_order_relaxed);
-    r->due.store(now + double(ms < 0 ? 0 : ms), std::memory_order_relaxed);
+    double now = h.time_ms.load(std::memory_order_relaxed);
+    const double due = now + double(ms < 0 ? 0 : ms);
+    r->due.store(due, std::memory_order_relaxed);
     r->armed.store(true, std::memory_order_release);
-    H().any_armed.store(true, std::memory_order_seq_cst);
+    double next = h.next_due.load(std::memory_order_relaxed);
+    while (due < next &&
+           !h.next_due.compare_exchange_weak(next, due, std::memory_order_seq_cst)) {
+    }
+    h.any_armed.store(true, std::memory_order_seq_cst);
 }
 
 void clock_unset(t_clock *c)
@@ -80,36 +89,50 @@ long gettime(void)
 namespace hostsim {
 
 /* The real host's scheduler runs due clocks by itself; here they run only
- * when the main thread asks.  Each clock ticks at most once per call; clocks
- * triggered by a tick of this call run in it too. */
+ * when the main thread asks.  Queued buffer notifications are delivered
+ * first.  Each clock ticks at most once per call; clocks triggered by a
+ * tick of this call run in it too.  Clocks run in the order of their due
+ * times (then of creation) as they were when the clocks were collected:
+ * other threads may arm them again meanwhile. */
 int run_clocks()
 {
     internal::control_call();
     Host &h = H();
+    deliver_modified();
     /* cleared before the scan: a clock_delay meanwhile sets it again */
     if (!h.any_armed.load(std::memory_order_relaxed) ||
         !h.any_armed.exchange(false, std::memory_order_seq_cst))
         return 0;
-    std::set<ClockRec *> ran_once;
+    /* likewise: a clock_delay after this lowers it again, one before it is
+     * seen by the scans below */
+    h.next_due.exchange(HUGE_VAL, std::memory_order_seq_cst);
+    std::unordered_set<ClockRec *> ran_once;
+    struct Due {
+        double due;
+        uint64_t serial;
+        ClockRec *c;
+    };
+    std::vector<Due> ready;
     int ran = 0;
     h.running_clocks = true;
     for (;;) {
         double now = h.time_ms.load();
-        std::vector<ClockRec *> ready;
+        ready.clear();
         {
             std::lock_guard<std::mutex> g(h.clockm);
-            for (ClockRec *c : h.clocks)
-                if (!ran_once.count(c) &&
-                    c->armed.load(std::memory_order_acquire) &&
-                    c->due.load(std::memory_order_relaxed) <= now)
-                    ready.push_back(c);
+            for (ClockRec *c : h.clocks) {
+                if (ran_once.count(c) || !c->armed.load(std::memory_order_acquire))
+                    continue;
+                const double due = c->due.load(std::memory_order_relaxed);
+                if (due <= now) ready.push_back(Due{due, c->serial, c});
+            }
         }
         if (ready.empty()) break;
-        std::sort(ready.begin(), ready.end(), [](ClockRec *a, ClockRec *b) {
-            double da = a->due.load(), db = b->due.load();
-            return da != db ? da < db : a->serial < b->serial;
+        std::sort(ready.begin(), ready.end(), [](const Due &a, const Due &b) {
+            return a.due != b.due ? a.due < b.due : a.serial < b.serial;
         });
-        for (ClockRec *c : ready) {
+        for (const Due &d : ready) {
+            ClockRec *c = d.c;
             ran_once.insert(c);
             if (c->dead || !c->armed.exchange(false)) continue;
             if (c->fn) c->fn(c->owner);
@@ -122,11 +145,18 @@ int run_clocks()
         std::lock_guard<std::mutex> g(h.clockm);
         graves.swap(h.clock_graveyard);
         /* clocks still armed (not due yet, or armed again by a tick) */
+        double next = HUGE_VAL;
         for (ClockRec *c : h.clocks)
-            if (c->armed.load(std::memory_order_acquire)) {
-                h.any_armed.store(true, std::memory_order_seq_cst);
-                break;
+            if (c->armed.load(std::memory_order_acquire))
+                next = std::min(next, c->due.load(std::memory_order_relaxed));
+        if (next < HUGE_VAL) {
+            double cur = h.next_due.load(std::memory_order_relaxed);
+            while (next < cur &&
+                   !h.next_due.compare_exchange_weak(cur, next,
+                                                     std::memory_order_seq_cst)) {
             }
+            h.any_armed.store(true, std::memory_order_seq_cst);
+        }
     }
     for (ClockRec *c : graves) delete c;
     return ran;

@@ -34,6 +34,11 @@ void reset()
     }
     for (t_object *x : rest)
         if (record_info(x)) destroy_record(x);
+    /* references their owners did not free, and notifications queued */
+    free_refs();
+    for (_buffer_obj *o = h.modified_head.exchange(nullptr); o;
+         o = o->next_modified.load())
+        o->modified.store(false);
     if (h.audio) h.audio->reset();
     cancel_clocks();
     h.time_ms.store(0.0);

@@ -142,11 +142,15 @@ MAXAPI_EXPORT void disconnect(t_object *a, int outlet, t_object *b, int inlet);
 
 /* Buffers change as in the real host: while the host replaces or resizes
  * the samples of a buffer~, its b_valid is off, and the old samples are
- * freed only when no perform routine uses them (b_inuse back to 0 and every
- * vector that was running then finished), so these may be called on the
- * main thread while the chain runs on its own (audio_start).  Every record
- * field is filled: b_size = frames * channels, b_sr the chain's sample
- * rate, b_name the name. */
+ * freed only when nobody uses them (every claim through a buffer reference
+ * released, b_inuse back to 0); a record is freed (unbind, another object
+ * bound in its place, reset) only once it is withdrawn from the references
+ * to its name, its claims are released and every vector that was running
+ * then on any thread has finished.  So these may be called on the main
+ * thread while the chain runs on its own (audio_start).  The references to
+ * the name are notified of each change (maxhost.h lists the
+ * notifications).  Every record field is filled: b_size = frames *
+ * channels, b_sr the chain's sample rate, b_name the name. */
 
 /* Creates a buffer~ bound to name, all samples 0, valid flag 1, dirty
  * count 0.  A buffer~ already bound to the name is replaced in place (the
@@ -180,9 +184,11 @@ MAXAPI_EXPORT long sysmem_live();
 
 /* ---- clocks and time ------------------------------------------------- */
 
-/* Runs, on the calling (main) thread, every clock whose time has come,
- * including those triggered with clock_delay from other threads.  Returns
- * the number of ticks run. */
+/* Runs, on the calling (main) thread, every clock whose time has come
+ * (its delay counted in scheduler time, which vectors advance), including
+ * those triggered with clock_delay from other threads; before them it
+ * delivers the "buffer_modified" notifications that buffer_setdirty and
+ * "dirty" queued.  Returns the number of ticks run. */
 MAXAPI_EXPORT int run_clocks();
 /* Scheduler time in milliseconds (what gettime() reports). */
 MAXAPI_EXPORT double now_ms();
@@ -273,7 +279,8 @@ MAXAUDIO_EXPORT void run_vector();
 MAXAUDIO_EXPORT void run_vector(void (*prepare)(void *), void *arg);
 /* Up to max vectors as that many run_vector(prepare, arg) calls would run
  * them, ending early after a vector that leaves work for the main thread (a
- * clock armed, an outlet record or a console line): between the vectors of
+ * clock due by the time the vector ends, a buffer notification queued, an
+ * outlet record or a console line): between the vectors of
  * one call run_clocks, clear_outlets and clear_console would have had
  * nothing to do.  Returns the number of vectors run (at least 1 for max at
  * least 1).  Main thread. */

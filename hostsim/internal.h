@@ -74,6 +74,41 @@ struct ClassInfo {
 
 struct ObjectInfo;
 
+}  // namespace internal
+}  // namespace hostsim
+
+/* ---- buffer references ------------------------------------------------ *
+ *
+ * A t_buffer_obj is this host's record of one buffer name, made the first
+ * time a reference or a buffer~ uses the name and never freed (as the
+ * symbol is not), so that a reference, the audio thread included, may always
+ * read it: it publishes the buffer~ record bound to the name (null when none
+ * or when another kind of object is bound) and counts the claims on it.
+ * The host changes or frees a buffer~ only after taking it out of here (or
+ * turning b_valid off) and waiting for the claims to end; a claim counts
+ * itself first and then reads what is published.  frames, channels and
+ * sample rate are copies of the record's fields, written only while no
+ * claim can be held, so that they can be read without one. */
+struct _buffer_obj {
+    t_symbol *name = nullptr;
+    std::atomic<t_buffer *> buf{nullptr};
+    std::atomic<long> claims{0};
+    std::atomic<t_atom_long> frames{0}, channels{0};
+    std::atomic<double> samplerate{0.0};
+    /* a "buffer_modified" notification is queued (buffer_setdirty) */
+    std::atomic<bool> modified{false};
+    std::atomic<_buffer_obj *> next_modified{nullptr};
+};
+
+/* A reference: the owner to notify and the name's record it follows. */
+struct _buffer_ref {
+    std::atomic<_buffer_obj *> obj{nullptr};
+    t_object *owner = nullptr;
+};
+
+namespace hostsim {
+namespace internal {
+
 /* A control connection target. */
 struct Conn {
     t_object *target;
@@ -121,6 +156,8 @@ struct ObjectInfo {
     /* buffer~ */
     bool is_buffer = false;
     std::atomic<long> dirty{0};
+    /* the name's record while bound (buffer~ or not) */
+    std::atomic<_buffer_obj *> bufobj{nullptr};
 
     int outlet_index(const Outlet *o) const
     {
@@ -163,6 +200,8 @@ MAXAPI_EXPORT bool in_audio_thread();
  * the host wait for the vectors in flight. */
 MAXAPI_EXPORT void vector_begins();
 MAXAPI_EXPORT void vector_ends();
+/* A thread that ran vectors runs no more: its counter is free again. */
+MAXAPI_EXPORT void vector_thread_ends();
 /* The sample rate of the signal chain, for new buffers. */
 MAXAPI_EXPORT void set_samplerate(double sr);
 
@@ -171,12 +210,27 @@ MAXAPI_EXPORT void set_samplerate(double sr);
  * line is waiting for the main thread, and scheduler time, which only the
  * thread running the vectors moves. */
 struct HostState {
-    const std::atomic<bool> *clocks_armed;
+    /* scheduler time at which the earliest armed clock is due (infinite
+     * when none is): a vector ending at or after it leaves work */
+    const std::atomic<double> *next_due;
+    /* notifications queued for the main thread */
+    const std::atomic<_buffer_obj *> *notes;
     const std::atomic<bool> *outlet_records;
     const std::atomic<bool> *console_lines;
     std::atomic<double> *time_ms;
 };
 MAXAPI_EXPORT HostState host_state();
+
+/* Buffer references (MaxAPI's side of MaxAudio's buffer_ref_ functions,
+ * which do the claims and the reads themselves).  Any thread but the audio
+ * thread, except buffer_modified_later (any thread: no lock, no
+ * allocation). */
+MAXAPI_EXPORT _buffer_ref *bufref_new(t_object *owner, t_symbol *name);
+MAXAPI_EXPORT void bufref_set(_buffer_ref *r, t_symbol *name);
+MAXAPI_EXPORT bool bufref_live(const _buffer_ref *r);
+/* Queues a "buffer_modified" notification of o for the main thread (one
+ * per name however often it is asked for before it is delivered). */
+MAXAPI_EXPORT void buffer_modified_later(_buffer_obj *o);
 
 /* Posts a host diagnostic as an error console line. */
 MAXAPI_EXPORT void host_error(const std::string &text);

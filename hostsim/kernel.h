@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hostsim {
@@ -98,10 +100,32 @@ struct Host {
     /* set by clock_delay, cleared by run_clocks when nothing is armed: a
      * call with no clock armed returns at once */
     std::atomic<bool> any_armed{false};
+    /* no later than the due time of every armed clock (lowered by
+     * clock_delay, recomputed by run_clocks); infinite when none is armed */
+    std::atomic<double> next_due{HUGE_VAL};
 
-    /* vectors run so far, for waiting until a buffer is unused */
-    std::atomic<uint64_t> vectors_begun{0}, vectors_ended{0};
+    /* vectors in flight, one counter per thread that runs them (odd while
+     * it runs one), for waiting until no vector can still hold a buffer
+     * record's address; threads beyond the table share `vec_overflow`, a
+     * count of the vectors they run now */
+    static constexpr int vec_threads = 256;
+    struct alignas(64) VecSlot {
+        std::atomic<uint64_t> seq{0};
+        std::atomic<bool> used{false};
+    };
+    VecSlot vec[vec_threads];
+    std::atomic<int> vec_high{0};      /* slots ever used: 0 .. vec_high-1 */
+    std::atomic<long> vec_overflow{0};
     std::atomic<double> samplerate{44100.0};   /* new buffers take it */
+
+    /* buffer names and references */
+    std::mutex refm;
+    std::unordered_map<t_symbol *, _buffer_obj *> bufobjs;   /* never freed */
+    std::unordered_set<_buffer_ref *> refs;
+    std::unordered_map<_buffer_obj *, std::vector<_buffer_ref *>> attached;
+    /* names with a "buffer_modified" queued (a stack linked through
+     * next_modified) */
+    std::atomic<_buffer_obj *> modified_head{nullptr};
 
     /* heap */
     std::atomic<long> heap_live{0};
@@ -182,10 +206,34 @@ bool sample_count(int frames, int channels, size_t &n);
 float *new_samples(size_t n);
 void destroy_binding(t_symbol *s);
 void wait_unused(t_buffer *b, bool whole_vectors);
+/* Waits until every vector in flight on any thread now has ended (not on
+ * the audio thread). */
+void wait_vectors();
 void swap_samples(t_buffer *b, float *mem, int frames, int channels,
                   bool valid);
+/* "buffer_modified" to the references to b's name, now (main thread). */
+void notify_modified(t_buffer *b);
 t_buffer *find_buffer(const std::string &name);
 ClassInfo *buffer_class();
+
+/* buffer names and references (bufrefs.cpp) */
+_buffer_obj *bufobj(t_symbol *s);   /* made when missing */
+/* The record x is bound to s (buffer~ or not) or is about to be unbound:
+ * publishes or withdraws it; unbinding waits for the claims to end. */
+void bufobj_bind(t_symbol *s, t_object *x);
+void bufobj_unbind(t_object *x);
+/* Waits until no claim on o is held (not on the audio thread). */
+void wait_claims(_buffer_obj *o);
+/* The copies of b's frames, channels and rate in its name's record (while
+ * no claim can be held). */
+void bufobj_sync(t_buffer *b);
+/* Notifies every owner of a reference to o, on the main thread. */
+void notify_refs(_buffer_obj *o, t_symbol *msg, void *data);
+/* Delivers the queued "buffer_modified" notifications (main thread). */
+void deliver_modified();
+/* Frees every reference left (reset). */
+void free_refs();
+bool free_ref(void *x);   /* false when x is no reference */
 
 /* clocks (clocks.cpp) */
 void cancel_clocks();

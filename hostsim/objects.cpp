@@ -61,8 +61,9 @@ void remove_connections_to(t_object *x)
 void bind_name(t_symbol *s, t_object *x)
 {
     H().bindings[s] = x;
-    s->s_thing = x;
+    __atomic_store_n(&s->s_thing, x, __ATOMIC_SEQ_CST);
     record_info(x)->names.push_back(s);
+    bufobj_bind(s, x);
 }
 
 /* Releases the record and everything the host made for it, without calling
@@ -72,6 +73,9 @@ void release_record(t_object *x)
     ObjectInfo *info = record_info(x);
     if (!info) return;
     Host &h = H();
+    /* still bound (not through destroy_binding): withdrawn from the name
+     * before anything is freed */
+    bufobj_unbind(x);
     remove_connections_to(x);
     for (Inlet *in : info->inlets) {
         unregister_live(in);
@@ -90,7 +94,7 @@ void release_record(t_object *x)
     for (t_symbol *s : info->names) {
         auto it = h.bindings.find(s);
         if (it != h.bindings.end() && it->second == x) h.bindings.erase(it);
-        if (s->s_thing == x) s->s_thing = nullptr;
+        if (s->s_thing == x) __atomic_store_n(&s->s_thing, nullptr, __ATOMIC_SEQ_CST);
     }
     auto box = h.boxes.find(info->serial);
     if (box != h.boxes.end() && box->second == x) h.boxes.erase(box);

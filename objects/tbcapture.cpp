@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 static_assert(std::numeric_limits<float>::is_iec559 &&
                   std::numeric_limits<double>::is_iec559,
@@ -29,13 +32,14 @@ int32_t frameof(double d)
     return static_cast<int32_t>(d);
 }
 
-// The clock shared by all recorders and the count of its ticks: a recorder
-// tells its buffer "dirty" at most once per tick.  Made once (main thread)
-// and never destroyed: the clock may tick until the host quits.
+// The clock shared by all recorders: at each tick every recorder that owes
+// its buffer a "dirty" pays it.  Made once (main thread) and never
+// destroyed: the clock may tick until the host quits.
 struct DirtyClock {
     alignas(64) std::atomic<uint32_t> ticks{0};
-    std::atomic<uint32_t> set{0};   // tick count when the clock was set
+    std::atomic<uint32_t> set{0};   // tick count + 1 when the clock was set
     t_clock *clock = nullptr;
+    std::vector<tbcapture *> recorders;   // main thread
 };
 
 DirtyClock &dirtyclock()
@@ -90,16 +94,16 @@ tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
       doloop(false), mixmode(mix_none), recpos(0),
       recptr(tbrec::select_any(false, mix_none, true)),
-      recany(recptr), recchns(-1), dirtyclk(nullptr),
-      dirtyticks(nullptr), dirtyseen(0), dirtyowed(false)
+      recany(recptr), recchns(-1), cmds(64)
 {
+    std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
+    std::memset(static_cast<void *>(&csig), 0, sizeof csig);
+    SigRecords(&cmsg, &csig, sizeof cmsg);
     DirtyClock &d = dirtyclock();
     if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
-    dirtyclk = d.clock;
-    dirtyticks = &d.ticks;
-    dirtyseen = d.ticks.load(std::memory_order_relaxed) - 1;
     // a host that cancelled the clock (a reset) finds it set again
-    d.set.store(dirtyseen, std::memory_order_relaxed);
+    d.set.store(0, std::memory_order_relaxed);
+    d.recorders.push_back(this);
 
     // A refused channel count fails the creation before anything is
     // declared.
@@ -109,7 +113,11 @@ tbcapture::tbcapture(int argc, const atom *argv)
     DeclarePorts(tbdesc::capture, nins);
 }
 
-tbcapture::~tbcapture() {}
+tbcapture::~tbcapture()
+{
+    std::vector<tbcapture *> &r = dirtyclock().recorders;
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -118,18 +126,64 @@ void tbcapture::m_start()
 {
     ChkBuffer(false);
     if (!sigmode && !appmode) {
-        recpos = 0;
+        Send(cmd_setpos, 0);
         Update(upd_pos);
     }
-    recording = true;
+    Send(cmd_record, 1);
     Update(upd_play | upd_transport, true);
 }
 
 void tbcapture::m_stop()
 {
     ChkBuffer(false);
-    recording = false;
+    Send(cmd_record, 0);
     Update(upd_play | upd_transport, true);
+}
+
+// What the message side expects of the signal routine's state follows
+// each command sent.
+void tbcapture::Send(int op, int32_t a, int32_t b)
+{
+    if (cmds.Outstanding() == 0) {
+        recpos = pubpos.load(std::memory_order_relaxed);
+        recording = pubrec.load(std::memory_order_relaxed);
+    }
+    switch (op) {
+    case cmd_record: recording = a != 0; break;
+    case cmd_setpos: recpos = a; break;
+    case cmd_clamp: recpos = recpos < a ? a : recpos > b ? b : recpos; break;
+    default: break;
+    }
+    // Commands that wait on this thread are folded, as the players' are
+    // (tbvoice.cpp).
+    std::vector<Cmd> &w = cmds.Waiting();
+    if (!w.empty()) {
+        Cmd &last = w.back();
+        if (op == cmd_clamp && last.op == cmd_setpos) {
+            last.a = last.a < a ? a : last.a > b ? b : last.a;
+            return;
+        }
+        if (op == cmd_clamp && last.op == cmd_clamp && last.a <= last.b &&
+            a <= b) {
+            if (last.b < a || last.a > b) {
+                last.op = cmd_setpos;
+                last.a = last.b < a ? a : b;
+            } else {
+                last.a = last.a > a ? last.a : a;
+                last.b = last.b < b ? last.b : b;
+            }
+            return;
+        }
+        cmds.DropWaiting([&](const Cmd &o) {
+            return o.op == cmd_record ? op == cmd_record : op == cmd_setpos;
+        });
+    }
+    Cmd c;
+    c.seq = 0;
+    c.op = op;
+    c.a = a;
+    c.b = b;
+    cmds.Send(c);
 }
 
 int32_t tbcapture::toframe(float pos) const
@@ -144,7 +198,7 @@ void tbcapture::m_pos(float pos)
 {
     // As a creation attribute too: converted in the units given so far
     // (the base keeps the unit factor current while the object is built).
-    recpos = toframe(pos);
+    Send(cmd_setpos, toframe(pos));
     Update(upd_pos, true);
 }
 
@@ -221,20 +275,15 @@ void tbcapture::m_print()
 void tbcapture::DoReset()
 {
     tonbank::DoReset();
-    recpos = 0;
+    Send(cmd_setpos, 0);
 }
 
 void tbcapture::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);
 
-    if (flags & (upd_pos | upd_range)) {
-        // the range end itself is a valid position (nothing left to record)
-        if (recpos < rngmin)
-            recpos = rngmin;
-        else if (recpos > rngmax)
-            recpos = rngmax;
-    }
+    // the range end itself is a valid position (nothing left to record)
+    if (flags & (upd_pos | upd_range)) Send(cmd_clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
         ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
@@ -242,7 +291,7 @@ void tbcapture::DoUpdate(unsigned int flags)
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
-        if (recording)
+        if (ObservedRecording())
             smpbuf.SetRefrIntv(drawintv);
         else {
             // every stop makes the host redraw what was recorded
@@ -263,74 +312,129 @@ void tbcapture::DoUpdate(unsigned int flags)
 
 void tbcapture::CbSignal()
 {
-    const int n = Blocksize();
-    int32_t token;
-    if (!TakeBuffer(token)) {
+    const int n = VectorSize();
+    if (!SigBegin()) {
         ZeroSamples(OutSig()[0], n);
+        SigEnd();
         return;
     }
     recfun(n, InSig(), OutSig());
-    Unlock(token);
-    Refresh();
+    SigEnd();
 }
 
 void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
 {
+    const CaptureSig &s = csig;
     tbrec::RecBlock b;
-    b.data = reinterpret_cast<float *>(smpbuf.Data());
-    b.chns = smpbuf.Channels();
-    b.frames = smpbuf.Frames();
-    b.rngmin = rngmin;
-    b.rngmax = rngmax;
-    b.scloffs = scloffs;
-    b.sclfact = sclfact;
+    b.data = view.data;
+    b.chns = view.chans;
+    b.frames = view.frames;
+    b.rngmin = s.rngmin;
+    b.rngmax = s.rngmax;
+    b.scloffs = s.scloffs;
+    b.sclfact = s.sclfact;
     b.ins = nins;
     b.in = in;
     b.out = out[0];
     b.n = n;
-    b.pos = recpos;
-    b.recording = recording;
-    b.loop = doloop;
+    b.pos = srecpos;
+    b.recording = srecording;
+    b.loop = s.doloop != 0;
     b.bang = false;
     b.marked = false;
 
     // A kernel made for another channel count would step through the
     // samples with the wrong stride: the general one reads the count.
-    (recchns >= 0 && recchns != b.chns ? recany : recptr)(b);
+    (s.recchns >= 0 && s.recchns != b.chns ? s.recany : s.recptr)(b);
 
-    if (b.marked) recpos = b.pos;
-    MarkDirty(b.marked);
-    if (recording && !b.recording) {
-        // stopped at the range end: applied by the next refresh
-        recording = false;
-        Update(upd_play | upd_transport);
+    if (b.marked) srecpos = b.pos;
+    bool owe = b.marked;
+    if (srecording && !b.recording) {
+        // stopped at the range end: the buffer is told, as at every stop
+        srecording = false;
+        owe = true;
     }
+    if (owe) MarkDirty();
     if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(nins));
 }
 
-void tbcapture::MarkDirty(bool wrote)
+// ---------------------------------------------------------------------------
+// Hand-off
+
+void tbcapture::FillSig()
 {
-    // What was written is owed to the buffer until a tick has passed since
-    // the last "dirty": then it is paid, and the clock set so that a later
-    // tick lets the next debt be paid too.  Only the tick count is shared
-    // with another thread.
-    dirtyowed = dirtyowed || wrote;
-    if (!dirtyowed) return;
-    const uint32_t t = dirtyticks->load(std::memory_order_relaxed);
-    if (t == dirtyseen) return;
-    dirtyseen = t;
-    dirtyowed = false;
-    smpbuf.Dirty(false);
-    // once per tick for all recorders
-    std::atomic<uint32_t> &set = dirtyclock().set;
-    if (set.load(std::memory_order_relaxed) != t) {
-        set.store(t, std::memory_order_relaxed);
-        clock_delay(dirtyclk, 0);
+    tonbank::FillSig();
+    CaptureSig &s = cmsg;
+    s.recptr = recptr;
+    s.recany = recany;
+    s.recchns = recchns;
+    s.sigmode = sigmode;
+    s.mixmode = mixmode;
+    s.appmode = appmode;
+    s.doloop = doloop;
+}
+
+// The buffer~ changed under the record: the kernel for its channels now.
+void tbcapture::SigAdapt()
+{
+    tonbank::SigAdapt();
+    CaptureSig &s = csig;
+    // the position within the range, as the update clamps it
+    if (srecpos < s.rngmin)
+        srecpos = s.rngmin;
+    else if (srecpos > s.rngmax)
+        srecpos = s.rngmax;
+    if (s.recchns != view.chans)
+        s.recptr = tbrec::select(view.chans, nins, s.sigmode != 0, s.mixmode,
+                                 s.appmode != 0, s.recchns);
+}
+
+void tbcapture::SigCommands(uint64_t seq)
+{
+    while (const Cmd *c = cmds.Next(seq)) {
+        switch (c->op) {
+        case cmd_record: srecording = c->a != 0; break;
+        case cmd_setpos: srecpos = c->a; break;
+        case cmd_clamp:
+            srecpos = srecpos < c->a ? c->a : srecpos > c->b ? c->b : srecpos;
+            break;
+        default: break;
+        }
+        cmds.Pop();
+    }
+}
+
+void tbcapture::SigPublish()
+{
+    pubpos.store(srecpos, std::memory_order_relaxed);
+    pubrec.store(srecording, std::memory_order_relaxed);
+    cmds.Applied();
+}
+
+void tbcapture::MarkDirty()
+{
+    // Marked owed (a load first: most vectors find it marked already), and
+    // the shared clock set once per tick for all recorders.
+    if (!dirtyowed.load(std::memory_order_relaxed))
+        dirtyowed.store(true, std::memory_order_relaxed);
+    DirtyClock &d = dirtyclock();
+    const uint32_t t = d.ticks.load(std::memory_order_relaxed) + 1;
+    if (d.set.load(std::memory_order_relaxed) != t) {
+        d.set.store(t, std::memory_order_relaxed);
+        clock_delay(d.clock, 0);
     }
 }
 
 void tbcapture::DirtyTick(void *)
 {
-    std::atomic<uint32_t> &t = dirtyclock().ticks;
-    t.store(t.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    DirtyClock &d = dirtyclock();
+    d.ticks.store(d.ticks.load(std::memory_order_relaxed) + 1,
+                  std::memory_order_relaxed);
+    for (tbcapture *r : d.recorders) {
+        if (!r->dirtyowed.load(std::memory_order_relaxed) ||
+            !r->dirtyowed.exchange(false, std::memory_order_relaxed))
+            continue;
+        Locker lock(r);
+        if (r->smpbuf.Ok()) r->smpbuf.Dirty(false);
+    }
 }

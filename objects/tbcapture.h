@@ -10,11 +10,12 @@
 // Inlets: I audio signals, the control signal, range start, range end.
 // Outlets: position signal, range start, range end, bang.
 //
-// Threads: message handlers run on the main thread with the object locked;
-// CbSignal and the recording kernels (dsp/reckernel.h) run on the audio
-// thread under the object's signal guard, so the two never overlap
-// (obrix.h).  The shared clock that paces the buffer's "dirty" only counts
-// its ticks, wherever the host runs clocks.
+// Threads: message handlers and updates run on the main thread with the
+// object locked; the kernel choice, range, scale and modes reach the signal
+// routine in the record CaptureSig (tonbank.h).  The recording position
+// and state are the signal routine's, changed by commands.  What the
+// kernels wrote is told to the buffer ("dirty") from one clock shared by all
+// recorders, at most once per tick, never from the audio thread.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
@@ -60,17 +61,33 @@ public:
     void m_start();
     void m_stop();
     void m_pos(float pos);
-    void mg_pos(float &v) const { v = s2u * recpos; }
+    void mg_pos(float &v) const { v = s2u * ObservedRecPos(); }
     void m_append(bool app);
     void ms_mixmode(int mode);
     void ms_sigmode(bool sig);
     void m_draw(int argc, const atom *argv);
 
-    // state, for inspection (any thread)
+    // state, for inspection (main thread): the recording position and
+    // state as the signal routine published them, or as the commands not
+    // yet applied make them
     int InChannels() const { return nins; }
-    int RecPos() const { return recpos; }
-    bool Recording() const { return recording; }
+    int RecPos() const { return ObservedRecPos(); }
+    bool Recording() const { return ObservedRecording(); }
     float DrawInterval() const { return drawintv; }
+
+    // What the recording kernels read besides SigBase.
+    struct CaptureSig : SigBase {
+        tbrec::RecKernel recptr, recany;
+        int recchns;
+        int sigmode, mixmode, appmode;
+        int doloop;
+    };
+    struct Cmd {
+        uint64_t seq;
+        int op;
+        int32_t a, b;
+    };
+    enum { cmd_record = 1, cmd_setpos, cmd_clamp };
 
     // Audio thread: one vector through the kernel selected by the last
     // update (the general one if the buffer's channel count changed since).
@@ -87,28 +104,54 @@ public:
     static void setup(obrix_class *c);
 
 protected:
+    // the hand-off
+    void FillSig() override;
+    void SigAdapt() override;
+    void SigCommands(uint64_t seq) override;
+    void SigPublish() override;
+    bool SigFlush(uint64_t seq, bool all) override {
+        return cmds.Flush(seq, all);
+    }
+    void Send(int op, int32_t a = 0, int32_t b = 0);
+    int32_t ObservedRecPos() const {
+        return cmds.Outstanding() == 0
+                   ? pubpos.load(std::memory_order_relaxed)
+                   : recpos;
+    }
+    bool ObservedRecording() const {
+        return cmds.Outstanding() == 0
+                   ? pubrec.load(std::memory_order_relaxed)
+                   : recording;
+    }
+
     int32_t nins;     // audio inputs
     bool sigmode;     // recording gated by the control signal
     bool appmode;     // start keeps the recording position
     float drawintv;   // redraw interval (ms) given by "draw"
-    bool recording;
+    bool recording;   // main thread: what the commands sent ask for
     bool doloop;      // wrap at the range end
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
-    int32_t recpos;   // recording position, frames
+    int32_t recpos;   // main thread: what the commands sent make of it
     tbrec::RecKernel recptr;   // kernel called by recfun
     tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
 
-    // "dirty" for what the kernels wrote goes to the buffer at most once
-    // per tick of one clock shared by all recorders (audio thread): a
-    // vector that wrote adds to the debt, which the first vector after a
-    // tick pays.
-    t_clock *dirtyclk;
-    const std::atomic<uint32_t> *dirtyticks;
-    uint32_t dirtyseen;   // tick count at the last "dirty"
-    bool dirtyowed;       // written since the last "dirty"
-    void MarkDirty(bool wrote);      // audio thread
-    static void DirtyTick(void *);   // clock tick
+    // audio thread: the recording position and state
+    int32_t srecpos = 0;
+    bool srecording = false;
+    // published by the signal routine
+    std::atomic<int32_t> pubpos{0};
+    std::atomic<bool> pubrec{false};
+    obrix_commands<Cmd> cmds;
+    CaptureSig cmsg, csig;   // the hand-off records (main, audio thread)
+
+    // "dirty" for what the kernels wrote, and for a stop at the range end,
+    // goes to the buffer from the tick of one clock shared by all
+    // recorders, at most once per tick: the signal routine only marks it
+    // owed and sets the clock (once per tick for all).
+    std::atomic<bool> dirtyowed{false};
+    void MarkDirty();                // audio thread
+    static void DirtyTick(void *);   // clock tick (main thread)
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

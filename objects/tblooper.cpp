@@ -5,9 +5,34 @@
 
 #include "tonbank_library.h"
 #include "describe/objects.h"
+#include "dsp/zone.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Zone vectors replaced while the signal routine may still use them: freed
+// with their array once it has let go (obrix_handoff::Retire).
+struct OldZone {
+    double **sig;
+    int chans;
+    double *pos, *gain;
+};
+
+void FreeOldZone(void *p)
+{
+    OldZone *z = static_cast<OldZone *>(p);
+    for (int c = 0; c < z->chans; ++c)
+        if (z->sig[c]) obrix_root_single::FreeAligned(z->sig[c]);
+    delete[] z->sig;
+    if (z->pos) obrix_root_single::FreeAligned(z->pos);
+    if (z->gain) obrix_root_single::FreeAligned(z->gain);
+    delete z;
+}
+
+}  // namespace
 
 void tblooper_tilde_setup()
 {
@@ -64,6 +89,11 @@ tblooper::tblooper(int argc, const atom *argv)
       zoneout(nullptr),
       vecblk(Blocksize())
 {
+    std::memset(static_cast<void *>(&lmsg), 0, sizeof lmsg);
+    std::memset(static_cast<void *>(&lsig), 0, sizeof lsig);
+    lsig.posout = 1;
+    SigRecords(&lmsg, &lsig, sizeof lmsg);
+
     // A refused channel count fails the creation before anything is
     // declared or allocated.
     const int n = ReadArguments(tbdesc::looper, argc, argv);
@@ -106,59 +136,61 @@ void tblooper::FreeZone()
 
 void tblooper::PrepZone()
 {
-    if (InSignal()) return;   // the audio thread never allocates
     const int b = vecblk;
     if (b <= 0 || b == zoneblk) return;
 
-    FreeZone();
+    // A new set: the signal routine may still use the one it has.
+    OldZone *made = new OldZone{new t_sample *[nouts](), nouts, nullptr,
+                                nullptr};
     const size_t bytes = sizeof(t_sample) * (size_t)b;
     bool ok = true;
     try {
         for (int c = 0; c < nouts && ok; ++c) {
-            zonesig[c] = (t_sample *)NewAligned(bytes, 128);
-            ok = zonesig[c] != nullptr;
+            made->sig[c] = (t_sample *)NewAligned(bytes, 128);
+            ok = made->sig[c] != nullptr;
         }
-        if (ok) ok = (zonepos = (t_sample *)NewAligned(bytes, 128)) != nullptr;
-        if (ok) ok = (zonegain = (t_sample *)NewAligned(bytes, 128)) != nullptr;
+        if (ok) ok = (made->pos = (t_sample *)NewAligned(bytes, 128)) != nullptr;
+        if (ok) ok = (made->gain = (t_sample *)NewAligned(bytes, 128)) != nullptr;
     } catch (...) {
         ok = false;
     }
-    if (ok)
-        zoneblk = b;
-    else
-        FreeZone();   // the crossfading engine then loops without a zone
+    if (!ok) {
+        // the crossfading engine then loops without a zone
+        FreeOldZone(made);
+        return;
+    }
+    OldZone *old = new OldZone{zonesig, nouts, zonepos, zonegain};
+    zonesig = made->sig;
+    zonepos = made->pos;
+    zonegain = made->gain;
+    zoneblk = b;
+    delete made;
+    handoff.Retire(old, &FreeOldZone);
 }
 
 // ---------------------------------------------------------------------------
-// Position setting.
+// Position setting (main thread): sent to the signal routine.
 
-void tblooper::setpos(double x)
+void tblooper::sendpos(double x)
 {
-    if (x < zonemin)
-        playpos = zonemin;
-    else if (x > zonemax)
-        playpos = zonemax;
-    else if (x == x)
-        playpos = x;
-    else
-        playpos = zonemin;   // NaN
+    Send(cmd_setpos, clampinto(x, zonemin, zonemax));
 }
 
-void tblooper::setposmod(double x)
+void tblooper::sendposmod(double x)
 {
     const int64_t len = (int64_t)zonemax - zonemin;
     if (len <= 0 || !std::isfinite(x)) {
-        playpos = zonemin;
+        Send(cmd_setpos, zonemin);
         return;
     }
     const double r = std::fmod(x, (double)len);
-    playpos = x >= 0 ? r + zonemin : r + zonemax;
+    Send(cmd_setpos, x >= 0 ? r + zonemin : r + zonemax);
 }
 
 void tblooper::m_pos(float value)
 {
     const double frames = s2u != 0 ? (double)(value / s2u) : 0;
-    setpos(frames);
+    sendpos(frames);
     Update(upd_pos, true);
 }
 
@@ -167,13 +199,13 @@ void tblooper::m_posmod(float value)
     // A zero unit factor has no frames per unit: frame 0, as for "pos".
     const double frames =
         (value != 0 && s2u != 0) ? (double)(value / s2u) : 0;
-    setposmod(frames);
+    sendposmod(frames);
 }
 
 void tblooper::m_loop(tb_loop mode)
 {
     loopmode = mode;
-    playdir = 1;
+    Send(cmd_dir);
     Update(upd_play, true);
 }
 
@@ -213,8 +245,7 @@ void tblooper::ms_xshape(int shape)
 void tblooper::DoReset()
 {
     tbvoice::DoReset();
-    playpos = 0;
-    playdir = 1;
+    Send(cmd_reset);
 }
 
 void tblooper::DoUpdate(unsigned int flags)
@@ -230,10 +261,10 @@ void tblooper::DoUpdate(unsigned int flags)
         if (do_xzone()) flags |= upd_play;
     }
 
-    if (flags & (upd_pos | upd_range)) setpos(playpos);
+    if (flags & (upd_pos | upd_range)) Send(cmd_clamp, zonemin, zonemax);
 
     if (flags & upd_play) {
-        if (!playing)
+        if (!ObservedPlaying())
             posptr = &tblooper::s_pos_off;
         else {
             switch ((int)loopmode) {
@@ -276,17 +307,99 @@ bool tblooper::CbDsp()
 
 void tblooper::CbSignal()
 {
-    const int n = Blocksize();
+    const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
-    int32_t tok;
-    if (!TakeBuffer(tok)) {
+    if (!SigBegin()) {
         zerofun(n, in, out);
-        if (posout) ZeroSamples(out[nouts], n);
+        if (lsig.posout) ZeroSamples(out[nouts], n);
     } else {
         posfun(n, in, out);
-        Unlock(tok);
-        Refresh();
+    }
+    SigEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Hand-off (tonbank.h).
+
+void tblooper::FillSig()
+{
+    tbvoice::FillSig();
+    LooperSig &L = lmsg;
+    L.engine = EngineNumber(posptr);
+    L.fadeptr = fadeptr;
+    L.zonesig = zonesig;
+    L.zonepos = zonepos;
+    L.zonegain = zonegain;
+    L.fadetab = fadetab;
+    L.zonereq = zonereq;
+    L.zonelen = zonelen;
+    L.zonemin = zonemin;
+    L.zonemax = zonemax;
+    L.zoneblk = zoneblk;
+    L.xfade = xfade;
+    L.posout = posout;
+}
+
+// The buffer~ changed under the record: the zone placed in it and the
+// position clamped into it, as the update that follows on the main thread
+// makes them.
+void tblooper::SigAdapt()
+{
+    tbvoice::SigAdapt();
+    LooperSig &L = lsig;
+    if (L.s2u != 0) {
+        tbdsp::zone z{L.zonemin, L.zonemax, L.zonelen};
+        if (tbdsp::place_zone(L.rngmin, L.rngmax, L.zonereq, L.xfade,
+                              view.frames, z)) {
+            L.zonemin = (int32_t)z.zonemin;
+            L.zonemax = (int32_t)z.zonemax;
+            L.zonelen = z.zonelen;
+            if (L.loopmode == xsl_loop &&
+                (L.engine == eng_loop || L.engine == eng_loopzn))
+                L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
+        }
+    }
+    setpos(playpos);
+}
+
+void tblooper::SigApply(const Cmd &c)
+{
+    switch (c.op) {
+    case cmd_setpos: playpos = c.a; break;
+    case cmd_clamp: playpos = clampinto(playpos, c.a, c.b); break;
+    case cmd_reset:
+        playpos = 0;
+        playdir = 1;
+        break;
+    case cmd_dir: playdir = 1; break;
+    default: tbvoice::SigApply(c); break;
+    }
+}
+
+void tblooper::SigPublish()
+{
+    pubpos.store(playpos, std::memory_order_relaxed);
+    pubdir.store(playdir, std::memory_order_relaxed);
+    tbvoice::SigPublish();
+}
+
+void tblooper::SendMirror(const Cmd &c)
+{
+    tbvoice::SendMirror(c);
+    if (cmds.Outstanding() == 0) {
+        mpos = pubpos.load(std::memory_order_relaxed);
+        mdir = pubdir.load(std::memory_order_relaxed);
+    }
+    switch (c.op) {
+    case cmd_setpos: mpos = c.a; break;
+    case cmd_clamp: mpos = clampinto(mpos, c.a, c.b); break;
+    case cmd_reset:
+        mpos = 0;
+        mdir = 1;
+        break;
+    case cmd_dir: mdir = 1; break;
+    default: break;
     }
 }
 

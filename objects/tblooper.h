@@ -7,12 +7,13 @@
 // numbers and a bang whenever the position wraps, reflects or reaches an
 // end.
 //
-// Threads: messages and attribute accessors run on the main thread with the
-// object locked (critical region and signal guard); CbSignal, the position
-// engines and the updates applied at the end of each vector run on the audio
-// thread under the signal guard, so the two never overlap (obrix.h).  The
-// zone vectors are allocated only on the main thread, never while the signal
-// routine runs.
+// Threads: messages, attribute accessors and updates run on the main thread
+// with the object locked; what the engines need (range, scale, engine,
+// kernels, zone and fade data) reaches them in the record LooperSig,
+// published whole (tonbank.h).  The engines own the play position, the
+// direction and the play state; messages change them by commands.  The zone
+// vectors are allocated on the main thread only, and vectors replaced there
+// are freed once the signal routine has let go of them.
 #ifndef TONBANK_OBJECTS_TBLOOPER_H
 #define TONBANK_OBJECTS_TBLOOPER_H
 
@@ -28,6 +29,20 @@ public:
                                     t_sample *const *out);
     // A table reader: a one-channel play kernel.
     typedef tbdsp::kernel tabfn;
+
+    // What the engines read besides VoiceSig.
+    struct LooperSig : VoiceSig {
+        int engine;        // the engine while playing (Engines)
+        tabfn fadeptr;
+        t_sample **zonesig;
+        t_sample *zonepos, *zonegain;
+        const float *fadetab;
+        float zonereq, zonelen;
+        int32_t zonemin, zonemax;
+        int zoneblk;
+        int xfade;
+        int posout;
+    };
 
     // Creation arguments: [channels] [buffer] (or the old order).  A
     // channel count outside 0 .. 251 (the audio outlets and four more must
@@ -47,22 +62,29 @@ public:
     // ---- messages and attributes (main thread) ----
     void m_pos(float value);      // position in units, clamped
     void m_posmod(float value);   // position in units, wrapped
-    void mg_pos(float &v) const { v = (float)(s2u * playpos); }
+    void mg_pos(float &v) const { v = (float)(s2u * ObservedPos()); }
     void m_loop(tb_loop mode);
     void ms_xzone(float value);   // zone length in units
     void mg_xzone(float &v) const { v = s2u * zonereq; }
     void ms_xfade(int mode);      // 0 keep loop .. 3 inside loop
     void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
 
-    // ---- position (any thread, object guarded) ----
-    // Clamps frames into [zonemin, zonemax] and stores it; a NaN becomes
-    // zonemin.
-    void setpos(double x);
-    // Wraps frames into the zone range and stores it; a non-finite value
-    // or an empty zone range gives zonemin.
-    void setposmod(double x);
+    // ---- position ----
+    // Audio thread: clamps frames into the record's [zonemin, zonemax] and
+    // stores it; a NaN becomes zonemin.
+    void setpos(double x) { playpos = clampinto(x, lsig.zonemin, lsig.zonemax); }
+    // Main thread: the position clamped, or wrapped, into the zone range of
+    // the settings, sent to the signal routine; a non-finite value or an
+    // empty zone range gives zonemin when wrapping.
+    void sendpos(double x);
+    void sendposmod(double x);
+    static double clampinto(double x, double lo, double hi) {
+        if (x < lo) return lo;
+        if (x > hi) return hi;
+        return x == x ? x : lo;   // NaN: the start
+    }
 
-    // ---- zone computation (any thread, object guarded) ----
+    // ---- zone computation (main thread) ----
     // Derives zonelen, zonemin and zonemax from the range, the buffer
     // length and the fade mode; false (and nothing changed) without a
     // buffer with frames or with a zero unit factor.
@@ -70,7 +92,22 @@ public:
 
     // ---- position engines (audio thread) ----
     void posfun(int n, t_sample *const *in, t_sample *const *out) {
-        (this->*posptr)(n, in, out);
+        switch (splaying ? lsig.engine : eng_off) {
+        case eng_once: s_pos_once(n, in, out); break;
+        case eng_loop: s_pos_loop(n, in, out); break;
+        case eng_bidir: s_pos_bidir(n, in, out); break;
+        case eng_loopzn: s_pos_loopzn(n, in, out); break;
+        default: s_pos_off(n, in, out); break;
+        }
+    }
+    // The engines by number, as the record names them.
+    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
+    static int EngineNumber(posfn f) {
+        return f == &tblooper::s_pos_once     ? eng_once
+               : f == &tblooper::s_pos_loop   ? eng_loop
+               : f == &tblooper::s_pos_bidir  ? eng_bidir
+               : f == &tblooper::s_pos_loopzn ? eng_loopzn
+                                              : eng_off;
     }
     void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
@@ -86,22 +123,42 @@ public:
 
     static void setup(obrix_class *c);
 
-    // read access for tests and the settings printout
-    double PlayPos() const { return playpos; }
-    float PlayDir() const { return playdir; }
+    // read access for tests and the settings printout (main thread): the
+    // position and direction as the signal routine published them, or as
+    // the commands not yet applied make them
+    double PlayPos() const { return ObservedPos(); }
+    float PlayDir() const { return ObservedDir(); }
     float ZoneLen() const { return zonelen; }
     int ZoneMin() const { return zonemin; }
     int ZoneMax() const { return zonemax; }
     int ZoneBlock() const { return zoneblk; }
-    posfn Engine() const { return posptr; }
+    posfn Engine() const {
+        return ObservedPlaying() ? posptr : &tblooper::s_pos_off;
+    }
     const float *FadeTable() const { return fadetab; }
+    double ObservedPos() const {
+        return cmds.Outstanding() == 0
+                   ? pubpos.load(std::memory_order_relaxed)
+                   : mpos;
+    }
+    float ObservedDir() const {
+        return cmds.Outstanding() == 0
+                   ? pubdir.load(std::memory_order_relaxed)
+                   : mdir;
+    }
 
 protected:
     // (Re)allocates the zone vectors for the vector size of the last
-    // "dsp64" when it differs from the one they have; main thread only (a
-    // call from inside the signal routine does nothing).
+    // "dsp64" when it differs from the one they have (main thread); the
+    // vectors replaced are freed once the signal routine has let go.
     void PrepZone();
     void FreeZone();
+    // the hand-off (tonbank.h, tbvoice.h)
+    void FillSig() override;
+    void SigAdapt() override;
+    void SigApply(const Cmd &c) override;
+    void SigPublish() override;
+    void SendMirror(const Cmd &c) override;
     // One stretch of at most zoneblk samples of the crossfading engine.
     void zonechunk(int n, const t_sample *spd, t_sample *const *out,
                    double &o, bool &bang);
@@ -112,8 +169,8 @@ protected:
     // The position outlet's values from frames, in place (audio thread).
     void scalepos(int n, t_sample *pos) const;
 
-    double playpos;      // frames
-    float playdir;       // +1 or -1 (back and forth)
+    double playpos;      // frames (audio thread)
+    float playdir;       // +1 or -1, back and forth (audio thread)
     float zonereq;       // requested zone length, frames
     float zonelen;       // effective zone length, frames
     int32_t zonemin;     // zone range, frames
@@ -125,15 +182,22 @@ protected:
     t_sample *zonegain;  // zoneblk samples
     const float *fadetab;
     int zoneblk;         // samples per zone vector, 0 = none allocated
-    posfn posptr;
+    posfn posptr;        // the engine while playing
     tabfn fadeptr;
 
 private:
+    LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)
+    // published by the signal routine; what the commands sent expect
+    std::atomic<double> pubpos{0};
+    std::atomic<float> pubdir{1};
+    double mpos = 0;
+    float mdir = 1;
+
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
     // Whether anything reads the position outlet (the host counted a
     // connection at the last "dsp64"); when nothing does, the engines leave
-    // it unwritten.  Set on the main thread, read by the signal routine.
+    // it unwritten (main thread; the engines read the record's).
     bool posout = true;
 
     OBRIX_CB_0(tblooper, m_all)

@@ -36,11 +36,12 @@ void tblooper::FillFadeTables()
 // A factor of exactly 1 needs no multiply (x * 1 is x).
 void tblooper::scalepos(int n, t_sample *pos) const
 {
-    if (sclfact == 1.0f) {
-        const double add = double(-float(scloffs) * sclfact);
+    const LooperSig &L = lsig;
+    if (L.sclfact == 1.0f) {
+        const double add = double(-float(L.scloffs) * L.sclfact);
         for (int i = 0; i < n; ++i) pos[i] = pos[i] + add;
     } else
-        arrscale(n, pos, pos);
+        SigArrScale(n, pos, pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -48,12 +49,13 @@ void tblooper::scalepos(int n, t_sample *pos) const
 
 void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
 {
+    const LooperSig &L = lsig;
     (void)in;
     t_sample *pos = out[nouts];
     t_sample *posv[1] = {pos};
     SetSamples(pos, n, playpos);
     playfun(n, posv, out);
-    if (posout) SetSamples(pos, n, (double)scale((float)playpos));
+    if (L.posout) SetSamples(pos, n, (double)SigScale((float)playpos));
 }
 
 // The frame of the three moving engines: positions by the rule, the play
@@ -63,9 +65,10 @@ template <class Rule>
 bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
                       t_sample *const *out)
 {
+    const LooperSig &L = lsig;
     t_sample *pos = out[nouts];
     double o = playpos;
-    if (!posout && nouts > 0) {
+    if (!L.posout && nouts > 0) {
         // Nothing reads the position outlet: the positions go into the
         // first audio vector, where the kernel reads them in place.
         const bool bang = tbdsp::positions(rule, o, in[0], out[0], n);
@@ -74,8 +77,8 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
         return bang;
     }
     if (nouts > 0 &&
-        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(sclfact),
-                           double(-float(scloffs) * sclfact))) {
+        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(L.sclfact),
+                           double(-float(L.scloffs) * L.sclfact))) {
         // One pass for the positions and the position outlet; the kernel
         // reads the positions from the first audio vector, in place.
         setpos(o);
@@ -92,24 +95,25 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
 
 void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
 {
-    const int mn = rngmin, mx = rngmax;
+    const LooperSig &L = lsig;
+    const int mn = L.rngmin, mx = L.rngmax;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
         return;
     }
     tbdsp::once_rule rule{double(mn), double(mx)};
     if (moving(rule, n, in, out)) {
-        // End of playback: the silent kernels and s_pos_off from the
-        // update that the signal routine applies right after this vector.
-        playing = false;
-        Update(upd_play | upd_transport, false);
+        // End of playback: the silent kernels and s_pos_off from the next
+        // vector on.
+        splaying = false;
         ToOutBang(tbdesc::looper_out::loop_bang(nouts));
     }
 }
 
 void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
 {
-    const int mn = rngmin, mx = rngmax;
+    const LooperSig &L = lsig;
+    const int mn = L.rngmin, mx = L.rngmax;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
         return;
@@ -120,7 +124,8 @@ void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
 
 void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
 {
-    const int mn = rngmin, mx = rngmax;
+    const LooperSig &L = lsig;
+    const int mn = L.rngmin, mx = L.rngmax;
     if ((int64_t)mx - mn <= 0) {
         s_pos_off(n, in, out);
         return;
@@ -131,6 +136,104 @@ void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
     if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
 }
 
+// ---------------------------------------------------------------------------
+// Crossfading engine.
+//
+// [zonemin, zonemax) is the loop; a zone of zonelen frames lies at each end
+// of it and the main reader jumps by the looped length at the middle of
+// each zone.  Inside a zone a second reader plays the material on the other
+// side of the seam; the two are weighted from the fade table.  The kernels
+// read inside the zone range through the kernel range of tbvoice, so the
+// range that messages see stays as it is.
+
+void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
+{
+    const LooperSig &L = lsig;
+    if (L.zoneblk <= 0) {
+        // No zone vectors (allocation failed): loop without a zone.
+        s_pos_loop(n, in, out);
+        return;
+    }
+
+    const int lo = L.zonemin, hi = L.zonemax;
+    bool bang = false;
+
+    if (lo < 0 || hi > view.frames || (int64_t)hi - lo < 0) {
+        // A zone range from an earlier, longer buffer: never read outside
+        // the current one.
+        s_pos_off(n, in, out);
+        return;
+    }
+
+    SetKernelRange(lo, hi);
+    if (hi - lo <= 0) {
+        s_pos_off(n, in, out);
+    } else {
+        const t_sample *spd = in[0];
+        double o = playpos;
+        const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
+        if (nouts > 0 &&
+            (L.posout ? tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
+                                         double(L.sclfact),
+                                         double(-float(L.scloffs) * L.sclfact))
+                    : tbdsp::ramp(g, o, spd, out[0], n))) {
+            // between the zones: the plain loop in one pass, the kernel
+            // reading the positions from the first audio vector
+            setpos(o);
+            playfun(n, out, out);
+            ClearKernelRange();
+            return;
+        }
+        if (n <= L.zoneblk) {
+            zonechunk(n, spd, out, o, bang);
+        } else {
+            // More frames than the vectors hold: in stretches, with the
+            // same samples as one pass.
+            for (int off = 0; off < n; off += L.zoneblk) {
+                const int m = std::min(L.zoneblk, n - off);
+                for (int c = 0; c <= nouts; ++c) zoneout[c] = out[c] + off;
+                zonechunk(m, spd + off, zoneout, o, bang);
+            }
+        }
+        setpos(o);
+        if (L.posout) scalepos(n, out[nouts]);
+    }
+    ClearKernelRange();
+    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+}
+
+// One stretch of at most zoneblk samples.  A stretch at constant speed
+// whose positions all lie between the zones (tested at its ends) is the
+// plain loop: the closed-form positions and the main reader alone.
+void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
+                         double &o, bool &bang)
+{
+    const LooperSig &L = lsig;
+    const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
+    t_sample *pos = out[nouts];
+    t_sample *posv[1] = {pos};
+    if (tbdsp::ramp(g, o, spd, pos, n)) {
+        playfun(n, posv, out);
+        return;
+    }
+
+    t_sample *zp = L.zonepos, *zg = L.zonegain;
+    const bool inzone = tbdsp::zone_pass(g, o, spd, pos, zp, zg, n, bang);
+    playfun(n, posv, out);   // main reader
+
+    if (inzone) {
+        t_sample *zpv[1] = {zp};
+        playfun(n, zpv, L.zonesig);   // second reader, all channels
+        ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
+        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
+        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
+        for (int c = 0; c < nouts; ++c) {
+            MulSamples(out[c], out[c], zg, n);
+            MulSamples(L.zonesig[c], L.zonesig[c], zp, n);
+            AddSamples(out[c], out[c], L.zonesig[c], n);
+        }
+    }
+}
 // ---------------------------------------------------------------------------
 // Zone computation.
 
@@ -146,99 +249,3 @@ bool tblooper::do_xzone()
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// Crossfading engine.
-//
-// [zonemin, zonemax) is the loop; a zone of zonelen frames lies at each end
-// of it and the main reader jumps by the looped length at the middle of
-// each zone.  Inside a zone a second reader plays the material on the other
-// side of the seam; the two are weighted from the fade table.  The kernels
-// read inside the zone range through the kernel range of tbvoice, so the
-// range that messages see stays as it is.
-
-void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
-{
-    if (zoneblk <= 0) {
-        // No zone vectors (allocation failed): loop without a zone.
-        s_pos_loop(n, in, out);
-        return;
-    }
-
-    const int lo = zonemin, hi = zonemax;
-    bool bang = false;
-
-    if (lo < 0 || hi > smpbuf.Frames() || (int64_t)hi - lo < 0) {
-        // A zone range from an earlier, longer buffer: never read outside
-        // the current one.
-        s_pos_off(n, in, out);
-        return;
-    }
-
-    SetKernelRange(lo, hi);
-    if (hi - lo <= 0) {
-        s_pos_off(n, in, out);
-    } else {
-        const t_sample *spd = in[0];
-        double o = playpos;
-        const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
-        if (nouts > 0 &&
-            (posout ? tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
-                                         double(sclfact),
-                                         double(-float(scloffs) * sclfact))
-                    : tbdsp::ramp(g, o, spd, out[0], n))) {
-            // between the zones: the plain loop in one pass, the kernel
-            // reading the positions from the first audio vector
-            setpos(o);
-            playfun(n, out, out);
-            ClearKernelRange();
-            return;
-        }
-        if (n <= zoneblk) {
-            zonechunk(n, spd, out, o, bang);
-        } else {
-            // More frames than the vectors hold: in stretches, with the
-            // same samples as one pass.
-            for (int off = 0; off < n; off += zoneblk) {
-                const int m = std::min(zoneblk, n - off);
-                for (int c = 0; c <= nouts; ++c) zoneout[c] = out[c] + off;
-                zonechunk(m, spd + off, zoneout, o, bang);
-            }
-        }
-        setpos(o);
-        if (posout) scalepos(n, out[nouts]);
-    }
-    ClearKernelRange();
-    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
-}
-
-// One stretch of at most zoneblk samples.  A stretch at constant speed
-// whose positions all lie between the zones (tested at its ends) is the
-// plain loop: the closed-form positions and the main reader alone.
-void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
-                         double &o, bool &bang)
-{
-    const tbdsp::zone_geometry g(zonemin, zonemax, zonelen);
-    t_sample *pos = out[nouts];
-    t_sample *posv[1] = {pos};
-    if (tbdsp::ramp(g, o, spd, pos, n)) {
-        playfun(n, posv, out);
-        return;
-    }
-
-    t_sample *zp = zonepos, *zg = zonegain;
-    const bool inzone = tbdsp::zone_pass(g, o, spd, pos, zp, zg, n, bang);
-    playfun(n, posv, out);   // main reader
-
-    if (inzone) {
-        t_sample *zpv[1] = {zp};
-        playfun(n, zpv, zonesig);   // second reader, all channels
-        ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
-        fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
-        fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
-        for (int c = 0; c < nouts; ++c) {
-            MulSamples(out[c], out[c], zg, n);
-            MulSamples(zonesig[c], zonesig[c], zp, n);
-            AddSamples(out[c], out[c], zonesig[c], n);
-        }
-    }
-}

@@ -5,10 +5,14 @@
 #include "describe/objects.h"
 
 #include <cstdio>
+#include <cstring>
 
 tbreader::tbreader(int argc, const atom *argv)
 {
     loopmode = xsl_once;
+    std::memset(static_cast<void *>(&rmsg), 0, sizeof rmsg);
+    std::memset(static_cast<void *>(&rsig), 0, sizeof rsig);
+    SigRecords(&rmsg, &rsig, sizeof rmsg);
 
     const int n = ReadArguments(tbdesc::reader, argc, argv);
     if (n < 0) return;   // refused: the creation fails
@@ -22,27 +26,25 @@ tbreader::~tbreader() {}
 // outlet.
 void tbreader::CbSignal()
 {
-    if (nouts < 1) return;
-    const int n = Blocksize();
+    const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
 
-    int32_t token;
-    if (!TakeBuffer(token)) {
-        zerofun(n, out, out);
+    if (!SigBegin() || nouts < 1) {
+        if (nouts >= 1) zerofun(n, out, out);
+        SigEnd();
         return;
     }
-    if (1.0f / s2u == 1.0f) {
+    if (1.0f / sig_->s2u == 1.0f) {
         // frames already (x * 1 is x): the kernel reads the inlet itself,
         // each position before any output of its sample is written
         playfun(n, in, out);
     } else {
         // positions in units to frames, into the first outlet's vector
-        arrmul(n, in[0], out[0]);
+        SigArrMul(n, in[0], out[0]);
         playfun(n, out, out);
     }
-    Unlock(token);
-    Refresh();
+    SigEnd();
 }
 
 void tbreader::m_loop(tb_loop mode)

@@ -26,6 +26,8 @@ public:
     static void setup(obrix_class *c);
 
 private:
+    VoiceSig rmsg, rsig;   // the hand-off records (main, audio thread)
+
     OBRIX_GETVAR(tbreader, loopmode, int)
     OBRIX_SET(tbreader, m_loop, int, tb_loop)
 };

@@ -12,6 +12,7 @@ tbvoice::tbvoice()
       zeroptr(&tbdsp::play0<-1, -1>),
       kgeneral(&tbdsp::play0<-1, -1>),
       kchans(0),
+      cmds(64),
       kzone(false),
       kmin(0),
       kmax(0)
@@ -23,15 +24,114 @@ tbvoice::~tbvoice() {}
 void tbvoice::m_start()
 {
     ChkBuffer(false);
-    playing = true;
+    Send(cmd_play, 1);
     Update(upd_play | upd_transport, true);
 }
 
 void tbvoice::m_stop()
 {
     ChkBuffer(false);
-    playing = false;
+    Send(cmd_play, 0);
     Update(upd_play | upd_transport, true);
+}
+
+void tbvoice::Send(int op, double a, double b)
+{
+    Cmd c;
+    c.seq = 0;
+    c.op = op;
+    c.a = a;
+    c.b = b;
+    SendMirror(c);
+    // Commands that wait on this thread (the ring was full: no chain runs
+    // the signal routine) are folded, so that they stay few: what a new
+    // one overwrites goes, and a clamp joins the one before it.
+    std::vector<Cmd> &w = cmds.Waiting();
+    if (!w.empty()) {
+        Cmd &last = w.back();
+        if (op == cmd_clamp && last.op == cmd_setpos) {
+            last.a = clampto(last.a, a, b);
+            return;
+        }
+        if (op == cmd_clamp && last.op == cmd_clamp && last.a <= last.b &&
+            a <= b) {
+            if (last.b < a || last.a > b) {
+                last.op = cmd_setpos;
+                last.a = last.b < a ? a : b;
+            } else {
+                last.a = last.a > a ? last.a : a;
+                last.b = last.b < b ? last.b : b;
+            }
+            return;
+        }
+        const bool pos = op == cmd_setpos || op == cmd_reset;
+        const bool dir = op == cmd_dir || op == cmd_reset;
+        cmds.DropWaiting([&](const Cmd &o) {
+            if (o.op == cmd_play) return op == cmd_play;
+            if (o.op == cmd_dir) return dir;
+            if (o.op == cmd_reset) return pos && dir;
+            return pos;   // setpos, clamp
+        });
+    }
+    cmds.Send(c);
+}
+
+double tbvoice::clampto(double x, double lo, double hi)
+{
+    if (x < lo) return lo;
+    if (x > hi) return hi;
+    return x == x ? x : lo;
+}
+
+void tbvoice::SendMirror(const Cmd &c)
+{
+    playing = ObservedPlaying();
+    if (c.op == cmd_play) playing = c.a != 0;
+}
+
+void tbvoice::FillSig()
+{
+    tonbank::FillSig();
+    VoiceSig &v = vmsg();
+    v.playptr = playptr;
+    v.kgeneral = kgeneral;
+    v.kchans = kchans;
+    v.interp = interp;
+    v.loopmode = loopmode;
+}
+
+// The buffer~ changed under the record: the kernels for its channels now,
+// as the update that follows on the main thread chooses them.
+void tbvoice::SigAdapt()
+{
+    tonbank::SigAdapt();
+    VoiceSig &v = vsig();
+    if (!v.bufdata || view.chans != v.kchans) {
+        const int fam = family(v.interp);
+        const bool wrap = v.loopmode == xsl_loop;
+        v.playptr = tbdsp::select(fam, wrap, view.chans, nouts);
+        v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
+        v.kchans = view.chans;
+    }
+}
+
+void tbvoice::SigCommands(uint64_t seq)
+{
+    while (const Cmd *c = cmds.Next(seq)) {
+        SigApply(*c);
+        cmds.Pop();
+    }
+}
+
+void tbvoice::SigApply(const Cmd &c)
+{
+    if (c.op == cmd_play) splaying = c.a != 0;
+}
+
+void tbvoice::SigPublish()
+{
+    pubplaying.store(splaying, std::memory_order_relaxed);
+    cmds.Applied();
 }
 
 void tbvoice::m_interp(tb_intp mode)
@@ -42,8 +142,8 @@ void tbvoice::m_interp(tb_intp mode)
 
 // Chooses the kernels for the state, the modes and the buffer's shape now.
 // Runs at every update with upd_play, which every change of the buffer
-// raises, so the signal path never chooses.  Main or audio thread, under
-// the object's guard.
+// raises, so the signal path never chooses.  Main thread; the kernels are
+// those for playing (the signal routine is silent while stopped).
 void tbvoice::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);
@@ -52,12 +152,12 @@ void tbvoice::DoUpdate(unsigned int flags)
     // every silence member writes the same zeros
     zeroptr = &tbdsp::play0<-1, -1>;
 
-    if (!playing || !smpbuf.Ok()) {
+    if (!smpbuf.Ok()) {
         playptr = kgeneral = &tbdsp::play0<-1, -1>;
         return;
     }
 
-    const int fam = interp == xsi_4p ? 4 : interp == xsi_lin ? 2 : 1;
+    const int fam = family(interp);
     const bool wrap = loopmode == xsl_loop;
     kchans = smpbuf.Channels();
     playptr = tbdsp::select(fam, wrap, kchans, nouts);

@@ -1,21 +1,57 @@
 // tbvoice: the base of the two players.  Adds the play state, the
 // interpolation and loop modes, the number of outputs, and the playback
 // kernels, one of which is selected per update into playptr.
+//
+// Threads: the settings and the kernel choice belong to the message side
+// (main thread) and reach the signal routine in the record VoiceSig; the
+// play state is the signal routine's (splaying), changed by commands.
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
 #include "dsp/play.h"
 #include "tonbank.h"
 
+#include <atomic>
+
 class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
     enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
 
+    // What the players' signal routines read besides SigBase.
+    struct VoiceSig : SigBase {
+        tbdsp::kernel playptr;    // for kchans buffer channels, playing
+        tbdsp::kernel kgeneral;   // the general member of its family
+        int kchans;
+        int interp;
+        int loopmode;
+    };
+    // A command for what the signal routine owns.
+    struct Cmd {
+        uint64_t seq;   // the plan it belongs to (set when sent)
+        int op;
+        double a, b;
+    };
+    enum {
+        cmd_play = 1,    // a: nonzero plays
+        cmd_setpos,      // a: the position, already within the zone
+        cmd_clamp,       // the position clamped into [a, b]
+        cmd_reset,       // position 0, direction +1
+        cmd_dir          // direction +1
+    };
+
     tbvoice();
     ~tbvoice() override;
 
     void DoUpdate(unsigned int flags) override;
+
+    // The play state: what the signal routine published last, or what the
+    // commands it has not applied yet make of it (main thread).
+    bool ObservedPlaying() const {
+        return cmds.Outstanding() == 0
+                   ? pubplaying.load(std::memory_order_relaxed)
+                   : playing;
+    }
 
     // messages (main thread)
     void m_start();
@@ -27,19 +63,19 @@ public:
     // when the kernel range holds no frame.  zerofun writes silence.
     void playfun(int n, t_sample *const *posv, t_sample *const *out) {
         int lo, hi;
-        if (!KernelRange(lo, hi)) {
+        if (!splaying || !KernelRange(lo, hi)) {
             tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
             return;
         }
-        const int bc = smpbuf.Channels();
-        // A buffer whose channel count changed since the selection (before
-        // the update that follows reselects) is read by the general member.
-        const tbdsp::kernel k = bc == kchans ? playptr : kgeneral;
-        k(floats(smpbuf.Data()), lo, hi, n, bc, nouts,
-          posv[0], out);
+        const VoiceSig &v = vsig();
+        const int bc = view.chans;
+        // A buffer whose channel count differs from the selection's is read
+        // by the general member.
+        const tbdsp::kernel k = bc == v.kchans ? v.playptr : v.kgeneral;
+        k(view.data, lo, hi, n, bc, nouts, posv[0], out);
     }
     void zerofun(int n, t_sample *const *, t_sample *const *out) {
-        zeroptr(nullptr, 0, 0, n, 0, nouts, nullptr, out);
+        tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
     }
 
     // Kernels: B buffer channels, O outputs, -1 = given at run time.
@@ -80,6 +116,27 @@ public:
     }
 
 protected:
+    // the records of the most derived class, seen as the players' part
+    VoiceSig &vmsg() { return *static_cast<VoiceSig *>(msig_); }
+    const VoiceSig &vsig() const { return *static_cast<const VoiceSig *>(sig_); }
+    VoiceSig &vsig() { return *static_cast<VoiceSig *>(sig_); }
+
+    void FillSig() override;
+    void SigAdapt() override;
+    void SigCommands(uint64_t seq) override;
+    void SigPublish() override;
+    bool SigFlush(uint64_t seq, bool all) override {
+        return cmds.Flush(seq, all);
+    }
+    // Audio thread: one command.
+    virtual void SigApply(const Cmd &c);
+    // Main thread: sends c, after updating what the message side expects
+    // of the signal routine's state (SendMirror).
+    void Send(int op, double a = 0, double b = 0);
+    virtual void SendMirror(const Cmd &c);
+    // x clamped into [lo, hi], a NaN to lo: the clamp of cmd_clamp.
+    static double clampto(double x, double lo, double hi);
+
     // audio thread: range for the kernels during one vector
     void SetKernelRange(int lo, int hi) {
         kzone = true;
@@ -87,15 +144,15 @@ protected:
         kmax = hi;
     }
     void ClearKernelRange() { kzone = false; }
-    int KMin() const { return kzone ? kmin : rngmin; }
-    int KMax() const { return kzone ? kmax : rngmax; }
+    int KMin() const { return kzone ? kmin : sig_->rngmin; }
+    int KMax() const { return kzone ? kmax : sig_->rngmax; }
 
     // audio thread: the kernel range of this vector limited to the buffer
     // as it is now; false when there is no frame to read (no samples, no
     // frames, no channels, or an empty range at the buffer's end).
     bool KernelRange(int &lo, int &hi) const {
-        const int fr = smpbuf.Frames();
-        if (!smpbuf.Data() || fr <= 0 || smpbuf.Channels() <= 0) return false;
+        const int fr = view.frames;
+        if (!view.data || fr <= 0 || view.chans <= 0) return false;
         lo = KMin();
         hi = KMax();
         if (hi > fr) hi = fr;
@@ -105,7 +162,7 @@ protected:
     }
 
     int nouts;
-    bool playing;
+    bool playing;   // main thread: the play state the commands sent ask for
     tb_intp interp;
     tb_loop loopmode;
     tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
@@ -113,7 +170,14 @@ protected:
     tbdsp::kernel kgeneral;  // the general member of playptr's family
     int kchans;
 
+    obrix_commands<Cmd> cmds;
+    bool splaying = false;   // audio thread: the play state
+    std::atomic<bool> pubplaying{false};   // published by the audio thread
+
 private:
+    static int family(int interp) {
+        return interp == xsi_4p ? 4 : interp == xsi_lin ? 2 : 1;
+    }
     static const float *floats(const Element *s) {
         static_assert(sizeof(Element) == sizeof(float), "a sample is a float");
         return reinterpret_cast<const float *>(s);

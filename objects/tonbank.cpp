@@ -25,9 +25,16 @@ tonbank::tonbank()
       bufnews(false)
 {
     UnitsPerFrame(s2u);
+    smpbuf.SetOwner(reinterpret_cast<object *>(thisHdr()));
+    view.held = nullptr;
+    view.data = nullptr;
+    view.frames = view.chans = 0;
 }
 
-tonbank::~tonbank() {}
+tonbank::~tonbank()
+{
+    if (commitclk) freeobject(reinterpret_cast<t_object *>(commitclk));
+}
 
 bool tonbank::Init()
 {
@@ -38,7 +45,11 @@ bool tonbank::Init()
 bool tonbank::Finalize()
 {
     const bool ok = obrix_dsp_single::Finalize();
-    if (ok) Refresh();
+    if (ok) {
+        Refresh();
+        // creation holds no object lock: the first record goes out here
+        CbCommit();
+    }
     return ok;
 }
 
@@ -51,6 +62,9 @@ bool tonbank::CbDsp()
 {
     // s2u follows the sample rate of this signal set-up
     Update(upd_buffer, true);
+    dspsetup = true;   // the plan for the chain goes out whatever waits
+    CbCommit();
+    dspsetup = false;
     return true;
 }
 
@@ -72,22 +86,169 @@ void tonbank::Refresh()
     }
 }
 
-bool tonbank::TakeBuffer(int32_t &token)
+// ---------------------------------------------------------------------------
+// Hand-off to the signal routine.
+
+void tonbank::FillSig()
 {
-    token = Lock();
-    int ok = ChkBuffer(true);
-    if (ok && !smpbuf.Holds()) {
-        // the check bound another buffer~: count that one and check again
-        Unlock(token);
-        token = Lock();
-        ok = ChkBuffer(true);
-        if (ok && !smpbuf.Holds()) ok = 0;
+    SigBase &s = *msig_;
+    s.bufref = smpbuf.Ref();
+    s.bufdata = smpbuf.Data();
+    s.bufframes = smpbuf.Frames();
+    s.bufchans = smpbuf.Channels();
+    s.rngmin = rngmin;
+    s.rngmax = rngmax;
+    s.scloffs = scloffs;
+    s.sclfact = sclfact;
+    s.s2u = s2u;
+    s.unitmode = unitmode;
+    s.sclmode = sclmode;
+}
+
+void tonbank::CbCommit()
+{
+    if (!msig_ || Initing()) return;
+    handoff.Collect();
+    if (handoff.Waiting() >= max_waiting && !dspsetup) {
+        // The signal routine has taken none of the last plans (no chain
+        // runs it): the settings wait here, and so do the commands sent
+        // with them, instead of ever more plans; a clock tries again, and
+        // the next "dsp64" publishes whatever waits.
+        CommitLater();
+        return;
     }
-    if (!ok) {
-        Unlock(token);
-        return false;
+    FillSig();
+    handoff.Publish(msig_, sigsize_);
+    if (SigFlush(handoff.Seq(), dspsetup))
+        commitwait = 0;
+    else
+        CommitLater();   // the ring is full: the rest follows
+}
+
+void tonbank::CommitLater()
+{
+    if (!commitclk) commitclk = clock_new(this, &tonbank::CommitTick);
+    if (!commitclk) return;
+    commitwait = commitwait ? (commitwait < 64 ? commitwait * 2 : 64) : 1;
+    clock_delay(commitclk, commitwait);
+}
+
+void tonbank::CommitTick(void *x)
+{
+    tonbank *t = static_cast<tonbank *>(x);
+    // the object's lock commits as it is left
+    Locker lock(t);
+}
+
+// The signal routine found the buffer~ changed under it: the main thread
+// re-checks the buffer and applies every step that depends on it, as for a
+// change found by a message.
+void tonbank::CbQueued(int)
+{
+    ChkBuffer(true);
+}
+
+// The host's notifications for the buffer reference.  A buffer~ modified
+// or bound to the name is re-checked from the queue's clock, as a change
+// the signal routine finds is, so that the reports come in the same order
+// whoever found the change first.
+t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
+                            void *data)
+{
+    const t_max_err r = smpbuf.Notify(s, msg, sender, data);
+    static const symbol *const modified = gensym("buffer_modified");
+    static const symbol *const binding = gensym("globalsymbol_binding");
+    if ((msg == modified || msg == binding) && s == smpbuf.Symbol())
+        ToQueueCall(0);
+    return r;
+}
+
+bool tonbank::SigBegin()
+{
+    const obrix_handoff::Plan *p = handoff.Take();
+    if (!p) return false;   // not yet made (the object is being built)
+    if (p != sigplan) {
+        std::memcpy(static_cast<void *>(sig_), p->bytes, sigsize_);
+        sigplan = p;
+    }
+    SigCommands(p->seq);
+    if (!buffer::ClaimSamples(sig_->bufref, view)) return false;
+    if (view.data != sig_->bufdata || view.frames != sig_->bufframes ||
+        view.chans != sig_->bufchans) {
+        // Changed under the record: play within the buffer as it is now
+        // and have the main thread bring the settings up to date (once for
+        // each new shape).
+        SigAdapt();
+        sig_->bufdata = view.data;
+        sig_->bufframes = view.frames;
+        sig_->bufchans = view.chans;
+        if (view.data != askdata || view.frames != askframes ||
+            view.chans != askchans) {
+            askdata = view.data;
+            askframes = view.frames;
+            askchans = view.chans;
+            ToQueueCall(0);
+        }
     }
     return true;
+}
+
+void tonbank::SigEnd()
+{
+    buffer::Release(view);
+    SigPublish();
+    if (sigplan) handoff.Done(sigplan);
+}
+
+void tonbank::SigAdapt()
+{
+    SigBase &s = *sig_;
+    const int frames = view.frames;
+    if (s.rngmin < 0)
+        s.rngmin = 0;
+    else if (s.rngmin > frames)
+        s.rngmin = frames;
+    if (s.rngmax > frames)
+        s.rngmax = frames;
+    else if (s.rngmax < s.rngmin)
+        s.rngmax = s.rngmin;
+    // the units and the scale that depend on the buffer, as DoUpdate
+    // makes them
+    if (s.unitmode == xsu_buffer)
+        s.s2u = frames > 0 ? 1.0f / float(frames) : 0.0f;
+    switch (s.sclmode) {
+    case xss_unitsinbuf:
+        s.scloffs = 0;
+        s.sclfact = s.s2u;
+        break;
+    case xss_unitsinloop:
+        s.scloffs = s.rngmin;
+        s.sclfact = s.s2u;
+        break;
+    case xss_buffer:
+        s.scloffs = 0;
+        s.sclfact = frames > 0 ? 1.0f / float(frames) : 0.0f;
+        break;
+    case xss_loop:
+        s.scloffs = s.rngmin;
+        s.sclfact =
+            s.rngmin < s.rngmax ? 1.0f / float(s.rngmax - s.rngmin) : 0.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void tonbank::SigArrScale(int n, const t_sample *src, t_sample *dst) const
+{
+    const float add = -float(sig_->scloffs) * sig_->sclfact;
+    ScaleSamples(dst, src, sig_->sclfact, add, n);
+}
+
+void tonbank::SigArrMul(int n, const t_sample *src, t_sample *dst) const
+{
+    const float fac = 1.0f / sig_->s2u;
+    MulSamples(dst, src, fac, n);
 }
 
 int tonbank::ChkBuffer(bool refresh)
@@ -134,9 +295,7 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    // Reports are not posted from the signal routine (posting allocates
-    // and locks): the next update from a message reports.
-    if ((flags & upd_units) && !UnitsPerFrame(s2u) && !InSignal())
+    if ((flags & upd_units) && !UnitsPerFrame(s2u))
         post("%s - Unknown unit mode", thisName());
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
@@ -161,7 +320,7 @@ void tonbank::DoUpdate(unsigned int flags)
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
         default:
-            if ((flags & upd_units) && !InSignal())
+            if (flags & upd_units)
                 post("%s - Unknown scale mode", thisName());
             break;
         }

@@ -5,10 +5,17 @@
 // the user's units, scales output positions, and applies every change
 // through the update mask and one refresh step.
 //
-// Threads: message handlers run on the main thread with the object locked;
-// CbSignal and what it calls (ChkBuffer, Refresh, DoUpdate) run on the audio
-// thread under the object's signal guard, so the two never overlap
-// (obrix.h).
+// Threads: message handlers, updates (Refresh, DoUpdate) and ChkBuffer run
+// on the main thread with the object locked, against the object's settings.
+// What the signal routine needs is a plain record (SigBase and the derived
+// classes' records) that the message side fills and publishes whole as the
+// host entry leaves the object (CbCommit, obplan.h); the signal routine
+// copies the newest at the top of a vector (SigBegin).  What the signal
+// routine owns (play or recording position, play state) is changed only by
+// commands sent through a bounded single-producer single-consumer ring and
+// applied at the top of its next vector, in the order sent; getters read
+// what it published last, or what the commands not yet applied make of
+// it.  The audio thread never locks, waits, allocates, frees or posts.
 #ifndef TONBANK_OBJECTS_TONBANK_H
 #define TONBANK_OBJECTS_TONBANK_H
 
@@ -43,6 +50,18 @@ public:
         upd_all = 0xffff
     };
 
+    // What every signal routine reads, filled by the message side (plain
+    // values, compared and copied as bytes).
+    struct SigBase {
+        t_buffer_ref *bufref;   // the host's reference (lives as the object)
+        const void *bufdata;    // the buffer as the record was made for
+        int bufframes, bufchans;
+        int rngmin, rngmax;     // frames, end exclusive
+        int scloffs;
+        float sclfact, s2u;
+        int unitmode, sclmode;
+    };
+
     tonbank();
     ~tonbank() override;
 
@@ -51,6 +70,10 @@ public:
     bool Finalize() override;
     bool CbLoadbang() override;
     bool CbDsp() override;
+    void CbCommit() override;
+    void CbQueued(int what) override;
+    t_max_err CbNotify(const symbol *s, const symbol *msg, void *sender,
+                       void *data) override;
 
     // added virtual operations, in this slot order
     virtual void DoReset();
@@ -101,17 +124,19 @@ public:
         MulSamples(dst, src, fac, n);
     }
 
-    // Audio thread: the bound buffer~ counted as in use (Lock) and no
-    // longer (Unlock, given what Lock returned).
-    int32_t Lock() { return smpbuf.Lock(); }
-    void Unlock(int32_t l) { smpbuf.Unlock(l); }
-    // Audio thread, at the start of a signal vector: counts the bound
-    // buffer~ as in use, then checks it and refreshes (ChkBuffer), in this
-    // order, so a host that turns b_valid off and waits for the count to
-    // drop never frees the samples between the check and their use.  True
-    // with token to give to Unlock; false (nothing held) when the object
-    // must be silent.
-    bool TakeBuffer(int32_t &token);
+    // Audio thread, at the top of a vector: takes the newest record and
+    // applies the commands sent with it, then claims the buffer~ for the
+    // vector (view).  False (nothing claimed) when the object must be
+    // silent.  SigEnd releases the claim and publishes the signal
+    // routine's state; it is called after every SigBegin.
+    bool SigBegin();
+    void SigEnd();
+    // Audio thread: output positions from frames with the record's scale.
+    float SigScale(float smp) const {
+        return sig_->sclfact * (smp - sig_->scloffs);
+    }
+    void SigArrScale(int n, const t_sample *src, t_sample *dst) const;
+    void SigArrMul(int n, const t_sample *src, t_sample *dst) const;
 
     static void setup(obrix_class *c);
     static void __setup__(obrix_class *c) {
@@ -173,6 +198,43 @@ protected:
     // Posts the described help text (main thread).
     void PostHelp(const tbdesc::Object &o) const;
 
+    // ---- hand-off ----
+    // The records of the most derived class: the message side's (filled by
+    // FillSig) and the signal routine's copy (set by its constructor).
+    void SigRecords(SigBase *msg, SigBase *sig, size_t size) {
+        msig_ = msg;
+        sig_ = sig;
+        sigsize_ = size;
+    }
+    // Main thread: fills the record from the settings; each level its own
+    // fields, its base's first.
+    virtual void FillSig();
+    // Audio thread: applies the commands sent for records up to seq.
+    virtual void SigCommands(uint64_t seq) { (void)seq; }
+    // Main thread: moves the commands sent into the ring as commands of
+    // the record numbered seq; false when some must wait.
+    virtual bool SigFlush(uint64_t seq, bool all) {
+        (void)seq;
+        (void)all;
+        return true;
+    }
+    // Audio thread: the buffer changed under the record (view differs from
+    // what it was made for): keeps the record's fields within the buffer as
+    // it is, allocating nothing.  Each level its base's first.
+    virtual void SigAdapt();
+    // Audio thread, at the end of a vector: publishes what the signal
+    // routine owns.
+    virtual void SigPublish() {}
+    // Main thread: asks for a commit later from a clock (commands that did
+    // not fit the ring yet).
+    void CommitLater();
+
+    // The buffer~ claimed for this vector (audio thread).
+    buffer::Claim view;
+    obrix_handoff handoff;
+    SigBase *msig_ = nullptr, *sig_ = nullptr;
+    size_t sigsize_ = 0;
+
     buffer smpbuf;
     tb_unit unitmode;
     tb_sclmd sclmode;
@@ -187,8 +249,19 @@ private:
 
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the
-    // buffer update (same thread as the update).
+    // buffer update (main thread).
     bool bufnews;
+
+    // audio thread
+    const obrix_handoff::Plan *sigplan = nullptr;   // the record copied
+    const void *askdata = nullptr;   // the buffer shape last reported
+    int askframes = -1, askchans = -1;
+    // main thread
+    enum { max_waiting = 1024 };   // plans not yet passed, before they wait
+    bool dspsetup = false;
+    t_clock *commitclk = nullptr;
+    int commitwait = 0;   // ms before the next retry
+    static void CommitTick(void *x);
 
     // registration trampolines
     OBRIX_CB_0(tonbank, m_help)

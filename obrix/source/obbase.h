@@ -33,6 +33,16 @@ public:
                                 const atom *argv);
     virtual bool m_method_(int inlet, const symbol *s, int argc,
                            const atom *argv);
+    // A call asked for by ToQueueCall, run from the queue's clock on the
+    // main thread with the object locked.
+    virtual void CbQueued(int what) { (void)what; }
+    // A notification from the host ("notify": a buffer~ referred to was
+    // modified, or its name bound or unbound), main thread, object locked.
+    virtual t_max_err CbNotify(const symbol *s, const symbol *msg,
+                               void *sender, void *data) {
+        (void)s; (void)msg; (void)sender; (void)data;
+        return 0;
+    }
 
     static obrix_base_single *thisObject(obrix_hdr *h) {
         return reinterpret_cast<obrix_base_single *>(h->instance);
@@ -166,6 +176,9 @@ public:
     void ToQueueFloat(int n, float f) const;
     void ToQueueAnything(int n, const symbol *s, int argc,
                          const atom *argv) const;
+    // Asks for CbQueued(what) on the main thread, in the queue's order
+    // with the output queued before and after it (any thread; what >= 0).
+    void ToQueueCall(int what) const;
     static void StartQueue();
     static void QFlush(obrix_base_single *th = nullptr);
     static bool qustarted;
@@ -209,6 +222,8 @@ public:
     static constexpr px_ft_fn cb_px_ft8 = &cb_px_ft<8>;
     static constexpr px_ft_fn cb_px_ft9 = &cb_px_ft<9>;
     static void cb_loadbang(obrix_hdr *h);
+    static t_max_err cb_notify(obrix_hdr *h, const symbol *s,
+                               const symbol *msg, void *sender, void *data);
     static void cb_assist(obrix_hdr *h, void *b, long msg, long arg,
                           char *s);
     static void cb_click(obrix_hdr *h, void *v, short m);

@@ -36,6 +36,13 @@ bool IsBufferClass(const object *o)
     return yes;
 }
 
+// What the name is bound to now: the host changes it on its main thread,
+// and handlers may run on another one.
+object *BoundObject(const symbol *s)
+{
+    return __atomic_load_n(&s->s_thing, __ATOMIC_ACQUIRE);
+}
+
 const char *ClassName(const object *o)
 {
     const symbol *cs = ClassSym(o);
@@ -53,10 +60,44 @@ obrix_single::buffer::buffer(const symbol *s, bool justname)
     if (s) Set(s, justname);
 }
 
+obrix_single::buffer::~buffer()
+{
+    if (ref) object_free(ref);
+}
+
+void obrix_single::buffer::Refer()
+{
+    if (!owner || !sym) return;
+    if (!ref)
+        ref = buffer_ref_new(reinterpret_cast<t_object *>(owner),
+                             const_cast<symbol *>(sym));
+    else
+        buffer_ref_set(ref, const_cast<symbol *>(sym));
+}
+
+t_max_err obrix_single::buffer::Notify(const symbol *s, const symbol *msg,
+                                       void *sender, void *data)
+{
+    if (!ref) return 0;
+    return buffer_ref_notify(ref, const_cast<symbol *>(s),
+                             const_cast<symbol *>(msg), sender, data);
+}
+
+bool obrix_single::buffer::Read(Element *&d, int &nc, int &nf) const
+{
+    Claim c;
+    if (!ClaimSamples(ref, c)) return false;
+    d = reinterpret_cast<Element *>(c.data);
+    nc = c.chans;
+    nf = c.frames;
+    Release(c);
+    return true;
+}
+
 t_buffer *obrix_single::buffer::Bound() const
 {
     if (!sym) return nullptr;
-    object *o = sym->s_thing;
+    object *o = BoundObject(sym);
     return IsBufferClass(o) ? reinterpret_cast<t_buffer *>(o) : nullptr;
 }
 
@@ -69,11 +110,14 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         Forget();
     }
     // An empty name clears the cache but keeps the name bound before.
-    if (s && s->s_name && *s->s_name) sym = s;
+    if (s && s->s_name && *s->s_name && s != sym) {
+        sym = s;
+        Refer();
+    }
     if (!sym) return had ? -1 : result;
     if (justname) return result;
 
-    object *o = sym->s_thing;
+    object *o = BoundObject(sym);
     if (!o) {
         // Nothing bound: whatever the cache pointed to is gone.
         Forget();
@@ -86,6 +130,18 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         // pointed to no longer exists.
         Forget();
         return had ? -2 : result;
+    }
+    if (ref) {
+        Element *bd = nullptr;
+        int nc = 0, nf = 0;
+        if (!Read(bd, nc, nf)) return result;   // not valid now
+        if (bd != data || nc != chns || nf != frames) {
+            data = bd;
+            chns = nc;
+            frames = nf;
+            result = 1;
+        }
+        return result;
     }
     t_buffer *b = reinterpret_cast<t_buffer *>(o);
     if (Take(b)) result = 1;
@@ -117,6 +173,19 @@ bool obrix_single::buffer::Take(const t_buffer *b)
 
 bool obrix_single::buffer::Update()
 {
+    if (ref) {
+        Element *bd = nullptr;
+        int nc = 0, nf = 0;
+        if (!Read(bd, nc, nf)) {
+            Forget();
+            return true;
+        }
+        if (bd == data && nc == chns && nf == frames) return false;
+        data = bd;
+        chns = nc;
+        frames = nf;
+        return true;
+    }
     t_buffer *b = Bound();
     if (!b) {
         Forget();
@@ -127,6 +196,12 @@ bool obrix_single::buffer::Update()
 
 bool obrix_single::buffer::Valid() const
 {
+    if (ref) {
+        Claim c;
+        if (!ClaimSamples(ref, c)) return false;
+        Release(c);
+        return true;
+    }
     const t_buffer *b = Bound();
     // the host turns b_valid off (from another thread) while it changes the
     // samples
@@ -151,8 +226,41 @@ void obrix_single::buffer::Unlock(int32_t)
     inuse = nullptr;
 }
 
+bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
+{
+    c.held = nullptr;
+    c.data = nullptr;
+    c.frames = c.chans = 0;
+    if (!r) return false;
+    t_buffer_obj *o = buffer_ref_getobject(r);
+    if (!o) return false;
+    float *d = buffer_locksamples(o);
+    if (!d) return false;
+    c.held = o;
+    c.data = d;
+    c.frames = int(buffer_getframecount(o));
+    c.chans = int(buffer_getchannelcount(o));
+    return true;
+}
+
+void obrix_single::buffer::Release(Claim &c)
+{
+    if (!c.held) return;
+    buffer_unlocksamples(static_cast<t_buffer_obj *>(c.held));
+    c.held = nullptr;
+}
+
 void obrix_single::buffer::Dirty(bool)
 {
+    if (ref) {
+        // inside a claim, so the buffer~ stays while it is told
+        t_buffer_obj *o = buffer_ref_getobject(ref);
+        if (o && buffer_locksamples(o)) {
+            buffer_setdirty(o);
+            buffer_unlocksamples(o);
+        }
+        return;
+    }
     // Only a buffer~ is told; another object bound to the name would not
     // understand the message.
     t_buffer *b = Bound();

@@ -1,6 +1,16 @@
 /*
  * obbuffer.h - obrix_single::buffer, the handle on a host sample buffer
  * bound by name: binding, the cached shape and data, the dirty mark.
+ *
+ * A handle with an owner reaches the buffer~ through the host's buffer
+ * reference (buffer_ref_new), which follows the name; the samples are read
+ * and written only inside a claim (buffer_locksamples ...
+ * buffer_unlocksamples), during which the host neither frees nor replaces
+ * them.  The signal routine claims through the reference alone
+ * (ClaimSamples) and never looks at what the name is bound to.  A handle
+ * without an owner reads the buffer~ record directly.
+ *
+ * Threads: everything but ClaimSamples and Release on the main thread.
  */
 #ifndef OBRIX_SOURCE_OBBUFFER_H
 #define OBRIX_SOURCE_OBBUFFER_H
@@ -21,7 +31,17 @@ public:
     };
 
     explicit buffer(const symbol *s = nullptr, bool justname = false);
-    ~buffer() {}
+    ~buffer();
+
+    // The object the host's reference belongs to (main thread, before the
+    // first name; it receives the reference's "notify").
+    void SetOwner(object *o) { owner = o; }
+    // The host's reference, made with the first name (null without an
+    // owner).
+    t_buffer_ref *Ref() const { return ref; }
+    // Passes a notification of the owner's "notify" on to the reference.
+    t_max_err Notify(const symbol *s, const symbol *msg, void *sender,
+                     void *data);
 
     // Binds and checks (main or audio thread): 1 changed, 0 unchanged,
     // -1 no name / nothing bound, -2 bound object is no buffer~.
@@ -43,7 +63,22 @@ public:
     int32_t Lock();
     void Unlock(int32_t);
     // True when a Lock is held on the buffer~ now bound (audio thread).
-    bool Holds() const { return depth > 0 && inuse == Bound(); }
+    bool Holds() const {
+        return depth > 0 && inuse != nullptr && inuse == Bound();
+    }
+
+    // A buffer~ claimed for one signal vector: its samples and shape.
+    struct Claim {
+        void *held;   // what Release gives back; null when nothing is held
+        float *data;
+        int frames, chans;
+    };
+    // Audio thread (or any): claims the buffer~ the reference refers to
+    // for one vector, so that the host does not free or replace its
+    // samples meanwhile; false (nothing held, c cleared) when there is no
+    // valid buffer~.  Every successful claim is given back with Release.
+    static bool ClaimSamples(t_buffer_ref *ref, Claim &c);
+    static void Release(Claim &c);
     void Dirty(bool refresh = false);
     void SetRefrIntv(float) {}
 
@@ -60,6 +95,13 @@ private:
     int frames;
     t_buffer *inuse;   // the record whose b_inuse Lock raised
     int depth;         // Lock calls not yet matched by Unlock
+    object *owner = nullptr;
+    t_buffer_ref *ref = nullptr;
+    // Names the reference (made with the first one).
+    void Refer();
+    // The shape and data of what the reference refers to, read inside a
+    // claim; false when nothing valid is there.
+    bool Read(Element *&d, int &nc, int &nf) const;
 };
 
 #endif

@@ -2,11 +2,11 @@
  * obdefer.h - output held back while the calling thread is inside an
  * object's lock.
  *
- * A message handler runs with its object's critical region and signal
- * guard held.  Were its outlet calls made there, the receiver's own lock
- * would be taken inside this one (two threads feeding two objects into each
- * other deadlock) and the object's signal routine would wait for whatever
- * the output sets off downstream.  So what a handler sends, and what it
+ * A message handler runs with its object's critical region held.  Were its
+ * outlet calls made there, the receiver's own lock would be taken inside
+ * this one (two threads feeding two objects into each other deadlock), and
+ * other message threads would wait for whatever the output sets off
+ * downstream.  So what a handler sends, and what it
  * posts to the console, is held per thread while any object's lock is held
  * on that thread, and sent in the same order once the outermost lock is
  * left, before the host call that entered the object returns.
@@ -33,7 +33,7 @@ class obrix_base_single;
 
 namespace obrix_defer {
 
-// Called by an object's Lock() once its region and guard are held.
+// Called by an object's Lock() once its region is held.
 void Enter();
 // Called by an object's Unlock(): true when the calling thread holds no
 // object's lock any more, so Send() is to follow once the region is left.

@@ -1,8 +1,8 @@
 // Signal processing hookup: "dsp64" (main thread, object locked) adds the
 // framework's perform routine to the host's chain; the perform routine
 // (obentry.cpp) runs the object's signal handler once per vector on the
-// audio thread, inside the object's signal guard (obguard.cpp), so it never
-// overlaps the object's message handlers.
+// audio thread without any lock: what it needs from the message side comes
+// through the object's hand-off (obplan.h).
 #include "obdsp.h"
 #include "obentry.h"
 #include "obdefer.h"
@@ -22,7 +22,7 @@ obrix_dsp_single::SignalScope::~SignalScope() { t_indsp = was; }
 
 obrix_dsp_single::obrix_dsp_single()
     : samplerate(sys_getsr()), blocksize(sys_getblksize()),
-      insigvecs(nullptr), outsigvecs(nullptr), sigrunning(false)
+      vecsize(blocksize), insigvecs(nullptr), outsigvecs(nullptr)
 {
 }
 
@@ -41,7 +41,7 @@ bool obrix_dsp_single::CbDsp()
 
 void obrix_dsp_single::CbSignal()
 {
-    m_signal(Blocksize(), InSig(), OutSig());
+    m_signal(VectorSize(), InSig(), OutSig());
 }
 
 void obrix_dsp_single::m_signal(int n, double *const *, double *const *out)

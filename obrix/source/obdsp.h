@@ -17,14 +17,13 @@ public:
     void Exit() override;
 
     float Samplerate() const { return samplerate; }
+    // The maximum vector size of the last "dsp64" (main thread).
     int Blocksize() const { return blocksize; }
+    // The size of the vector being processed (audio thread, in the signal
+    // handler).
+    int VectorSize() const { return vecsize; }
     double *const *InSig() const { return insigvecs; }
     double *const *OutSig() const { return outsigvecs; }
-    // True while the perform routine runs this object's signal handler
-    // (unlike InDSP, which answers for the calling thread).  Code
-    // that may run there posts nothing: posting allocates and locks.  Read
-    // under the object's signal guard.
-    bool InSignal() const { return sigrunning; }
     // Connections to signal outlet i as the host counted them for this
     // "dsp64": meant for CbDsp (main thread); outside it, or when the host
     // passed no counts, 1 (an outlet is taken as connected).
@@ -46,7 +45,7 @@ public:
     virtual void m_signal(int n, double *const *in, double *const *out);
 
     // host entries (obentry.cpp): "dsp64" (main thread, object locked) and
-    // the perform routine (audio thread, signal guard)
+    // the perform routine (audio thread, no lock)
     static void cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
                          double samplerate, long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
@@ -63,6 +62,7 @@ public:
 protected:
     float samplerate;
     int blocksize;
+    int vecsize;   // audio thread's
     double *const *insigvecs;
     double *const *outsigvecs;
 
@@ -80,7 +80,6 @@ protected:
     };
 
 private:
-    bool sigrunning;
     const short *dspcount = nullptr;   // the counts, during "dsp64" only
 };
 

@@ -4,9 +4,10 @@
 // with their binding to the host class.
 //
 // Each message entry goes through Enter: it checks the record and its
-// object, holds the object's lock (critical region and signal guard, see
-// obguard.cpp) around the handler and releases it when the handler returns
-// or throws.  The perform routine takes the signal guard alone (dspmeth64).
+// object, holds the object's lock (its critical region, obobj.cpp) around
+// the handler and releases it when the handler returns or throws, which
+// commits what the handler changed for the signal routine.  The perform
+// routine takes no lock (dspmeth64).
 #include "obbase.h"
 #include "obdsp.h"
 #include "obentry.h"
@@ -116,6 +117,15 @@ void obrix_base_single::cb_px_float(obrix_hdr *h, int inlet, double v)
     Number(h, inlet, sym_float, FloatAtom(v));
 }
 
+t_max_err obrix_base_single::cb_notify(obrix_hdr *h, const symbol *s,
+                                       const symbol *msg, void *sender,
+                                       void *data)
+{
+    t_max_err r = 0;
+    Enter(h, [&](obrix_base_single *o) { r = o->CbNotify(s, msg, sender, data); });
+    return r;
+}
+
 void obrix_base_single::cb_loadbang(obrix_hdr *h)
 {
     Enter(h, [](obrix_base_single *o) { o->CbLoadbang(); });
@@ -158,25 +168,21 @@ void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
 }
 
 // The perform routine (audio thread): stores the vectors, tests the
-// disabled flag and runs the handler.  It takes only the signal guard: no
-// lock, no allocation, no system call.
+// disabled flag and runs the handler.  No lock, no allocation, no system
+// call: the handler takes what the message side published (obplan.h).
 void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
                                  double **outs, long, long sampleframes, long,
                                  void *param)
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
-    o->SignalEnter();
-    o->blocksize = (int)sampleframes;
+    o->vecsize = (int)sampleframes;
     o->insigvecs = ins;
     o->outsigvecs = outs;
     if (__atomic_load_n(&h->header.z_disabled, __ATOMIC_RELAXED) == 0) {
         SignalScope on_this_thread;
-        o->sigrunning = true;
         o->CbSignal();
-        o->sigrunning = false;
     }
-    o->SignalExit();
 }
 
 // ---- the host-typed routines ----------------------------------------------
@@ -208,6 +214,11 @@ namespace {
 void host_loadbang(t_object *x)
 {
     obrix_base_single::cb_loadbang(Hdr(x));
+}
+t_max_err host_notify(t_object *x, t_symbol *s, t_symbol *msg, void *sender,
+                      void *data)
+{
+    return obrix_base_single::cb_notify(Hdr(x), s, msg, sender, data);
 }
 void host_assist(t_object *x, void *b, long kind, long index, char *text)
 {
@@ -278,6 +289,7 @@ void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 {
     addmess(to_method(host_loadbang), "loadbang", A_CANT, 0);
     addmess(to_method(host_assist), "assist", A_CANT, 0);
+    addmess(to_method(host_notify), "notify", A_CANT, 0);
     addmess(to_method(host_click), "dblclick", A_CANT, 0);
 
     SetProxies(c, dsp);

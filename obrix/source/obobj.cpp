@@ -2,8 +2,9 @@
 //
 // Creation and destruction run on the main thread with the host's global
 // region held, one object at a time, so the creation state (m_holder ...)
-// is plain static data.  The locks are in obguard.cpp.
+// is plain static data.  The locks are here too.
 #include "obobj.h"
+#include "obdefer.h"
 #include "oblib.h"
 
 #include <cmath>
@@ -259,4 +260,64 @@ void obrix_obj_single::obj_free(obrix_hdr *h)
     } catch (...) {
         error("%s - Unknown exception while destroying object", name);
     }
+}
+
+// ---- the object's locks --------------------------------------------------
+
+void obrix_obj_single::Lock()
+{
+    critical_enter(lock);
+    obrix_defer::Enter();
+}
+
+// What the handlers changed goes to the signal routine while the region is
+// still held; what they sent leaves once the thread holds no object's lock
+// any more.
+void obrix_obj_single::Unlock()
+{
+    try {
+        CbCommit();
+    } catch (...) {
+        // no memory for the plan: the signal routine keeps the last one,
+        // and the next entry commits again
+    }
+    const bool outermost = obrix_defer::Leave();
+    critical_exit(lock);
+    if (outermost) obrix_defer::Send();
+}
+
+void obrix_obj_single::SysLock()
+{
+    critical_enter(nullptr);
+}
+
+void obrix_obj_single::SysUnlock()
+{
+    critical_exit(nullptr);
+}
+
+obrix_obj_single::Locker::Locker(obrix_hdr *h)
+    : obj(h ? h->instance : nullptr), global(obj == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::Locker(obrix_obj_single *o)
+    : obj(o), global(o == nullptr)
+{
+    if (global)
+        SysLock();
+    else
+        obj->Lock();
+}
+
+obrix_obj_single::Locker::~Locker()
+{
+    if (global)
+        SysUnlock();
+    else
+        obj->Unlock();
 }

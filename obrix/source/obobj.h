@@ -3,23 +3,17 @@
  * creation and destruction, and the names of the library and class
  * registry (oblib.h, oblib.cpp).
  *
- * Audio thread and message thread.  Every host entry into an object (any
- * message, "dsp64", "assist", "loadbang", "dblclick") holds the object's
- * critical region and, with it, the object's signal guard; the perform
- * routine holds the signal guard while it runs the object's signal handler.
- * So an object's message handlers and updates never run concurrently with
- * its own signal routine, and the values they share (settings, range,
- * update mask, kernel pointers, zone vectors) are never torn.  The guard
- * spins without system calls: the audio thread waits at most for one
- * message handler of that object to finish (its output is sent after the
- * handler has left the lock, obdefer.h) and never allocates or prints while
- * it waits (obguard.h).
+ * Every host entry into an object (any message, "dsp64", "assist",
+ * "loadbang", "dblclick") holds the object's critical region, which keeps
+ * message threads apart.  The perform routine takes no lock: an object
+ * hands its signal routine what it needs through obrix_handoff (obplan.h),
+ * committed when a host entry leaves the object (CbCommit), so message
+ * handlers never wait for the signal routine nor it for them.
  */
 #ifndef OBRIX_SOURCE_OBOBJ_H
 #define OBRIX_SOURCE_OBOBJ_H
 
 #include "obatom.h"
-#include "obguard.h"
 
 class obrix_obj_single : public obrix_single {
 public:
@@ -29,6 +23,10 @@ public:
     virtual bool Init() { return true; }
     virtual bool Finalize() { return true; }
     virtual void Exit() {}
+    // Called as every host entry leaves the object, with its critical
+    // region still held: hands what the handlers changed to the signal
+    // routine (main thread).
+    virtual void CbCommit() {}
 
     // ---- identity ----
     obrix_hdr *thisHdr() const { return hdr; }
@@ -41,8 +39,8 @@ public:
     bool NeedDSP() const;
     static bool Initing() { return initing; }
 
-    // ---- locks (obguard.cpp) ----
-    // The object's critical region plus its signal guard (main thread).
+    // ---- locks (obobj.cpp) ----
+    // The object's critical region (main thread); Unlock commits first.
     void Lock();
     void Unlock();
     static void SysLock();
@@ -60,14 +58,6 @@ public:
         Locker(const Locker &) = delete;
         Locker &operator=(const Locker &) = delete;
     };
-    // The signal guard's message side, taken by Lock() (main thread, with
-    // the critical region held), and its signal side, taken by the perform
-    // routine around the signal handler (audio thread).
-    void GuardEnter() { guard.EnterMessage(); }
-    void GuardExit() { guard.ExitMessage(); }
-    void SignalEnter() { guard.EnterSignal(); }
-    void SignalExit() { guard.ExitSignal(); }
-
     // ---- library and class registry (oblib.cpp; main thread, at load) ----
     static void lib_init(const char *name, void (*setupfun)());
     // Every class belongs to the library being set up (lib_init).
@@ -113,9 +103,6 @@ protected:
     t_critical lock;
     object *canvas;
     const symbol *namesym;
-
-private:
-    obrix_guard guard;
 };
 
 #endif

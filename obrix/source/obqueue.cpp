@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
@@ -55,7 +56,12 @@ void obrix_single::MsgBundle::Release()
 
 obrix_single::MsgBundle *obrix_single::MsgBundle::New()
 {
-    MsgBundle *b = QVars::queue ? QVars::queue->New(!InDSP()) : new MsgBundle;
+    MsgBundle *b = nullptr;
+    try {
+        b = QVars::queue ? QVars::queue->New(true) : new MsgBundle;
+    } catch (...) {
+        return nullptr;
+    }
     if (b) b->Clear();
     return b;
 }
@@ -77,16 +83,18 @@ bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
     Release();
     if (count < 0 || !atoms) count = 0;
     if (count > inline_atoms) {
-        if (InDSP()) {
-            // no allocation on an audio thread: a spare block, or nothing
-            AtomBlock *blk = count <= AtomBlock::size && QVars::queue
-                                 ? QVars::queue->TakeBlock()
-                                 : nullptr;
-            if (!blk) return false;
+        // on an audio thread a spare block when one fits; otherwise (and on
+        // other threads) an array of its own
+        AtomBlock *blk = InDSP() && count <= AtomBlock::size && QVars::queue
+                             ? QVars::queue->TakeBlock()
+                             : nullptr;
+        if (blk) {
             msg.block = blk;
             msg.a.heap = blk->a;
         } else {
-            msg.a.heap = new atom[count];
+            atom *arr = new (std::nothrow) atom[count];
+            if (!arr) return false;
+            msg.a.heap = arr;
         }
         CopyAtoms(count, msg.a.heap, atoms);
     } else if (count) {
@@ -102,6 +110,13 @@ bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
 void obrix_single::MsgBundle::Send() const
 {
     if (!msg.target) return;
+    if (msg.outlet < 0) {
+        // a call for the target, not output
+        obrix_base_single *t = const_cast<obrix_base_single *>(msg.target);
+        obrix_obj_single::Locker lock(t);
+        t->CbQueued(-1 - msg.outlet);
+        return;
+    }
     msg.target->ToSysAnything(msg.outlet, msg.selector, msg.count,
                               msg.Atoms());
 }
@@ -130,6 +145,17 @@ obrix_single::MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
 
 void Queue::GiveBlock(obrix_single::MsgBundle::AtomBlock *b) { blocks.Put(b); }
 
+void Queue::TopUp(long n)
+{
+    if (n > most) most = n;
+    const long want = 2 * most;
+    try {
+        for (long have = Pooled(); have < want; ++have) Reserve(1);
+    } catch (...) {
+        // no memory now: the next tick tries again
+    }
+}
+
 long Queue::NewlyDropped()
 {
     const long now = DroppedCount();
@@ -145,7 +171,12 @@ void Trigger()
 
 void QTick(void *)
 {
-    QWork();
+    long sent = 0;
+    // An audio thread that queues faster than this thread sends would keep
+    // one tick going for ever: a tick sends a bounded number, and the rest
+    // goes with the next.
+    if (QWork(&sent, Queue::most_per_tick)) Trigger();
+    if (QVars::queue) QVars::queue->TopUp(sent);
     // said once per tick, on the main thread, never where it was dropped
     if (QVars::queue) {
         if (const long n = QVars::queue->NewlyDropped())
@@ -156,16 +187,21 @@ void QTick(void *)
     }
 }
 
-bool QWork()
+bool QWork(long *sent, long most)
 {
     Queue *q = QVars::queue;
     if (!q) return false;
-    while (!q->Empty()) {
-        while (obrix_single::MsgBundle *b = q->Get()) {
+    long n = 0;
+    while (!q->Empty() && n < most) {
+        while (n < most) {
+            obrix_single::MsgBundle *b = q->Get();
+            if (!b) break;
             b->Send();
             obrix_single::MsgBundle::Free(b);
+            ++n;
         }
     }
+    if (sent) *sent += n;
     return !q->Empty();
 }
 
@@ -206,9 +242,17 @@ void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
         QVars::queue->Push(b);
         return;
     }
-    // the pool is used up on an audio thread: this output is dropped
+    // no memory for it: dropped, counted, and said at the next tick, for
+    // which the clock is set here
     obrix_single::MsgBundle::Free(b);
     QVars::queue->Dropped();
+    Trigger();
+}
+
+void obrix_base_single::ToQueueCall(int what) const
+{
+    if (what < 0) return;
+    ToQueueAnything(-1 - what, sym_bang, 0, nullptr);
 }
 
 // ---- output at once or deferred ------------------------------------------

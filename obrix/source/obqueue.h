@@ -8,11 +8,13 @@
  * (InDSP()) is queued as MsgBundles in one process-wide lock-free queue and
  * sent from a host clock on the main thread, in the order queued, over all
  * objects.  Bundles, with their fifo nodes, come from a pool made when the
- * queue is started, and so do the atom blocks of messages longer than 8
- * atoms: queueing on an audio thread never allocates.  When the main thread
- * runs so late that the pool is used up, what an audio thread queues next
- * is dropped and counted (and the count posted at the next tick); other
- * threads make more bundles instead.
+ * queue is started, and so do the atom blocks of messages of 9 to 64
+ * atoms.  When the pool is used up a new bundle comes from the allocator,
+ * on any thread, so nothing queued is lost; each clock tick then tops the
+ * pool up (on the main thread) to twice the largest number of bundles a
+ * tick has delivered, so a steady pattern of output allocates nothing
+ * after the first ticks.  Only a failed allocation drops output; that is
+ * counted and posted at the next tick, for which the clock is set.
  *
  * Threads: New/Add/Free and Queue::Push from any thread; Send, QWork and the
  * clock tick on the main thread.
@@ -22,6 +24,8 @@
 
 #include "obrix.h"
 #include "lockfree/fifo.h"
+
+#include <climits>
 
 // One queued outlet message.
 class obrix_single::MsgBundle : public obrix_root_single,
@@ -55,13 +59,14 @@ public:
     ~MsgBundle() override { Release(); }
 
     // A spare bundle from the pool, message cleared; when the pool is used
-    // up, a new one, except on an audio thread (null then).
+    // up, a new one from the allocator (null only when that fails).
     static MsgBundle *New();
     // Releases the message's atoms and returns the bundle to the pool.
     static void Free(MsgBundle *b);
 
-    // Fills the message, copying the atoms; false (and nothing filled)
-    // when an audio thread finds no atom block for a long message.
+    // Fills the message, copying the atoms (into a spare atom block on an
+    // audio thread when one fits, else into a new array); false (and
+    // nothing filled) when that allocation fails.
     bool Add(const obrix_base_single *target, int outlet,
              const symbol *selector, int count, const atom *atoms);
     // Sends the message through the target's outlet (main thread).
@@ -85,6 +90,8 @@ public:
     // Spares made when the queue starts: bundles (with their nodes), and
     // atom blocks for messages of 9 to 64 atoms.
     enum { spare_bundles = 4096, spare_blocks = 64 };
+    // The most bundles one tick of the clock sends.
+    enum { most_per_tick = 65536 };
 
     Queue();
     ~Queue();
@@ -97,16 +104,21 @@ public:
     obrix_single::MsgBundle::AtomBlock *TakeBlock();
     void GiveBlock(obrix_single::MsgBundle::AtomBlock *b);
 
-    // Output dropped because the pool was used up (any thread).
+    // Output dropped because an allocation failed (any thread).
     void Dropped() { dropped.fetch_add(1, std::memory_order_relaxed); }
     long DroppedCount() const { return dropped.load(std::memory_order_relaxed); }
     // Dropped since the last call (main thread).
     long NewlyDropped();
+    // After a tick that delivered n bundles: makes spares until the pool
+    // holds twice the most any tick has delivered (main thread).
+    void TopUp(long n);
+    long MostDelivered() const { return most; }
 
 private:
     lockfree::TypedFifo<obrix_single::MsgBundle::AtomBlock> blocks;
     std::atomic<long> dropped{0};
     long reported = 0;
+    long most = 0;   // the most bundles one tick delivered (main thread)
 };
 
 // Process-wide queue state.
@@ -119,8 +131,9 @@ struct QVars {
 void Trigger();
 // The clock routine (main thread).
 void QTick(void *);
-// Sends and frees every queued bundle; yields whether the queue still holds
-// bundles (main thread).
-bool QWork();
+// Sends and frees queued bundles, at most `most`; yields whether the queue
+// still holds bundles, and adds the number sent to *sent when given (main
+// thread).
+bool QWork(long *sent = nullptr, long most = LONG_MAX);
 
 #endif

@@ -9,7 +9,7 @@
  *   obsample.h   the sample-vector operations
  *   obbuffer.h   obrix_single::buffer, the handle on a host sample buffer
  *   obtable.h    the keyed tables
- *   obguard.h    the signal guard of one object
+ *   obplan.h     the hand-off from the message side to the signal routine
  *   obobj.h      obrix_obj_single: identity, locks, creation, destruction
  *   oblib.h      the library and class records of the registry
  *   obbase.h     obrix_base_single: methods, dispatch, attributes, inlets
@@ -24,7 +24,7 @@
  *
  * Threads: "main" is the host's main (message) thread, "audio" the thread
  * that runs perform routines, "any" either.  How an object's message
- * handlers and its signal routine are kept apart: obobj.h and obguard.cpp.
+ * handlers hand their results to its signal routine: obplan.h.
  */
 #ifndef OBRIX_SOURCE_OBRIX_H
 #define OBRIX_SOURCE_OBRIX_H
@@ -33,7 +33,8 @@
 #include "obatom.h"
 #include "obsample.h"
 #include "obbuffer.h"
-#include "obguard.h"
+#include "obplan.h"
+#include "lockfree/spsc.h"
 #include "obobj.h"
 #include "obbase.h"
 #include "obmeth.h"

@@ -1,7 +1,8 @@
 // The message thread and the audio thread meeting in one object: messages
-// that reallocate and rewrite what the signal routine reads never run while
-// it runs (the signal guard), so the routine never sees a torn update and
-// the thread sanitizer finds no race.
+// that reallocate and rewrite what the signal routine reads hand it over
+// through the object's hand-off, so the routine never waits, never sees a
+// torn update, never reads a freed table, and the thread sanitizer finds no
+// race.
 #include "obqueue.h"
 #include "rt_lib.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 class ObjectConcurrency : public rt::RtTest {};
 
-TEST_F(ObjectConcurrency, MessagesHammeringAnObjectNeverOverlapItsSignalRoutine)
+TEST_F(ObjectConcurrency, MessagesHammeringAnObjectNeverTearWhatItsSignalRoutineReads)
 {
     t_object *x = hostsim::new_object("rt_hammer~", {});
     ASSERT_NE(x, nullptr);

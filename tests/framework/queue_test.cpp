@@ -49,36 +49,53 @@ TEST_F(DeferredQueue, ToOutFloatSendsAtOnceOutsideTheSignalHandler)
     EXPECT_TRUE(QVars::queue->Empty());
 }
 
-TEST_F(DeferredQueue, WhenTheMainThreadFallsBehindTheNewestOutputIsDroppedAndCounted)
+TEST_F(DeferredQueue, MoreOutputsInOneVectorThanThePoolHoldsAreAllDeliveredInOrder)
 {
     t_object *x = hostsim::new_object("rt_ticker~", {});
     ASSERT_NE(x, nullptr);
+    rt::ticker *t = rt::obj<rt::ticker>(x);
+    const long spare = QVars::queue->Pooled();
+    t->burst = spare + 100;
     hostsim::dsp_start();
-    const int spare = QVars::queue->Pooled();
     const long dropped0 = QVars::queue->DroppedCount();
-    // an audio thread queues a float per vector; no clock runs meanwhile
+    hostsim::run_vector();
+    EXPECT_EQ(QVars::queue->DroppedCount(), dropped0);
+    hostsim::run_clocks();
+    const auto texts = tbtest::outlet_texts(x);
+    ASSERT_EQ(texts.size(), size_t(spare + 100));
+    for (long k = 0; k < spare + 100; ++k)
+        ASSERT_EQ(texts[size_t(k)], "1 float " + std::to_string(k + 1)) << k;
+    EXPECT_TRUE(tbtest::console_texts().empty());
+    // the tick made spares for twice that many: the next such vector
+    // allocates none
+    EXPECT_GE(QVars::queue->Pooled(), 2 * (spare + 100));
+    const long pooled = QVars::queue->Pooled();
+    hostsim::run_vector();
+    EXPECT_EQ(QVars::queue->Pooled(), pooled - (spare + 100));
+    hostsim::run_clocks();
+    EXPECT_EQ(QVars::queue->Pooled(), pooled);
+}
+
+TEST_F(DeferredQueue, AMessageLongerThanTheAtomBlocksIsDeliveredWhole)
+{
+    t_object *x = hostsim::new_object("rt_probe~", {});
+    ASSERT_NE(x, nullptr);
+    const obrix_base_single *o = rt::obj(x);
+    std::vector<atom> a(100);
+    for (int k = 0; k < 100; ++k) obrix_single::SetInt(a[size_t(k)], k);
     std::thread audio([&] {
-        obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
-        std::vector<double> in(64), out(64);
-        double *ins[1] = {in.data()}, *outs[1] = {out.data()};
-        for (int k = 0; k < spare + 100; ++k)
-            obrix_dsp_single::dspmeth64(h, nullptr, ins, 1, outs, 1, 64, 0,
-                                        rt::obj<obrix_dsp_single>(x));
+        // what a signal handler does: InDSP holds on this thread
+        rt::InSignalScope scope;
+        o->ToOutAnything(2, gensym("long"), 100, a.data());
     });
     audio.join();
-    EXPECT_EQ(QVars::queue->Pooled(), 0);   // used up, none made
-    EXPECT_EQ(QVars::queue->DroppedCount() - dropped0, 100);
-    hostsim::run_clocks();
-    // the oldest arrived, in order; the newest were dropped, and said so
+    EXPECT_TRUE(hostsim::outlets().empty());
+    EXPECT_GE(hostsim::run_clocks(), 1);   // the clock was set
     const auto texts = tbtest::outlet_texts(x);
-    ASSERT_EQ(texts.size(), size_t(spare));
-    EXPECT_EQ(texts.front(), "1 float 1");
-    EXPECT_EQ(texts.back(), "1 float " + std::to_string(spare));
-    EXPECT_EQ(tbtest::console_texts(),
-              std::vector<std::string>{
-                  "obrix - 100 deferred outputs dropped: the main thread fell "
-                  "behind the audio thread"});
-    EXPECT_EQ(QVars::queue->Pooled(), spare);   // all back
+    ASSERT_EQ(texts.size(), 1u);
+    std::string want = "2 long";
+    for (int k = 0; k < 100; ++k) want += " " + std::to_string(k);
+    EXPECT_EQ(texts[0], want);
 }
 
 TEST_F(DeferredQueue, AMessageOfNineAtomsIsDeliveredWhole)

@@ -93,15 +93,11 @@ TEST_F(ObjectLocks, TheHoldingThreadMayLockAgainAndOthersWait)
         obrix_obj_single::Locker outer(reinterpret_cast<obrix_hdr *>(x));
         {
             obrix_obj_single::Locker inner(o);   // again, same thread
-            o->GuardEnter();                      // the guard alone, too
-            o->GuardExit();
         }
-        // Another thread taking the signal guard (as the perform routine
-        // does) waits until the last Unlock.
+        // Another message thread waits until the last Unlock.
         other = std::thread([&] {
-            o->SignalEnter();
+            obrix_obj_single::Locker again(o);
             entered = true;
-            o->SignalExit();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(entered.load());

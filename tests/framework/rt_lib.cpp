@@ -287,29 +287,46 @@ public:
 
 }  // namespace
 
-hammer::hammer(int, const atom *) : table(1, 0.0)
+hammer::hammer(int, const atom *) : table(new double[1]()), size(1)
 {
     AddInSignal("in");
     AddOutSignal("out");
 }
 
+hammer::~hammer() { delete[] table; }
+
+void hammer::CbCommit()
+{
+    const Rec r{table, size, gain};
+    handoff.Publish(&r, sizeof r);
+}
+
 void hammer::CbSignal()
 {
     ++vectors;
-    const int n = Blocksize();
+    const int n = VectorSize();
     double *out = OutSig()[0];
-    const size_t sz = table.size();
-    const double first = sz ? table[0] : 0.0;
+    const obrix_handoff::Plan *p = handoff.Take();
+    if (!p) {
+        ZeroSamples(out, n);
+        return;
+    }
+    Rec r;
+    std::memcpy(&r, p->bytes, sizeof r);
+    const double first = r.size ? r.table[0] : 0.0;
     bool whole = true;
     for (int i = 0; i < n; ++i) {
-        const double v = sz ? table[(size_t)i % sz] : 0.0;
+        const double v = r.size ? r.table[(size_t)i % r.size] : 0.0;
         if (v != first) whole = false;
-        out[i] = v * gain;
+        out[i] = v * r.gain;
     }
     if (!whole) ++torn;
+    handoff.Done(p);
 }
 
 namespace {
+
+void delete_table(void *p) { delete[] static_cast<double *>(p); }
 
 struct hammer_cb {
     static bool fill(obrix_base_single *c, int argc, const atom *argv)
@@ -318,11 +335,14 @@ struct hammer_cb {
         if (argc < 2) return false;
         const int n = obrix_single::GetAInt(argv[0]);
         const double v = obrix_single::GetAFloat(argv[1]);
-        std::vector<double> t((size_t)(n > 0 ? n : 1), 0.0);
-        h->table.swap(t);
-        // Written element by element: a signal routine running meanwhile
+        const size_t sz = (size_t)(n > 0 ? n : 1);
+        double *t = new double[sz];
+        // Written element by element: a signal routine reading it meanwhile
         // would see a half-filled table.
-        for (double &x : h->table) x = v;
+        for (size_t k = 0; k < sz; ++k) t[k] = v;
+        h->handoff.Retire(h->table, &delete_table);
+        h->table = t;
+        h->size = sz;
         ++h->fills;
         return true;
     }
@@ -354,7 +374,10 @@ void ticker::CbSignal()
 {
     ++vectors;
     if (InDSP()) ++indsp_in_signal;
-    ToOutFloat(1, float(vectors));
+    if (burst > 0)
+        for (long k = 0; k < burst; ++k) ToOutFloat(1, float(++sent));
+    else
+        ToOutFloat(1, float(vectors));
     obrix_dsp_single::CbSignal();
 }
 

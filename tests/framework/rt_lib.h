@@ -77,27 +77,40 @@ public:
 };
 
 // Hammer class (name "rt_hammer~"): one signal inlet and outlet.  The
-// message "fill N V" replaces its table by N copies of V (reallocating it);
-// "gain G" sets a factor.  The signal handler writes table[i % N] * gain to
-// the outlet and counts vectors in which the table did not hold one value
-// throughout (a torn update).
+// message "fill N V" replaces its table by a new one of N copies of V;
+// "gain G" sets a factor.  Both reach the signal handler through the
+// object's hand-off (the old table retired there), which writes
+// table[i % N] * gain to the outlet and counts vectors in which the table
+// did not hold one value throughout (a torn update).
 class hammer : public obrix_dsp_single {
     OBRIX_CLASS(hammer, obrix_dsp_single)
 public:
     hammer(int argc, const atom *argv);
+    ~hammer() override;
     void CbSignal() override;
+    void CbCommit() override;
 
-    std::vector<double> table;
+    struct Rec {
+        const double *table;
+        size_t size;
+        double gain;
+    };
+    double *table = nullptr;   // main thread
+    size_t size = 0;
     double gain = 1;
-    long torn = 0, vectors = 0, fills = 0;
+    long fills = 0;
+    long torn = 0, vectors = 0;   // audio thread
+    obrix_handoff handoff;
 
     static void setup(obrix_class *c);
 };
 
 // Ticker class (name "rt_ticker~"): one signal inlet and outlet, a float
 // outlet.  Every signal vector sends the number of vectors so far out of
-// the float outlet; "now F" sends F from the message handler.  It keeps
-// what it saw per object, so tickers may run on several threads at once.
+// the float outlet; "now F" sends F from the message handler.  With a
+// burst set (the member, before the chain runs), each vector sends that
+// many floats instead, numbered on from the last.  It keeps what it saw per
+// object, so tickers may run on several threads at once.
 class ticker : public obrix_dsp_single {
     OBRIX_CLASS(ticker, obrix_dsp_single)
 public:
@@ -107,9 +120,19 @@ public:
     long vectors = 0;             // audio side
     long indsp_in_signal = 0;     // vectors in which InDSP() held
     long indsp_in_message = 0;    // messages in which InDSP() held
+    long burst = 0;               // floats per vector (0: one, the count)
+    long sent = 0;                // floats a burst sent so far
 
     static void setup(obrix_class *c);
 };
+
+// Marks the calling thread as running a signal handler (InDSP) for the
+// scope's lifetime, as the perform routine does.
+class signal_scope_access : public obrix_dsp_single {
+public:
+    using obrix_dsp_single::SignalScope;
+};
+typedef signal_scope_access::SignalScope InSignalScope;
 
 }  // namespace rt
 

@@ -296,6 +296,46 @@ TEST_F(Signal, BatchOfVectorsEndsWhereTheMainThreadHasWork)
     EXPECT_EQ(hostsim::now_ms(), expect);
 }
 
+// A clock honours its delay in scheduler time, which vectors move: one
+// delayed 10 ms from its own tick fires every seventh vector of 64 samples
+// at 44.1 kHz (1.45 ms each), run one by one or in batches, and a batch runs
+// on until a clock is due.
+int delayed_ticks = 0;
+std::vector<double> delayed_at;
+t_clock *delayed = nullptr;
+void delayed_tick(void *)
+{
+    ++delayed_ticks;
+    delayed_at.push_back(hostsim::now_ms());
+    clock_delay(delayed, 10);
+}
+
+TEST_F(Signal, ClockDelayedFiresWhenItsTimeHasComeNotBetweenEveryVector)
+{
+    const double ms = 64 * 1000.0 / 44100;
+    hostsim::set_audio_params(44100, 64);
+    sig(1, 1, 1);
+    hostsim::dsp_start();
+    for (bool batches : {false, true}) {
+        SCOPED_TRACE(batches ? "batches" : "one by one");
+        delayed_ticks = 0;
+        delayed_at.clear();
+        delayed = clock_new(nullptr, delayed_tick);
+        const double t0 = hostsim::now_ms();
+        clock_delay(delayed, 10);
+        long v = 0;
+        while (v < 690) {
+            v += batches ? hostsim::run_vectors(690 - v, nullptr, nullptr)
+                         : (hostsim::run_vector(), 1);
+            hostsim::run_clocks();
+        }
+        EXPECT_EQ(delayed_ticks, 690 / 7);
+        for (size_t k = 0; k < delayed_at.size(); ++k)
+            EXPECT_NEAR(delayed_at[k] - t0, double(7 * (k + 1)) * ms, 1e-6) << k;
+        freeobject(reinterpret_cast<t_object *>(delayed));
+    }
+}
+
 TEST_F(Signal, VectorsAdvanceSchedulerTime)
 {
     hostsim::set_audio_params(1000, 50);
@@ -394,6 +434,52 @@ TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)
     EXPECT_EQ(slog, std::vector<std::string>{"perform 2"});
     EXPECT_EQ(hostsim::signal_output(b, 0)[0], 0.0);
     EXPECT_EQ(hostsim::signal_output(a, 0), nullptr);
+}
+
+// Many objects leaving a running chain, and connections made and removed
+// meanwhile: the others keep running in their order, each inlet summing
+// exactly the sources still connected to it.
+TEST_F(Signal, ObjectsLeavingTheRunningChainLeaveTheRestInOrderAndSummed)
+{
+    // sources 1..200 each feed the mixer 1000 and one of the relays 2001..
+    std::vector<t_object *> src, relay;
+    t_object *mix = sig(1000, 1, 1);
+    for (int k = 1; k <= 200; ++k) {
+        src.push_back(sig(k, 0, 1, k));
+        relay.push_back(sig(2000 + k, 1, 1));
+        hostsim::connect_signal(src.back(), 0, mix, 0);
+        hostsim::connect_signal(src.back(), 0, relay.back(), 0);
+    }
+    hostsim::dsp_start();
+    slog.clear();
+    hostsim::run_vector();
+    const std::vector<std::string> order = slog;
+    EXPECT_EQ(hostsim::signal_output(mix, 0)[0], 200.0 * 201 / 2);
+    // every third source and relay leaves
+    double sum = 0;
+    for (int k = 1; k <= 200; ++k)
+        if (k % 3 == 0) {
+            hostsim::free_object(src[size_t(k - 1)]);
+            hostsim::free_object(relay[size_t(k - 1)]);
+        } else {
+            sum += k;
+        }
+    // a connection removed and another made while it runs
+    hostsim::disconnect_signal(src[0], 0, mix, 0);
+    hostsim::connect_signal(src[1], 0, relay[0], 0);
+    sum -= 1;
+    slog.clear();
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::signal_output(mix, 0)[63], sum);
+    EXPECT_EQ(hostsim::signal_output(relay[0], 0)[0], 1.0 + 2.0);
+    EXPECT_EQ(hostsim::signal_output(relay[1], 0)[0], 2.0);
+    std::vector<std::string> expect;
+    for (const std::string &p : order) {
+        const int id = std::stoi(p.substr(8));
+        if (id == 1000 || (id % 2000) % 3) expect.push_back(p);
+    }
+    EXPECT_EQ(expect.size(), 1u + 2 * 134);
+    EXPECT_EQ(slog, expect);
 }
 
 TEST_F(Signal, LeavingTheChainWhileItIsBuiltIsSafe)

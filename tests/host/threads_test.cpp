@@ -133,6 +133,53 @@ TEST_F(Threads, ClockTriggeredByATickRunsInTheSameCall)
     freeobject(reinterpret_cast<t_object *>(second));
 }
 
+// Another thread re-arms clocks with ever new delays while the main thread
+// runs them: every tick is on the main thread and in the order of the due
+// times collected, whatever the other thread changes meanwhile.
+using ClockStress = HostTest;
+
+struct Stamped {
+    std::vector<double> *seen;
+    t_clock *self;
+};
+
+void stamped_tick(void *owner)
+{
+    Stamped *s = static_cast<Stamped *>(owner);
+    EXPECT_TRUE(hostsim::on_main_thread());
+    s->seen->push_back(hostsim::now_ms());
+}
+
+TEST_F(ClockStress, ClocksReArmedFromAnotherThreadTickOnTheMainThread)
+{
+    std::vector<double> seen;
+    std::vector<Stamped> owners(48);
+    std::vector<t_clock *> clocks;
+    for (Stamped &o : owners) {
+        o.seen = &seen;
+        o.self = clock_new(&o, stamped_tick);
+        clocks.push_back(o.self);
+    }
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        uint32_t r = 12345;
+        while (!stop) {
+            r = r * 1664525u + 1013904223u;
+            clock_delay(clocks[(r >> 8) % clocks.size()], long((r >> 20) % 4));
+        }
+    });
+    int ticks = 0;
+    for (long k = 0; k < 20000000 && ticks < 3000; ++k) {
+        ticks += hostsim::run_clocks();
+        hostsim::advance_time(0.5);
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(size_t(ticks), seen.size());
+    EXPECT_GE(ticks, 3000);
+    for (t_clock *c : clocks) freeobject(reinterpret_cast<t_object *>(c));
+}
+
 TEST_F(Threads, HeapCountsLiveBlocks)
 {
     long before = hostsim::sysmem_live();

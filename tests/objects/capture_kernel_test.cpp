@@ -66,7 +66,8 @@ TEST_P(CaptureVector, RecordsOneVector)
     EXPECT_EQ(obj(x)->RecPos(), c.recpos);
     EXPECT_EQ(bangs(x), c.bangs);
     EXPECT_EQ(obj(x)->Recording(), c.recording);
-    // marked modified after a recording vector; a stop also redraws
+    // marked modified after a recording vector, told at the clock tick
+    // that follows; a stop at the range end is told with it
     EXPECT_EQ(hostsim::buffer_dirty_count("b") - dirty, c.dirty);
 }
 
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{8, 1}, {9, 2}, {0, 3}, {1, 4}}, 2, 1, true, 1},
         VectorCase{"MessageModeStopsWithoutLoop", "pos 8", {0, 0, 0, 0},
                    {1, 2, 3, 4}, {8, 9, 10, 10}, {{8, 1}, {9, 2}}, 10, 1,
-                   false, 2},
+                   false, 1},
         VectorCase{"SignalModeAppendPauses", "sigmode 1; pos 3",
                    {1, -1, -1, 1}, {1, 2, 3, 4}, {3, 4, 4, 4},
                    {{3, 1}, {4, 4}}, 5, 0, true, 1},
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{4, 1}, {5, 2}, {6, 3}, {7, 4}}, 8, 0, true, 1},
         VectorCase{"ScaledAsFractionOfRange", "min 2; sclmode 3; pos 8",
                    {0, 0, 0, 0}, {1, 2, 3, 4},
-                   {0.75, 0.875, 1, 1}, {{8, 1}, {9, 2}}, 10, 1, false, 2},
+                   {0.75, 0.875, 1, 1}, {{8, 1}, {9, 2}}, 10, 1, false, 1},
         VectorCase{"UnknownMixModeMessageModeOnlyMoves", "mixmode 3; pos 1",
                    {1, 1, 1, 1}, {1, 2, 3, 4}, {1, 2, 3, 4}, {}, 5, 0, true, 1},
         VectorCase{"UnknownMixModeSignalModeHoldsPosition",
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         VectorCase{"EmptyRangeWritesNothing", "min 5; max 5", {1, 1, 1, 1},
                    {1, 2, 3, 4}, {5, 5, 5, 5}, {}, 5, 0, true, 0},
         VectorCase{"PositionAtEndStopsBeforeWriting", "pos 10", {0, 0, 0, 0},
-                   {1, 2, 3, 4}, {10, 10, 10, 10}, {}, 10, 1, false, 2}),
+                   {1, 2, 3, 4}, {10, 10, 10, 10}, {}, 10, 1, false, 1}),
     [](const ::testing::TestParamInfo<VectorCase> &i) {
         return std::string(i.param.name);
     });
@@ -145,9 +146,8 @@ TEST_F(CaptureTest, RecordingAcrossVectorsIsContinuous)
 }
 
 // Recording vectors tell the buffer "dirty" at most once per clock tick:
-// the first vector after a tick tells it, the vectors until the next tick
-// owe it, and the first vector after that tick pays, recording or not.  A
-// stop still tells the buffer at once.
+// the vectors mark it owed and the tick that follows tells it, once for
+// all of them.  A stop message still tells the buffer at once.
 TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
 {
     t_object *x = frames_recorder();
@@ -155,15 +155,18 @@ TEST_F(CaptureTest, DirtyIsSentOncePerClockTick)
     msg(x, "start");
     const long dirty = hostsim::buffer_dirty_count("b");
     for (int v = 0; v < 5; ++v) hostsim::run_vector();
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty);
     hostsim::run_clocks();
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    hostsim::run_clocks();   // nothing owed
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 1);
+    hostsim::run_vector();
+    hostsim::run_vector();
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
     msg(x, "min 3");
     msg(x, "max 3");   // empty range: nothing recorded from here
-    hostsim::run_vector();   // pays for vectors 2 to 5
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
-    hostsim::run_clocks();
-    hostsim::run_vector();   // nothing owed
+    hostsim::run_vector();
     hostsim::run_clocks();
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), dirty + 2);
     msg(x, "stop");

@@ -213,15 +213,16 @@ TEST_F(CaptureTest, EveryStopRedrawsTheBuffer)
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     msg(x, "stop");
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 2);
-    // a stop at the range end: one for the vector, one for the stop
+    // a stop at the range end: told with what the vector wrote, at the
+    // clock tick that follows
     msg(x, "pos 8");
     msg(x, "start");
     d = hostsim::buffer_dirty_count("b");
     run(x, {{1, 2, 3, 4}});
     EXPECT_FALSE(obj(x)->Recording());
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 2);
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     run(x, {{1, 2, 3, 4}});   // idle vectors leave the buffer alone
-    EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 2);
+    EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
 }
 
 TEST_F(CaptureTest, DrawRedrawsNowOrSetsTheInterval)

@@ -3,7 +3,7 @@
 // sample at a time, every frame mapped into the range, no shortcuts.  The
 // samples must be bit-identical over random positions (inside and outside
 // the range, near its ends, huge and non-finite), speeds, layouts and
-// ranges.
+// ranges, with samples as audio holds them and over the float range.
 #include "tbvoice.h"
 
 #include <gtest/gtest.h>
@@ -172,60 +172,89 @@ bool same(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Samples as audio holds them, and samples over most of the float range
+// (tiny, subnormal and large magnitudes side by side), where a step taken
+// in the wrong precision or order shows at once.
+float audio_sample(std::mt19937 &g)
+{
+    return float(std::uniform_real_distribution<double>(0, 1)(g) * 2 - 1);
+}
+
+float wide_sample(std::mt19937 &g)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    if (u(g) < 0.05) return 0.0f;
+    const double mag = std::ldexp(1.0 + u(g), int(u(g) * 210) - 150);
+    return float(u(g) < 0.5 ? -mag : mag);
+}
+
+struct SampleKind {
+    const char *name;
+    float (*draw)(std::mt19937 &);
+};
+
+const SampleKind sample_kinds[] = {
+    {"audio samples", &audio_sample},
+    {"samples over the float range", &wide_sample},
+};
+
 TEST(KernelReference, EveryMemberMatchesThePlainFormBitForBit)
 {
-    std::mt19937 g(20261222);
-    std::uniform_real_distribution<double> u(0, 1);
-    int checked = 0;
-    for (const Member &m : members) {
-        for (int trial = 0; trial < 300; ++trial) {
-            const int bc = m.B > 0 ? m.B : 1 + int(u(g) * 5);
-            const int oc = m.O > 0 ? m.O : 1 + int(u(g) * 5);
-            const int frames = 1 + int(u(g) * (u(g) < 0.3 ? 8 : 300));
-            int rstart = int(u(g) * frames);
-            int rend = rstart + int(u(g) * (frames - rstart + 1));
-            if (rend > frames) rend = frames;
-            if (rstart >= frames) rstart = frames - 1;
-            if (rend < rstart) rend = rstart;
-            const bool wrap = u(g) < 0.5;
-            const int n = 1 + int(u(g) * 70);
+    for (const SampleKind &kind : sample_kinds) {
+        SCOPED_TRACE(kind.name);
+        std::mt19937 g(20261222);
+        std::uniform_real_distribution<double> u(0, 1);
+        int checked = 0;
+        for (const Member &m : members) {
+            for (int trial = 0; trial < 300; ++trial) {
+                const int bc = m.B > 0 ? m.B : 1 + int(u(g) * 5);
+                const int oc = m.O > 0 ? m.O : 1 + int(u(g) * 5);
+                const int frames = 1 + int(u(g) * (u(g) < 0.3 ? 8 : 300));
+                int rstart = int(u(g) * frames);
+                int rend = rstart + int(u(g) * (frames - rstart + 1));
+                if (rend > frames) rend = frames;
+                if (rstart >= frames) rstart = frames - 1;
+                if (rend < rstart) rend = rstart;
+                const bool wrap = u(g) < 0.5;
+                const int n = 1 + int(u(g) * 70);
 
-            std::vector<float> s(size_t(frames) * bc);
-            for (auto &v : s) v = float(u(g) * 2 - 1);
-            std::vector<Element> es(s.begin(), s.end());
-            std::vector<double> p = positions(g, n, rstart, rend);
-            // the position vector doubles as output 0 in some trials
-            const bool inplace = u(g) < 0.25;
-            std::vector<std::vector<double>> out(size_t(oc),
-                                                 std::vector<double>(size_t(n), -7));
-            if (inplace) out[0] = p;
-            std::vector<double *> outv;
-            for (auto &o : out) outv.push_back(o.data());
-            t_sample *posv[1] = {inplace ? out[0].data() : p.data()};
+                std::vector<float> s(size_t(frames) * bc);
+                for (auto &v : s) v = kind.draw(g);
+                std::vector<Element> es(s.begin(), s.end());
+                std::vector<double> p = positions(g, n, rstart, rend);
+                // the position vector doubles as output 0 in some trials
+                const bool inplace = u(g) < 0.25;
+                std::vector<std::vector<double>> out(size_t(oc),
+                                                     std::vector<double>(size_t(n), -7));
+                if (inplace) out[0] = p;
+                std::vector<double *> outv;
+                for (auto &o : out) outv.push_back(o.data());
+                t_sample *posv[1] = {inplace ? out[0].data() : p.data()};
 
-            m.fn(es.data(), rstart, rend, n, bc, oc, posv, outv.data(), wrap);
+                m.fn(es.data(), rstart, rend, n, bc, oc, posv, outv.data(), wrap);
 
-            const Ref ref{s, bc, rstart, rend, wrap};
-            const int np = bc < oc ? bc : oc;
-            for (int c = 0; c < oc; ++c)
-                for (int i = 0; i < n; ++i) {
-                    const double x = p[size_t(i)];
-                    double want = 0;
-                    if (c < np)
-                        want = m.fam == 1   ? ref.play1(x, c)
-                               : m.fam == 2 ? ref.play2(x, c, np == 1)
-                                            : ref.play4(x, c, np == 1);
-                    const double got = out[size_t(c)][size_t(i)];
-                    ASSERT_TRUE(same(got, want))
-                        << m.name << " bchans " << bc << " ochans " << oc
-                        << " range " << rstart << ".." << rend << " wrap "
-                        << wrap << " position " << x << " channel " << c
-                        << ": " << got << " instead of " << want;
-                    ++checked;
-                }
+                const Ref ref{s, bc, rstart, rend, wrap};
+                const int np = bc < oc ? bc : oc;
+                for (int c = 0; c < oc; ++c)
+                    for (int i = 0; i < n; ++i) {
+                        const double x = p[size_t(i)];
+                        double want = 0;
+                        if (c < np)
+                            want = m.fam == 1   ? ref.play1(x, c)
+                                   : m.fam == 2 ? ref.play2(x, c, np == 1)
+                                                : ref.play4(x, c, np == 1);
+                        const double got = out[size_t(c)][size_t(i)];
+                        ASSERT_TRUE(same(got, want))
+                            << m.name << " bchans " << bc << " ochans " << oc
+                            << " range " << rstart << ".." << rend << " wrap "
+                            << wrap << " position " << x << " channel " << c
+                            << ": " << got << " instead of " << want;
+                        ++checked;
+                    }
+            }
         }
+        EXPECT_GT(checked, 100000);
     }
-    EXPECT_GT(checked, 100000);
 }
 
 }  // namespace

@@ -285,3 +285,29 @@ TEST_F(LooperObject, PositionBeforeABufferIsKeptThenClamped)
     lp.send("set later");
     EXPECT_EQ(lp.get("pos"), 20);
 }
+
+namespace {
+
+// Settings changed many times while no chain runs the object (more than
+// the plans it keeps for a signal routine that has not run) all reach the
+// signal routine once the chain is set up: the first vector plays with
+// the last of them.
+TEST_F(LooperObject, ManySettingsWhileNoChainRunsTakeEffectAtTheFirstVector)
+{
+    looper::make_buffer("lm", 5000, 1, [](int k, int) { return (float)k; });
+    looper::Looper lp;
+    ASSERT_TRUE(lp.create("1 lm", 1));
+    lp.sends("units 0; loop 1; start");
+    for (int k = 0; k < 3000; ++k) {
+        lp.send("min " + std::to_string(k % 1000));
+        lp.send("pos " + std::to_string(k % 1000 + 3));
+    }
+    lp.send("min 2000");
+    lp.send("pos 2010");
+    lp.dsp(4);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (std::vector<double>{2010, 2011, 2012, 2013}));
+    EXPECT_EQ(lp.audio(), (std::vector<double>{2010, 2011, 2012, 2013}));
+}
+
+}  // namespace

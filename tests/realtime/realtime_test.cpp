@@ -1,10 +1,17 @@
-// The signal path is real-time safe: after one warm-up vector, running each
-// object through each of its modes, on every kernel layout (one, two, four
-// and other channel counts, on buffers of as many or other channels), makes
-// no allocation, takes no lock, waits on nothing and writes nothing on the
+// The signal path is real-time safe: after a warm-up, running each object
+// through each of its modes, on every kernel layout (one, two, four and
+// other channel counts, on buffers of as many or other channels), makes no
+// allocation, takes no lock (nor tries one, nor spins on one), waits,
+// yields or sleeps on nothing and reads or writes no file or console on the
 // audio thread, also while the looper's bangs and the range reports are
-// being queued, while the buffer changes under the objects and while the
-// main thread runs its clocks late (up to a second of vectors behind).
+// being queued, while the buffer changes under the objects (resized, given
+// other channels, made invalid, replaced by another buffer~ record under the
+// same name, replaced by an object of another kind and back), while the
+// main thread runs its clocks late (up to a second of vectors behind), and
+// while more output waits for the main thread than the deferred queue holds
+// at first (from many objects in one vector, or from a few over a late
+// clock).  The warm-up runs a whole cycle of buffer changes and of late
+// clocks, so that what grows once (the queue's pool) has grown.
 //
 // The counters accumulate over every counted vector of every scenario and
 // are checked once at the end, so one allocating vector anywhere fails the
@@ -12,6 +19,15 @@
 #include "interpose.h"
 
 #include "tbtest.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +37,9 @@
 namespace {
 
 // What happens to the buffer between the counted vectors.
-enum Change { steady, resize, rechannel, invalid, change_count };
-const char *const change_names[change_count] = {"steady", "resize",
-                                                "rechannel", "invalid"};
+enum Change { steady, resize, rechannel, invalid, rebind, other_kind, change_count };
+const char *const change_names[change_count] = {
+    "steady", "resize", "rechannel", "invalid", "re-bound", "another kind"};
 
 struct Mode {
     const char *setup;   // messages, ';' separated
@@ -130,132 +146,291 @@ struct Scenario {
 
 class RealtimeSafety : public tbtest::HostTest {};
 
-TEST_F(RealtimeSafety, SignalRoutinesAllocateLockWaitAndWriteNothing)
+// The check itself: each kind of call it looks for, made on the audio
+// thread inside a vector, is counted under its name; the same calls on the
+// main thread are not.
+FILE *null_out = nullptr;
+
+void calls_of(void *arg)
 {
-    struct Cls {
-        const char *name;
-        const std::vector<Mode> &modes;
+    const rtcheck::Fn f = *static_cast<rtcheck::Fn *>(arg);
+    static pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    static pthread_cond_t cv = PTHREAD_COND_INITIALIZER;
+    static pthread_rwlock_t rw = PTHREAD_RWLOCK_INITIALIZER;
+    static pthread_spinlock_t spin;
+    static sem_t sem;
+    static bool once = [] {
+        pthread_spin_init(&spin, 0);
+        sem_init(&sem, 0, 1);
+        return true;
+    }();
+    (void)once;
+    timespec now{}, zero{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    switch (f) {
+    // through volatile pointers: a pair the compiler sees is left out
+    case rtcheck::fn_malloc:
+    case rtcheck::fn_free: {
+        void *volatile p = malloc(16);
+        free(p);
+        break;
+    }
+    case rtcheck::fn_calloc: {
+        void *volatile p = calloc(2, 8);
+        free(p);
+        break;
+    }
+    case rtcheck::fn_realloc: {
+        void *volatile p = nullptr;
+        p = realloc(p, 16);
+        free(p);
+        break;
+    }
+    case rtcheck::fn_aligned: {
+        void *p = nullptr;
+        if (posix_memalign(&p, 64, 64) == 0) free(p);
+        break;
+    }
+    case rtcheck::fn_mmap: {
+        void *p = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) munmap(p, 4096);
+        break;
+    }
+    case rtcheck::fn_mutex_lock: pthread_mutex_lock(&m); pthread_mutex_unlock(&m); break;
+    case rtcheck::fn_mutex_trylock:
+        if (pthread_mutex_trylock(&m) == 0) pthread_mutex_unlock(&m);
+        break;
+    case rtcheck::fn_mutex_timedlock:
+        if (pthread_mutex_timedlock(&m, &now) == 0) pthread_mutex_unlock(&m);
+        break;
+    case rtcheck::fn_spin:
+        pthread_spin_lock(&spin);
+        pthread_spin_unlock(&spin);
+        break;
+    case rtcheck::fn_cond_wait:
+        pthread_mutex_lock(&m);
+        pthread_cond_timedwait(&cv, &m, &now);
+        pthread_mutex_unlock(&m);
+        break;
+    case rtcheck::fn_rwlock:
+        if (pthread_rwlock_tryrdlock(&rw) == 0) pthread_rwlock_unlock(&rw);
+        break;
+    case rtcheck::fn_sem_wait:
+        if (sem_trywait(&sem) == 0) sem_post(&sem);
+        break;
+    case rtcheck::fn_futex: {
+        int word = 1;
+        syscall(SYS_futex, &word, 1 /* FUTEX_WAKE */, 1, nullptr, nullptr, 0);
+        break;
+    }
+    case rtcheck::fn_yield: sched_yield(); break;
+    case rtcheck::fn_sleep: nanosleep(&zero, nullptr); break;
+    case rtcheck::fn_file: {
+        const int fd = open("/dev/null", O_RDONLY);
+        if (fd >= 0) close(fd);
+        break;
+    }
+    case rtcheck::fn_write: {
+        static const char c = 0;
+        const int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+            if (write(fd, &c, 1) < 0) break;
+            close(fd);
+        }
+        break;
+    }
+    case rtcheck::fn_stdio: fputs("x", null_out); break;
+    case rtcheck::fn_flush: fflush(null_out); break;
+    default: break;
+    }
+}
+
+TEST_F(RealtimeSafety, CheckCountsEachKindOfCallOnlyOnTheAudioThread)
+{
+    hostsim::buffer_create("rt", 64, 1);
+    ASSERT_NE(hostsim::new_object("tbreader~", tbtest::atoms("1 rt")), nullptr);
+    hostsim::dsp_start();
+    null_out = fopen("/dev/null", "w");
+    ASSERT_NE(null_out, nullptr);
+    for (int k = 0; k < rtcheck::fn_count; ++k) {
+        rtcheck::Fn f = rtcheck::Fn(k);
+        SCOPED_TRACE(rtcheck::name(f));
+        rtcheck::reset();
+        rtcheck::start();
+        calls_of(&f);   // main thread
+        rtcheck::stop();
+        EXPECT_EQ(rtcheck::count(f), 0);
+        rtcheck::start();
+        hostsim::run_vector(&calls_of, &f);
+        rtcheck::stop();
+        EXPECT_GE(rtcheck::count(f), 1);
+    }
+    rtcheck::reset();
+    fclose(null_out);
+}
+
+struct Cls {
+    const char *name;
+    const std::vector<Mode> &modes;
+};
+
+// One scenario: `copies` objects of one class in one mode on one layout,
+// the buffer changing as `change` says and the clocks run `lag` vectors
+// late; warm-up first, then `counted` vectors counted.
+struct Spec {
+    const char *cls;
+    const Mode &mode;
+    Layout lay;
+    Change change;
+    int lag;
+    int copies;
+    long counted;
+};
+
+struct Totals {
+    std::vector<Scenario> counted;          // scenarios in which something counted
+    std::vector<std::string> silent_loops;  // looping without output
+    double longest_vector_us = 0;
+    long scenarios = 0, vectors_counted = 0;
+};
+
+void run_scenario(const Spec &r, Totals &t)
+{
+    ++t.scenarios;
+    Scenario run;
+    run.name = std::string(r.cls) + (r.copies > 1 ? " x" + std::to_string(r.copies) : "") +
+               " " + std::to_string(r.lay.chans) + " ch on " +
+               std::to_string(r.lay.bufchans) + " ch, " + r.mode.setup + ", " +
+               change_names[r.change] + ", clocks " + std::to_string(r.lag) + " late";
+    SCOPED_TRACE(run.name);
+
+    hostsim::reset();
+    fill(hostsim::buffer_create("rt", 256, r.lay.bufchans));
+    std::vector<t_object *> objs;
+    for (int c = 0; c < r.copies; ++c) {
+        t_object *x = hostsim::new_object(
+            r.cls, tbtest::atoms(std::to_string(r.lay.chans) + " rt"));
+        ASSERT_NE(x, nullptr);
+        tbtest::send_messages(x, r.mode.setup);
+        objs.push_back(x);
+    }
+    hostsim::dsp_start();
+    const bool control = std::string(r.cls) == "tbcapture~";
+    for (t_object *x : objs) {
+        const int nsig = hostsim::signal_inlet_count(x);
+        for (int m = 0; m < nsig; ++m) {
+            double *in = hostsim::signal_input(x, m);
+            ASSERT_NE(in, nullptr);
+            const bool ctl = control && m == nsig - 1;
+            for (int i = 0; i < 64; ++i)
+                in[i] = ctl ? r.mode.in1 : r.mode.in0 + r.mode.step * i;
+        }
+    }
+
+    long k = 0;
+    const int bc = r.lay.bufchans;
+    auto vector = [&](bool count) {
+        // the buffer changes before every 8th vector, and back
+        if (k % 8 == 7) {
+            const bool odd = k % 16 == 7;
+            switch (r.change) {
+            case steady: break;
+            case resize: fill(hostsim::buffer_resize("rt", odd ? 200 : 256, bc)); break;
+            case rechannel:
+                fill(hostsim::buffer_resize("rt", 256, odd ? bc + 1 : bc));
+                break;
+            case invalid: hostsim::buffer_set_valid("rt", !odd); break;
+            case rebind:
+                // another buffer~ record under the name
+                hostsim::unbind("rt");
+                fill(hostsim::buffer_create("rt", odd ? 200 : 256, bc));
+                break;
+            case other_kind:
+                if (odd)
+                    hostsim::bind_plain("rt", "table");
+                else
+                    fill(hostsim::buffer_create("rt", 256, bc));
+                break;
+            default: break;
+            }
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (count) rtcheck::start();
+        hostsim::run_vector();
+        if (count) rtcheck::stop();
+        const double us = std::chrono::duration<double, std::micro>(
+                              std::chrono::steady_clock::now() - t0)
+                              .count();
+        if (count) t.longest_vector_us = std::max(t.longest_vector_us, us);
+        if ((k + 1) % r.lag == 0) {
+            hostsim::run_clocks();
+            hostsim::clear_outlets();
+        }
+        ++k;
     };
+    // warm-up: a whole cycle of buffer changes and of late clocks, twice
+    const long warm = 2 * std::max<long>(16, r.lag);
+    for (long v = 0; v < warm; ++v) vector(false);
+    hostsim::run_clocks();
+    hostsim::clear_outlets();
+    k = 0;
+    size_t sent = 0;
+    hostsim::set_outlet_sink([&sent](const hostsim::OutletMessage &) { ++sent; });
+    for (long v = 0; v < r.counted; ++v) {
+        const long before = total_counts();
+        vector(true);
+        if (run.first_counted < 0 && total_counts() != before) run.first_counted = v;
+    }
+    hostsim::run_clocks();
+    hostsim::set_outlet_sink(nullptr);
+    t.vectors_counted += r.counted;
+    run.vectors = r.counted;
+    if (run.first_counted >= 0) t.counted.push_back(run);
+    if (r.mode.bangs && r.change == steady && sent == 0)
+        t.silent_loops.push_back(run.name);
+}
+
+TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)
+{
     const Cls classes[] = {{"tbreader~", reader_modes()},
                            {"tblooper~", looper_modes()},
                            {"tbcapture~", capture_modes()}};
-
     rtcheck::reset();
-    std::vector<Scenario> counted;   // scenarios in which something counted
-    std::vector<std::string> silent_loops;   // looping without output
-    double longest_vector_us = 0;
-    long scenarios = 0, vectors_counted = 0;
-
+    Totals t;
+    long idx = 0;
     for (const Cls &cls : classes)
         for (const Mode &mode : cls.modes)
             for (const Layout &lay : layouts) {
-                const long idx = scenarios++;
                 const Change change = Change(idx % change_count);
-                const int lag = clock_lags[(idx / 3) % 4];
-                Scenario run;
-                run.name = std::string(cls.name) + " " +
-                           std::to_string(lay.chans) + " ch on " +
-                           std::to_string(lay.bufchans) + " ch, " +
-                           mode.setup + ", " + change_names[change] +
-                           ", clocks " + std::to_string(lag) + " late";
-                SCOPED_TRACE(run.name);
-
-                hostsim::reset();
-                fill(hostsim::buffer_create("rt", 256, lay.bufchans));
-                t_object *x = hostsim::new_object(
-                    cls.name, tbtest::atoms(std::to_string(lay.chans) + " rt"));
-                ASSERT_NE(x, nullptr);
-                tbtest::send_messages(x, mode.setup);
-                hostsim::dsp_start();
-                const int nsig = hostsim::signal_inlet_count(x);
-                const bool control = std::string(cls.name) == "tbcapture~";
-                for (int m = 0; m < nsig; ++m) {
-                    double *in = hostsim::signal_input(x, m);
-                    ASSERT_NE(in, nullptr);
-                    const bool ctl = control && m == nsig - 1;
-                    for (int i = 0; i < 64; ++i)
-                        in[i] = ctl ? mode.in1 : mode.in0 + mode.step * i;
-                }
-
-                long k = 0;
-                auto vector = [&](bool count) {
-                    // the buffer changes before every 8th vector, and back
-                    if (k % 8 == 7) {
-                        const bool odd = k % 16 == 7;
-                        switch (change) {
-                        case steady: break;
-                        case resize:
-                            fill(hostsim::buffer_resize("rt", odd ? 200 : 256,
-                                                        lay.bufchans));
-                            break;
-                        case rechannel:
-                            fill(hostsim::buffer_resize(
-                                "rt", 256, odd ? lay.bufchans + 1
-                                               : lay.bufchans));
-                            break;
-                        case invalid:
-                            hostsim::buffer_set_valid("rt", !odd);
-                            break;
-                        default: break;
-                        }
-                    }
-                    const auto t0 = std::chrono::steady_clock::now();
-                    if (count) rtcheck::start();
-                    hostsim::run_vector();
-                    if (count) rtcheck::stop();
-                    const double us =
-                        std::chrono::duration<double, std::micro>(
-                            std::chrono::steady_clock::now() - t0)
-                            .count();
-                    if (count) longest_vector_us = std::max(longest_vector_us, us);
-                    if ((k + 1) % lag == 0) hostsim::run_clocks();
-                    ++k;
-                };
-                // warm-up: one vector, plus one of each buffer change that
-                // the counted vectors see
-                vector(false);
-                if (change != steady) {
-                    k = 7;
-                    vector(false);
-                    k = 15;
-                    vector(false);
-                }
-                hostsim::run_clocks();
-                k = 0;
-                const size_t outs_before = hostsim::outlets().size();
-                const long n = std::max(200, 2 * lag + 10);
-                for (long v = 0; v < n; ++v) {
-                    const long before = total_counts();
-                    vector(true);
-                    if (run.first_counted < 0 && total_counts() != before)
-                        run.first_counted = v;
-                }
-                hostsim::run_clocks();
-                vectors_counted += n;
-                run.vectors = n;
-                if (run.first_counted >= 0) counted.push_back(run);
-                if (mode.bangs && change == steady &&
-                    hostsim::outlets().size() == outs_before)
-                    silent_loops.push_back(run.name);
+                const int lag = clock_lags[(idx / 5) % 4];
+                ++idx;
+                run_scenario(Spec{cls.name, mode, lay, change, lag, 1,
+                                 std::max(200L, 2L * lag + 10)},
+                             t);
             }
+    // more output than the deferred queue holds at first: three bangs a
+    // vector from each looper (a range of 20 frames at speed 1), from 4200
+    // loopers in one vector, or from 8 over a clock 690 vectors late
+    static const std::vector<Mode> wrap = {
+        {"units 0; loop 1; min 0; max 20; start", 1, 0, 0, true}};
+    run_scenario(Spec{"tblooper~", wrap[0], {1, 1}, steady, 1, 4200, 10}, t);
+    run_scenario(Spec{"tblooper~", wrap[0], {2, 2}, steady, 690, 8, 2 * 690 + 10}, t);
+    run_scenario(Spec{"tblooper~", wrap[0], {1, 1}, rebind, 1, 4200, 10}, t);
 
     // every counted vector of every scenario, at once
     for (int f = 0; f < rtcheck::fn_count; ++f)
-        EXPECT_EQ(rtcheck::count(rtcheck::Fn(f)), 0)
-            << rtcheck::name(rtcheck::Fn(f));
-    for (size_t i = 0; i < counted.size() && i < 20; ++i)
-        ADD_FAILURE() << "calls counted in " << counted[i].name
-                      << " from counted vector " << counted[i].first_counted;
-    if (counted.size() > 20)
-        ADD_FAILURE() << counted.size() << " scenarios counted calls";
+        EXPECT_EQ(rtcheck::count(rtcheck::Fn(f)), 0) << rtcheck::name(rtcheck::Fn(f));
+    for (size_t i = 0; i < t.counted.size() && i < 20; ++i)
+        ADD_FAILURE() << "calls counted in " << t.counted[i].name
+                      << " from counted vector " << t.counted[i].first_counted;
+    if (t.counted.size() > 20) ADD_FAILURE() << t.counted.size() << " scenarios counted calls";
     // the looping scenarios did queue output (and it arrived)
-    for (const std::string &s : silent_loops)
-        ADD_FAILURE() << "nothing was sent by " << s;
-    RecordProperty("scenarios", int(scenarios));
-    RecordProperty("vectors", int(vectors_counted));
-    RecordProperty("longest_vector_us", int(longest_vector_us));
+    for (const std::string &s : t.silent_loops) ADD_FAILURE() << "nothing was sent by " << s;
+    RecordProperty("scenarios", int(t.scenarios));
+    RecordProperty("vectors", int(t.vectors_counted));
+    RecordProperty("longest_vector_us", int(t.longest_vector_us));
     std::printf("%ld scenarios, %ld counted vectors, longest vector %.0f us\n",
-                scenarios, vectors_counted, longest_vector_us);
+                t.scenarios, t.vectors_counted, t.longest_vector_us);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Each of the three objects hammered with messages on one thread while
-// another thread runs its perform routine, as the host's message and audio
-// threads do: every message that changes modes, range, position, zone or
-// buffer binding (and with it the kernels, the zone vectors and the range
-// reports) is serialised with the signal routine by the object's signal
-// guard, so the thread sanitizer finds no race and the outputs stay finite.
+// Each of the three objects hammered with messages on two threads while
+// another thread runs its perform routine, as the host's main and timer
+// threads and its audio thread do: every message that changes modes,
+// range, position, zone or buffer binding (and with it the kernels, the
+// zone vectors and the range reports) reaches the signal routine through
+// the object's hand-off, so the thread sanitizer finds no race, the
+// outputs stay finite, and the main thread delivers everything queued.
 #include "rel_support.h"
 
 #include "obqueue.h"
@@ -45,7 +46,7 @@ const std::vector<std::string> &messages(Kind k)
 class ObjectsConcurrency : public tbtest::HostTest,
                            public ::testing::WithParamInterface<Kind> {};
 
-TEST_P(ObjectsConcurrency, MessagesAgainstTheSignalRoutineOfARunningObject)
+TEST_P(ObjectsConcurrency, MessagesFromTwoThreadsAgainstTheSignalRoutineOfARunningObject)
 {
     const Kind k = GetParam();
     rel::make_buffer("cc", 100, 2);
@@ -95,20 +96,23 @@ TEST_P(ObjectsConcurrency, MessagesAgainstTheSignalRoutineOfARunningObject)
             ++vectors;
         }
     });
-    std::thread messages_thread([&] {
-        rel::Rng rng(11 + int(k) + 3 * rel::seed());
-        for (int n = 0; n < 20000; ++n) {
+    std::atomic<int> sending(2);
+    auto send = [&](int id) {
+        rel::Rng rng(11 + int(k) + 3 * rel::seed() + 101 * id);
+        for (int n = 0; n < 10000; ++n) {
             const Msg &m = msgs[size_t(rng.below(int(msgs.size())))];
             obrix_base_single::cb_anything(
                 h, m.sel, short(m.args.size()),
                 m.args.empty() ? nullptr
                                : const_cast<t_atom *>(m.args.data()));
         }
-        done = true;
-    });
-    // the main thread delivers what the two queue meanwhile
+        if (--sending == 0) done = true;
+    };
+    std::thread first(send, 0), second(send, 1);
+    // the main thread delivers what the others queue meanwhile
     while (!done.load()) hostsim::run_clocks();
-    messages_thread.join();
+    first.join();
+    second.join();
     audio.join();
     hostsim::run_clocks();
     EXPECT_EQ(bad.load(), 0);

@@ -1,12 +1,13 @@
 // Objects whose output crosses threads.  An object sends from its outlets
-// only after its message handler has left the object's critical region and
-// signal guard, so:
+// only after its message handler has left the object's critical region,
+// so:
 //  - two message threads, each sending to one of two objects whose
 //    attribute outlets feed each other, never deadlock (each would hold one
 //    object while its output enters the other);
 //  - an outlet that feeds a slow receiver, or a handler that posts to a
 //    slow console, never holds up the object's signal routine.
 #include "rel_support.h"
+#include "rt_measure.h"
 
 #include "obrix.h"
 
@@ -89,8 +90,10 @@ TEST_F(OutletConcurrency, TwoObjectsFeedingEachOtherFromTwoThreadsNeverDeadlock)
 }
 
 // The perform routine of x, run on its own thread about every 0.2 ms until
-// stop, each call timed: how many took longer than `late`, and the longest
-// (microseconds).
+// stop, each call measured by what it made its thread wait (rt_measure.h),
+// not by the clock on the wall, which a busy machine stretches: how many
+// calls spun longer than `late` or gave the processor up, and the longest
+// (microseconds of the thread's processor time).
 struct Timing {
     long vectors = 0, late = 0;
     double longest_us = 0;
@@ -108,15 +111,15 @@ Timing time_perform(t_object *x, int nin, int nout, const std::atomic<bool> &sto
     for (auto &v : in) ins.push_back(v.data());
     for (auto &v : out) outs.push_back(v.data());
     Timing t;
+    const double late_us = std::chrono::duration<double, std::micro>(late).count();
     while (!stop.load()) {
-        const auto t0 = Clock::now();
+        const rtm::Mark a = rtm::Mark::now();
         obrix_dsp_single::dspmeth64(h, nullptr, ins.data(), nin, outs.data(),
                                     nout, 64, 0, d);
-        const auto took = Clock::now() - t0;
-        t.longest_us = std::max(
-            t.longest_us,
-            std::chrono::duration<double, std::micro>(took).count());
-        if (took > late) ++t.late;
+        const rtm::Mark b = rtm::Mark::now();
+        const double took = b.cpu_us - a.cpu_us;
+        t.longest_us = std::max(t.longest_us, took);
+        if (took > late_us || b.waits != a.waits) ++t.late;
         ++t.vectors;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -172,12 +175,14 @@ TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutin
     EXPECT_EQ(answers.load(), 20);
     EXPECT_GE(lines.load(), 20);
     EXPECT_GT(t.vectors, 20);
-    // The routine waited at most for a handler's own few steps, never for
-    // a delivery: were it to wait for them, 40 vectors or more would take
-    // over half a delivery.  A few may, when a busy machine preempts the
-    // thread.
-    EXPECT_LE(t.late, 3) << "longest " << t.longest_us << " us over "
-                         << t.vectors << " vectors";
+    // The routine never waited for a delivery: were it to wait for them,
+    // spinning or blocking, 40 vectors or more would.  Preemption on a busy
+    // machine costs the thread neither processor time nor a switch of its
+    // own, so no vector may; where only the wall clock measures (a busy
+    // machine stretches it), a few may.
+    EXPECT_LE(t.late, rtm::kMeasuresWaits ? 0 : 3)
+        << "longest " << t.longest_us << " us over " << t.vectors
+        << " vectors";
     RecordProperty("longest_perform_us", int(t.longest_us));
 }
 

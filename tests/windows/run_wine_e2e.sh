@@ -121,6 +121,48 @@ for dll in MaxAPI.dll MaxAudio.dll; do
         fail "tonbank.mxe64 does not import $dll"
     fi
 done
+# The names the module imports from each host library: every one is a
+# function of the host's published interface (host/maxhost.h), and our DLL
+# of that name exports it.
+host_names_MaxAPI="setup alias addmess addbang addint addfloat addinx addftx
+  newobject object_classname freeobject object_free intin floatin proxy_new
+  proxy_getinlet outlet_new outlet_bang outlet_float outlet_anything
+  lockout_set gensym typedmess object_method_typed object_post object_error
+  critical_new critical_free critical_enter critical_exit clock_new
+  clock_delay clock_unset gettime sysmem_newptr sysmem_freeptr"
+host_names_MaxAudio="z_add_signalmethod z_dsp_setup z_dsp_free dsp_add64
+  sys_getsr sys_getblksize buffer_ref_new buffer_ref_set buffer_ref_exists
+  buffer_ref_getobject buffer_ref_notify buffer_locksamples
+  buffer_unlocksamples buffer_getframecount buffer_getchannelcount
+  buffer_getsamplerate buffer_setdirty"
+# imported_from DLL: the names the module imports from DLL, one a line
+imported_from() {
+    sed -n "/^[[:space:]]*DLL Name: $1\$/,/^\$/p" <<<"$headers" |
+        awk 'NR > 2 && NF >= 3 { print $3 }'
+}
+# exported_by FILE: the names in FILE's export table, one a line
+exported_by() {
+    "$objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+        sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p'
+}
+for lib in MaxAPI MaxAudio; do
+    allowed_var="host_names_$lib"
+    allowed=" $(echo ${!allowed_var}) "
+    exported="$(exported_by "$bin/$lib.dll")"
+    bad=""
+    n=0
+    while read -r name; do
+        [ -n "$name" ] || continue
+        n=$((n + 1))
+        case "$allowed" in *" $name "*) ;; *) bad="$bad $name(not the host's)"; continue ;; esac
+        grep -qx "$name" <<<"$exported" || bad="$bad $name(not exported)"
+    done < <(imported_from "$lib.dll")
+    if [ -z "$bad" ] && [ "$n" -gt 0 ]; then
+        pass "tonbank.mxe64 imports $n names of the host's from $lib.dll, all exported"
+    else
+        fail "tonbank.mxe64 imports from $lib.dll:$bad (of $n)"
+    fi
+done
 # Every DLL a binary imports is a system DLL or one of ours beside it: the
 # compiler's runtime is linked in, not needed at run time.
 for f in tonbank.mxe64 MaxAPI.dll MaxAudio.dll tonbank-run.exe; do

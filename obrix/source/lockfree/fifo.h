@@ -187,10 +187,9 @@ private:
     intrusive_fifo<T> f;
 };
 
-// A fifo with a reuse pool of spare elements, filled at set-up (Reserve).
-// New takes a spare; when there is none it makes one only where the caller
-// allows it (never on an audio thread), otherwise it yields null and the
-// caller drops what it meant to queue.  Free always gives the element back
+// A fifo with a reuse pool of spare elements, filled at set-up and topped
+// up later (Reserve).  New takes a spare; when there is none it makes one
+// where the caller allows it, otherwise it yields null.  Free always gives the element back
 // to the pool, so the pool holds every element ever made and a steady
 // pattern of output makes none after set-up.
 template <class T>

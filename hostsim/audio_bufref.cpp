@@ -1,0 +1,99 @@
+/*
+ * audio_bufref.cpp - the buffer reference interface of the audio library.
+ * The name records and references are MaxAPI's (bufrefs.cpp, which also
+ * lists the notifications); what the audio thread calls is here, without a
+ * lock, an allocation or a wait.
+ */
+#include "internal.h"
+
+using namespace hostsim::internal;
+
+extern "C" {
+
+/* Not the audio thread. */
+t_buffer_ref *buffer_ref_new(t_object *self, t_symbol *name)
+{
+    return bufref_new(self, name);
+}
+
+/* Not the audio thread. */
+void buffer_ref_set(t_buffer_ref *x, t_symbol *name)
+{
+    if (x) bufref_set(x, name);
+}
+
+/* Any thread. */
+t_buffer_obj *buffer_ref_getobject(t_buffer_ref *x)
+{
+    if (!x) return nullptr;
+    t_buffer_obj *o = x->obj.load(std::memory_order_acquire);
+    return o && o->buf.load(std::memory_order_acquire) ? o : nullptr;
+}
+
+/* Any thread. */
+t_atom_long buffer_ref_exists(t_buffer_ref *x)
+{
+    return buffer_ref_getobject(x) ? 1 : 0;
+}
+
+/* The reference follows its name by itself: nothing to do but to say
+ * whether it is one.  Not the audio thread. */
+t_max_err buffer_ref_notify(t_buffer_ref *x, t_symbol *, t_symbol *, void *,
+                            void *)
+{
+    return x && bufref_live(x) ? 0 : -1;
+}
+
+/* Any thread: counts the claim, then reads what is published. */
+float *buffer_locksamples(t_buffer_obj *b)
+{
+    if (!b) return nullptr;
+    b->claims.fetch_add(1, std::memory_order_seq_cst);
+    t_buffer *r = b->buf.load(std::memory_order_seq_cst);
+    if (r && __atomic_load_n(&r->b_valid, __ATOMIC_SEQ_CST) != 0 && r->b_samples)
+        return r->b_samples;
+    b->claims.fetch_sub(1, std::memory_order_seq_cst);
+    return nullptr;
+}
+
+/* Any thread; once for every claim that buffer_locksamples gave. */
+void buffer_unlocksamples(t_buffer_obj *b)
+{
+    if (b) b->claims.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+/* Any thread; what a claim holds while it is held, 0 when no buffer~ is
+ * bound. */
+t_atom_long buffer_getframecount(t_buffer_obj *b)
+{
+    return b ? b->frames.load(std::memory_order_acquire) : 0;
+}
+
+t_atom_long buffer_getchannelcount(t_buffer_obj *b)
+{
+    return b ? b->channels.load(std::memory_order_acquire) : 0;
+}
+
+t_atom_float buffer_getsamplerate(t_buffer_obj *b)
+{
+    return b ? b->samplerate.load(std::memory_order_acquire) : 0.0;
+}
+
+/* Any thread (no lock, no allocation): counted as the message "dirty";
+ * the references get "buffer_modified" from the next run_clocks. */
+t_max_err buffer_setdirty(t_buffer_obj *b)
+{
+    if (!b) return -1;
+    b->claims.fetch_add(1, std::memory_order_seq_cst);
+    t_max_err err = -1;
+    if (t_buffer *r = b->buf.load(std::memory_order_seq_cst)) {
+        if (auto *info = static_cast<ObjectInfo *>(r->b_obj.o_inlet))
+            info->dirty.fetch_add(1, std::memory_order_relaxed);
+        err = 0;
+    }
+    b->claims.fetch_sub(1, std::memory_order_seq_cst);
+    if (err == 0) buffer_modified_later(b);
+    return err;
+}
+
+}  // extern "C"

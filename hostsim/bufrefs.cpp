@@ -1,0 +1,277 @@
+/*
+ * bufrefs.cpp - the records of buffer names that buffer references follow,
+ * the references themselves and their notifications.  MaxAudio's
+ * buffer_ref_ and buffer_ functions (audio_bufref.cpp) claim and read the
+ * name records; what needs a lock or memory is here.
+ *
+ * Notifications reach the owner of a reference through its "notify" method
+ * (A_CANT: owner, name, message, sender, data), on the main thread, once per
+ * owner however many of its references follow the name:
+ *   "globalsymbol_binding"    an object was bound to the name (a buffer~ or
+ *                             any other kind; data: that object);
+ *   "globalsymbol_unbinding"  the object bound to the name is about to be
+ *                             freed (data: that object, still alive);
+ *   "buffer_modified"         the bound buffer~ changed content or shape
+ *                             (replaced in place, loaded, resized, its valid
+ *                             flag switched; data: null), delivered at once;
+ *                             or it was marked changed (buffer_setdirty, the
+ *                             "dirty" message; data: null), delivered by the
+ *                             next run_clocks, once for all marks since.
+ * The sender is the name's t_buffer_obj.
+ */
+#include "kernel.h"
+
+using namespace hostsim::internal;
+using namespace hostsim::kernel;
+
+namespace hostsim {
+namespace kernel {
+
+namespace {
+
+struct NoteSyms {
+    t_symbol *notify, *binding, *unbinding, *modified;
+};
+
+const NoteSyms &note_syms()
+{
+    static const NoteSyms s{gensym("notify"), gensym("globalsymbol_binding"),
+                            gensym("globalsymbol_unbinding"),
+                            gensym("buffer_modified")};
+    return s;
+}
+
+/* With refm held. */
+_buffer_obj *bufobj_locked(t_symbol *s)
+{
+    Host &h = H();
+    _buffer_obj *&o = h.bufobjs[s];
+    if (!o) {
+        o = new _buffer_obj;
+        o->name = s;
+    }
+    return o;
+}
+
+void detach_locked(_buffer_ref *r)
+{
+    _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
+    if (!old) return;
+    auto it = H().attached.find(old);
+    if (it == H().attached.end()) return;
+    auto &v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+    if (v.empty()) H().attached.erase(it);
+}
+
+}  // namespace
+
+_buffer_obj *bufobj(t_symbol *s)
+{
+    std::lock_guard<std::mutex> g(H().refm);
+    return bufobj_locked(s);
+}
+
+void wait_claims(_buffer_obj *o)
+{
+    if (!o || in_audio_thread()) return;
+    if (o->claims.load(std::memory_order_seq_cst) <= 0) return;
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    while (o->claims.load(std::memory_order_seq_cst) > 0) {
+        std::this_thread::yield();
+        if (!told && std::chrono::steady_clock::now() - since >
+                         std::chrono::seconds(2)) {
+            told = true;
+            console_line(true, std::string("buffer~ ") + o->name->s_name +
+                                   ": a claim (buffer_locksamples) has not been "
+                                   "released for 2 seconds; still waiting");
+        }
+    }
+}
+
+void bufobj_sync(t_buffer *b)
+{
+    auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
+    _buffer_obj *o = info ? info->bufobj.load(std::memory_order_relaxed) : nullptr;
+    if (!o || o->buf.load(std::memory_order_relaxed) != b) return;
+    o->frames.store(b->b_frames, std::memory_order_relaxed);
+    o->channels.store(b->b_nchans, std::memory_order_relaxed);
+    o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+}
+
+void bufobj_bind(t_symbol *s, t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    _buffer_obj *o = bufobj(s);
+    info->bufobj.store(o, std::memory_order_relaxed);
+    if (info->is_buffer) {
+        t_buffer *b = reinterpret_cast<t_buffer *>(x);
+        o->frames.store(b->b_frames, std::memory_order_relaxed);
+        o->channels.store(b->b_nchans, std::memory_order_relaxed);
+        o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+        o->buf.store(b, std::memory_order_seq_cst);
+    }
+    notify_refs(o, note_syms().binding, x);
+}
+
+void bufobj_unbind(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info) return;
+    _buffer_obj *o = info->bufobj.exchange(nullptr, std::memory_order_relaxed);
+    if (!o) return;
+    const bool published =
+        o->buf.load(std::memory_order_relaxed) == reinterpret_cast<t_buffer *>(x);
+    if (published) o->buf.store(nullptr, std::memory_order_seq_cst);
+    notify_refs(o, note_syms().unbinding, x);
+    if (published) {
+        wait_claims(o);
+        o->frames.store(0, std::memory_order_relaxed);
+        o->channels.store(0, std::memory_order_relaxed);
+        o->samplerate.store(0.0, std::memory_order_relaxed);
+    }
+}
+
+void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
+{
+    if (!o) return;
+    Host &h = H();
+    std::vector<t_object *> owners;
+    {
+        std::lock_guard<std::mutex> g(h.refm);
+        auto it = h.attached.find(o);
+        if (it == h.attached.end()) return;
+        for (_buffer_ref *r : it->second)
+            if (std::find(owners.begin(), owners.end(), r->owner) == owners.end())
+                owners.push_back(r->owner);
+    }
+    const NoteSyms &ns = note_syms();
+    for (t_object *x : owners) {
+        /* an earlier notification may have freed it */
+        ObjectInfo *oi = record_info(x);
+        if (!oi || !oi->ci) continue;
+        const MethodEntry *e = oi->ci->find(ns.notify);
+        if (!e || !e->fn) continue;
+        method_as<t_notifymethod>(e->fn)(x, o->name, msg, o, data);
+    }
+}
+
+void deliver_modified()
+{
+    Host &h = H();
+    if (!h.modified_head.load(std::memory_order_acquire)) return;
+    _buffer_obj *list = h.modified_head.exchange(nullptr, std::memory_order_acq_rel);
+    /* the stack holds the newest first: deliver in the order marked */
+    std::vector<_buffer_obj *> order;
+    for (_buffer_obj *o = list; o;) {
+        _buffer_obj *next = o->next_modified.load(std::memory_order_relaxed);
+        order.push_back(o);
+        o = next;
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        /* marked again from here on: queued anew */
+        (*it)->modified.store(false, std::memory_order_release);
+        notify_refs(*it, note_syms().modified, nullptr);
+    }
+}
+
+void free_refs()
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.refm);
+    for (_buffer_ref *r : h.refs) delete r;
+    h.refs.clear();
+    h.attached.clear();
+}
+
+bool free_ref(void *x)
+{
+    Host &h = H();
+    _buffer_ref *r = static_cast<_buffer_ref *>(x);
+    {
+        std::lock_guard<std::mutex> g(h.refm);
+        if (!h.refs.erase(r)) return false;
+        detach_locked(r);
+        r->obj.store(nullptr, std::memory_order_release);
+    }
+    /* a vector running now may have read the reference */
+    wait_vectors();
+    delete r;
+    return true;
+}
+
+}  // namespace kernel
+}  // namespace hostsim
+
+namespace hostsim {
+namespace internal {
+
+_buffer_ref *bufref_new(t_object *owner, t_symbol *name)
+{
+    Host &h = H();
+    note_syms();
+    _buffer_ref *r = new (std::nothrow) _buffer_ref;
+    if (!r) return nullptr;
+    r->owner = owner;
+    std::lock_guard<std::mutex> g(h.refm);
+    h.refs.insert(r);
+    if (name && name->s_name && *name->s_name) {
+        _buffer_obj *o = bufobj_locked(name);
+        h.attached[o].push_back(r);
+        r->obj.store(o, std::memory_order_release);
+    }
+    return r;
+}
+
+void bufref_set(_buffer_ref *r, t_symbol *name)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.refm);
+    if (!h.refs.count(r)) return;
+    const bool named = name && name->s_name && *name->s_name;
+    _buffer_obj *o = named ? bufobj_locked(name) : nullptr;
+    if (o == r->obj.load(std::memory_order_relaxed)) return;
+    detach_locked(r);
+    if (o) h.attached[o].push_back(r);
+    r->obj.store(o, std::memory_order_release);
+}
+
+bool bufref_live(const _buffer_ref *r)
+{
+    Host &h = H();
+    std::lock_guard<std::mutex> g(h.refm);
+    return h.refs.count(const_cast<_buffer_ref *>(r)) != 0;
+}
+
+void buffer_modified_later(_buffer_obj *o)
+{
+    if (!o || o->modified.exchange(true, std::memory_order_acq_rel)) return;
+    Host &h = H();
+    _buffer_obj *head = h.modified_head.load(std::memory_order_relaxed);
+    do {
+        o->next_modified.store(head, std::memory_order_relaxed);
+    } while (!h.modified_head.compare_exchange_weak(
+        head, o, std::memory_order_release, std::memory_order_relaxed));
+}
+
+}  // namespace internal
+}  // namespace hostsim
+
+extern "C" {
+
+/* Frees a buffer reference, or any host object freeobject takes; 0 when
+ * freed. */
+t_max_err object_free(void *x)
+{
+    if (!x) return -1;
+    if (free_ref(x)) return 0;
+    if (is_live(x, K_INLET) || is_live(x, K_CLOCK) || record_info(x)) {
+        freeobject(static_cast<t_object *>(x));
+        return 0;
+    }
+    return -1;
+}
+
+}  // extern "C"
