@@ -71,14 +71,15 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
         playfun(n, out, out);
         return bang;
     }
-    if (nouts > 0 &&
-        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(sclfact),
-                           double(-float(scloffs) * sclfact))) {
+    if (nouts > 0) {
         // One pass for the positions and the position outlet; the kernel
         // reads the positions from the first audio vector, in place.
+        const bool bang = tbdsp::positions_scaled(
+            rule, o, in[0], out[0], pos, n, double(sclfact),
+            double(-float(scloffs) * sclfact));
         setpos(o);
         playfun(n, out, out);
-        return false;
+        return bang;
     }
     const bool bang = tbdsp::positions(rule, o, in[0], pos, n);
     setpos(o);
