@@ -263,12 +263,18 @@ void tbcapture::DoUpdate(unsigned int flags)
 // ---------------------------------------------------------------------------
 // Signal routine
 
+bool tbcapture::CbDsp()
+{
+    posout = OutSigConnections(0) > 0;
+    return tonbank::CbDsp();
+}
+
 void tbcapture::CbSignal()
 {
     const int n = Blocksize();
     int32_t token;
     if (!TakeBuffer(token)) {
-        ZeroSamples(OutSig()[0], n);
+        if (posout) ZeroSamples(OutSig()[0], n);
         return;
     }
     recfun(n, InSig(), OutSig());
@@ -288,7 +294,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     b.sclfact = sclfact;
     b.ins = nins;
     b.in = in;
-    b.out = out[0];
+    b.out = posout ? out[0] : nullptr;
     b.n = n;
     b.pos = recpos;
     b.recording = recording;
@@ -299,6 +305,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     // A kernel made for another channel count would step through the
     // samples with the wrong stride: the general one reads the count.
     (recchns >= 0 && recchns != b.chns ? recany : recptr)(b);
+    if (b.out) tbrec::scaled_positions(b.out, n, sclfact, scloffs);
 
     if (b.marked) recpos = b.pos;
     MarkDirty(b.marked);

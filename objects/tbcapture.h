@@ -48,6 +48,7 @@ public:
     // framework overrides
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
+    bool CbDsp() override;
     void CbSignal() override;
 
     // tonbank hooks
@@ -73,8 +74,9 @@ public:
     float DrawInterval() const { return drawintv; }
 
     // Audio thread: one vector through the kernel selected by the last
-    // update (the general one if the buffer's channel count changed since).
-    // A null out[0] writes no positions.
+    // update (the general one if the buffer's channel count changed since),
+    // then the positions to out[0] when the position outlet is read (a
+    // null out[0] writes none).
     void recfun(int n, t_sample *const *in, t_sample *const *out);
 
     // The stored sample for input x, old buffer sample b and control g
@@ -98,6 +100,7 @@ protected:
     tbrec::RecKernel recptr;   // kernel called by recfun
     tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
+    bool posout = true;   // the position outlet is read (set by CbDsp)
 
     // "dirty" for what the kernels wrote goes to the buffer at most once
     // per tick of one clock shared by all recorders (audio thread): a
