@@ -20,6 +20,20 @@
 #include <emmintrin.h>
 #endif
 
+// The sweep below with AVX2 where the processor has it (loop_avx2.cpp).
+// Not on Windows: GCC there cannot keep 32-byte stack slots aligned.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define TBLOOP_AVX2 1
+namespace tbdsp {
+namespace detail {
+extern const bool loop_avx2;
+int sweep_avx2(double lo, double hi, double sign, double &o,
+               const double *spd, double *pos, double *scaled, int n,
+               double mul, double add, double m);
+}  // namespace detail
+}  // namespace tbdsp
+#endif
+
 namespace tbdsp {
 
 inline double bits_double(uint64_t b)
@@ -249,6 +263,11 @@ inline int sweep(double lo, double hi, double sign, double &o,
     std::memcpy(&ob, &o, sizeof ob);
     // 2^e for a normal o (0 for a subnormal one)
     const double m = 1.5 * bits_double(ob & 0x7ff0000000000000ull);
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2)
+        return detail::sweep_avx2(lo, hi, sign, o, spd, pos, scaled, n, mul,
+                                  add, m);
+#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128d M = _mm_set1_pd(m), sg = _mm_set1_pd(sign);
