@@ -234,10 +234,7 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
         ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
         fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
         fadeptr(fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
-        for (int c = 0; c < nouts; ++c) {
-            MulSamples(out[c], out[c], zg, n);
-            MulSamples(zonesig[c], zonesig[c], zp, n);
-            AddSamples(out[c], out[c], zonesig[c], n);
-        }
+        for (int c = 0; c < nouts; ++c)
+            tbdsp::crossmix(out[c], zonesig[c], zg, zp, n);
     }
 }

@@ -88,8 +88,12 @@ int main(int argc, char **argv)
                 } else
                     tbdsp::positions(r, x.o, spd.data(), x.pos.data(), n);
                 double *outv[1] = {x.out.data()};
-                tbdsp::play4<1, 1, true>(snd.data(), 0, frames, n, 1, 1,
-                                          x.pos.data(), outv);
+                if (kind == "reader")
+                    tbdsp::play4<1, 1, false>(snd.data(), 0, frames, n, 1, 1,
+                                               x.pos.data(), outv);
+                else
+                    tbdsp::play4<1, 1, true>(snd.data(), 0, frames, n, 1, 1,
+                                              x.pos.data(), outv);
             }
         }
     } else if (kind == "xfade") {
@@ -135,9 +139,8 @@ int main(int argc, char **argv)
                                            n, 1, 1, x.zg.data(), zgv);
                 tbdsp::play2<1, 1, false>(fl.data(), 0, tbdsp::fade_entries,
                                            n, 1, 1, x.zp.data(), zpv);
-                for (int i = 0; i < n; ++i)
-                    x.out[size_t(i)] = x.out[size_t(i)] * x.zg[size_t(i)] +
-                                       x.zs[size_t(i)] * x.zp[size_t(i)];
+                tbdsp::crossmix(x.out.data(), x.zs.data(), x.zg.data(),
+                                x.zp.data(), n);
             }
     } else if (kind == "record") {
         // a looping recorder per buffer, message mode, no mix, the
