@@ -363,6 +363,8 @@ template <class Rule>
 inline bool positions(Rule &r, double &o, const double *spd, double *pos,
                       int n)
 {
+    // a few samples: the chain at once, without the tests of the others
+    if (n < 8) return chain(r, o, spd, pos, n);
     if (ramp(r, o, spd, pos, n)) return false;
     const int k = sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos, nullptr, n,
                         1.0, 0.0);
@@ -377,9 +379,11 @@ inline bool positions_scaled(Rule &r, double &o, const double *spd,
                              double *pos, double *scaled, int n, double mul,
                              double add)
 {
-    if (ramp_scaled(r, o, spd, pos, scaled, n, mul, add)) return false;
-    const int k = sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos, scaled, n,
-                        mul, add);
+    if (n >= 8 && ramp_scaled(r, o, spd, pos, scaled, n, mul, add))
+        return false;
+    const int k = n >= 8 ? sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos,
+                                 scaled, n, mul, add)
+                         : 0;
     const bool bang = chain(r, o, spd + k, pos + k, n - k);
     if (mul == 1.0)
         for (int j = k; j < n; ++j) scaled[j] = pos[j] + add;
