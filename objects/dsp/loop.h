@@ -30,6 +30,9 @@ extern const bool loop_avx2;
 int sweep_avx2(double lo, double hi, double sign, double &o,
                const double *spd, double *pos, double *scaled, int n,
                double mul, double add, double m);
+bool constant_avx2(const double *spd, int n);
+void progression_avx2(double *pos, double *scaled, int n, double o0,
+                      double d, double mul, double add);
 }  // namespace detail
 }  // namespace tbdsp
 #endif
@@ -89,6 +92,9 @@ inline bool closed_form(double o0, double s, int n, double &d)
 // then take the sequential chain: still exact, just not the short way.
 inline bool constant(const double *spd, int n)
 {
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2) return detail::constant_avx2(spd, n);
+#endif
     uint64_t b0;
     std::memcpy(&b0, spd, sizeof b0);
     uint64_t diff = 0;
@@ -198,7 +204,12 @@ inline bool ramp(const Rule &r, double &o, const double *spd, double *pos,
     double d;
     if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
-    for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2)
+        detail::progression_avx2(pos, nullptr, n, o0, d, 1.0, 0.0);
+    else
+#endif
+        for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
     o = o0 + double(n) * d;
     return true;
 }
@@ -214,6 +225,13 @@ inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
     double d;
     if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2) {
+        detail::progression_avx2(pos, scaled, n, o0, d, mul, add);
+        o = o0 + double(n) * d;
+        return true;
+    }
+#endif
     if (mul == 1.0) {
         for (int j = 0; j < n; ++j) {
             const double x = o0 + double(j) * d;

@@ -7,6 +7,8 @@
 // Any thread.
 #include "loop.h"
 
+#include <cstring>
+
 #ifdef TBLOOP_AVX2
 
 #include <immintrin.h>
@@ -57,6 +59,57 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
     }
     o = _mm256_cvtsd_f64(base);
     return i;
+}
+
+__attribute__((target("avx2"))) bool constant_avx2(const double *spd, int n)
+{
+    const __m256i b0 = _mm256_set1_epi64x(0);
+    __m256i s0 = _mm256_castpd_si256(_mm256_broadcast_sd(spd));
+    __m256i diff = b0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        diff = _mm256_or_si256(
+            diff, _mm256_xor_si256(
+                      _mm256_loadu_si256(
+                          reinterpret_cast<const __m256i *>(spd + i)),
+                      s0));
+    uint64_t d = uint64_t(_mm256_extract_epi64(diff, 0)) |
+                 uint64_t(_mm256_extract_epi64(diff, 1)) |
+                 uint64_t(_mm256_extract_epi64(diff, 2)) |
+                 uint64_t(_mm256_extract_epi64(diff, 3));
+    uint64_t first;
+    std::memcpy(&first, spd, sizeof first);
+    for (; i < n; ++i) {
+        uint64_t bi;
+        std::memcpy(&bi, spd + i, sizeof bi);
+        d |= bi ^ first;
+    }
+    return d == 0 && spd[0] == spd[0];
+}
+
+__attribute__((target("avx2"))) void
+progression_avx2(double *pos, double *scaled, int n, double o0, double d,
+                 double mul, double add)
+{
+    const __m256d O = _mm256_set1_pd(o0), D = _mm256_set1_pd(d);
+    const __m256d mu = _mm256_set1_pd(mul), ad = _mm256_set1_pd(add);
+    const __m256d four = _mm256_set1_pd(4);
+    const bool one = mul == 1.0;
+    __m256d j = _mm256_set_pd(3, 2, 1, 0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_add_pd(O, _mm256_mul_pd(j, D));
+        _mm256_storeu_pd(pos + i, x);
+        if (scaled)
+            _mm256_storeu_pd(scaled + i,
+                             _mm256_add_pd(one ? x : _mm256_mul_pd(x, mu), ad));
+        j = _mm256_add_pd(j, four);
+    }
+    for (; i < n; ++i) {
+        const double x = o0 + double(i) * d;
+        pos[i] = x;
+        if (scaled) scaled[i] = one ? x + add : x * mul + add;
+    }
 }
 
 }  // namespace detail
