@@ -9,8 +9,7 @@ plain arrays, no framework, no host), and compares the time each takes.
                            [--peers ...] [--keep]
 
 A case is KIND-BUFFER-PLACE-vsN, e.g. loop-1s-spread-vs64 (44.1 kHz,
-nothing written out but scsynth's required output file, which its empty
-run writes too):
+nothing written out but scsynth's required output file):
 
   loop     256 mono voices looping a mono sound file at speed 1.0123:
            tblooper~ (4-point Catmull-Rom); Pd phasor~ -> *~ -> tabread4~
@@ -30,11 +29,12 @@ run writes too):
   reader   256 position players driven by a ramp of 0.1987 frames per
            sample: tbreader~ (the runner's ramp source); Pd line~ ->
            tabread4~; Csound line -> table3; scsynth Line -> BufRd;
-  record   64 mono recorders (8 with a 120 s buffer), each looping over a
-           buffer of its own: tbcapture~; Pd tabwrite~ (restarted when the
-           buffer is full); Csound phasor -> tablew; scsynth RecordBuf;
-  empty    each program running for the same time with no voices, at each
-           vector size: its own cost, taken off the others.
+  record   256 mono recorders, each looping over a buffer of its own:
+           tbcapture~; Pd tabwrite~ (restarted when the buffer is full);
+           Csound phasor -> tablew; scsynth RecordBuf.  Recording costs
+           little per sample: with a buffer of 120 s per recorder, loading
+           and clearing the buffers outweighs the run and the difference
+           of two runs is noise, so the default cases record into 1 s;
 
 BUFFER is 1s or 120s; PLACE is "one" (every voice starts at the same
 frame) or "spread" (the voices start evenly over the buffer); vsN is the
@@ -42,11 +42,14 @@ vector size (Pd: block~ in a subpatch; Csound: ksmps; scsynth: -z).
 
 Every case runs --runs times per program, the programs in turn, once for
 each entry of --cores (1: all pinned to CPU 0 with taskset -c 0; 2: to CPUs
-0 and 1).  The table gives, per case and program, the median cost per
-voice and sample in ns net of the same program's empty run, with the
-spread (lowest and highest run) in brackets, each peer's figure divided by
-tonbank's ("tb/x" > 1: tonbank is faster) and each figure as a multiple of
-the floor.  Interpolations differ: this compares cost, not output.
+0 and 1), each time for --seconds and for --short of that: the difference
+of the two is the cost of the voices alone, without the program's
+start-up, the loading of files and the voices' set-up.  The table gives,
+per case and program, the median cost per voice and sample in ns with the
+spread (lowest and highest run) in brackets, each program's figure divided
+by tonbank's in the same run ("tb/x" > 1: tonbank is faster) and by the
+floor's, medians over the runs.  Interpolations differ: this compares
+cost, not output.
 
 Needs python3, taskset and a build of tonbank-run; the floor is built with
 -DTONBANK_BENCH=ON (build/bin/tonbank_floor) and left out when missing,
@@ -81,7 +84,7 @@ DEFAULT_CASES = ','.join([
     'loop-1s-one-vs64', 'loop-1s-spread-vs1', 'loop-1s-spread-vs16',
     'loop-1s-spread-vs64', 'loop-1s-spread-vs512', 'loop-120s-spread-vs64',
     'vary-1s-spread-vs64', 'xfade-1s-spread-vs64', 'reader-120s-spread-vs64',
-    'record-1s-one-vs64', 'record-120s-one-vs64'])
+    'record-1s-one-vs64'])
 
 
 class Case:
@@ -96,11 +99,7 @@ class Case:
         self.frames = SR * BUFFERS[m.group(2)]
         self.spread = m.group(3) == 'spread'
         self.vs = int(m.group(4))
-        if self.kind == 'record':
-            self.voices = recorders if self.frames <= SR * 10 else \
-                max(1, recorders // 8)
-        else:
-            self.voices = voices
+        self.voices = recorders if self.kind == 'record' else voices
 
     def start(self, v, room=None):
         """The starting frame of voice v."""
@@ -110,13 +109,16 @@ class Case:
         return 1 + int(room * v / self.voices)
 
 
-def write_wav16(path, frames):
-    """A mono 16-bit file: two sines."""
-    a = array.array('h', (int(32767 * (0.5 * math.sin(2 * math.pi * 220 * i
-                                                       / SR) +
-                                       0.2 * math.sin(2 * math.pi * 331.7 *
-                                                      i / SR)))
-                          for i in range(frames)))
+def write_wav16(path, frames, silent=False):
+    """A mono 16-bit file: two sines, or silence."""
+    if silent:
+        a = array.array('h', bytes(2 * frames))
+    else:
+        a = array.array('h', (int(32767 * (0.5 * math.sin(2 * math.pi * 220 *
+                                                           i / SR) +
+                                           0.2 * math.sin(2 * math.pi *
+                                                          331.7 * i / SR)))
+                              for i in range(frames)))
     if sys.byteorder != 'little':
         a.byteswap()
     data = a.tobytes()
@@ -147,11 +149,8 @@ def speed_curve():
 
 # ---- tonbank-run scripts ---------------------------------------------------
 
-def tb_script(case, seconds, empty=False):
+def tb_script(case, seconds):
     out = ['sr %d' % SR, 'vs %d' % case.vs]
-    if empty:
-        out += ['dsp on', 'run %gs' % seconds]
-        return '\n'.join(out) + '\n'
     k, V = case.kind, case.voices
     src = 'src-%s.wav' % case.bufname
     if k in ('loop', 'vary', 'xfade'):
@@ -180,8 +179,10 @@ def tb_script(case, seconds, empty=False):
         out.append('dsp on')
         out += ['send r%d start' % v for v in range(V)]
     elif k == 'record':
+        # from a silent file, so that the buffer's memory is touched before
+        # the run, as the peers' zero-filled tables are
         for v in range(V):
-            out += ['buffer b%d %d' % (v, case.frames),
+            out += ['load b%d silence-%s.wav' % (v, case.bufname),
                     'new c%d tbcapture~ 1 b%d' % (v, v),
                     'send c%d loop 1' % v, 'sig c%d 0.25' % v]
         out.append('dsp on')
@@ -231,14 +232,14 @@ class Patch:
                          self.conns + ['#X restore 10 10 pd voices;']) + '\n'
 
 
-def pd_patch(case, seconds, empty=False):
+def pd_patch(case, seconds):
     p = Patch(case.vs)
     lb = p.obj('loadbang')
     trig = p.obj('t b b b')
     p.connect(lb, 0, trig, 0)
     # right to left: load, dsp on, then the stop after the given time
     k, V, F = case.kind, case.voices, case.frames
-    if not empty and k in ('loop', 'vary', 'reader'):
+    if k in ('loop', 'vary', 'reader'):
         p.obj('table take')
         rd = p.msg('read -resize src-%s.wav take' % case.bufname)
         sf = p.obj('soundfiler')
@@ -250,8 +251,6 @@ def pd_patch(case, seconds, empty=False):
     quit_ = p.msg('\\; pd quit')
     p.connect(trig, 0, stop, 0)
     p.connect(stop, 0, quit_, 0)
-    if empty:
-        return p.text()
 
     if k in ('loop', 'vary'):
         hz = SPEED * SR / F
@@ -299,46 +298,42 @@ def pd_patch(case, seconds, empty=False):
 
 # ---- Csound orchestras and scores -------------------------------------------
 
-def csound_file(case, variant, seconds, empty=False):
+def csound_file(case, variant, seconds):
     """A .csd: one instrument instance per voice, no audio output (-n)."""
     orc = ['sr = %d' % SR, 'ksmps = %d' % case.vs, 'nchnls = 1', '0dbfs = 1']
     sco = []
     k, V, F = case.kind, case.voices, case.frames
     fdur = F / float(SR)
-    if empty:
-        orc += ['instr 2', 'endin']
-        V = 0
-    else:
-        if k in ('loop', 'vary', 'xfade', 'reader'):
-            sco.append('f 1 0 %d 1 "src-%s.wav" 0 0 0' % (F, case.bufname))
-        if k == 'vary':
-            # the speed, made once for all voices
-            orc += ['gacps init 0', 'gkpitch init 0', 'instr 1',
-                    'asp oscili %r, %r' % (VARY, VARY_HZ),
-                    'asp = asp + %r' % SPEED,
-                    'gacps = asp * %r' % (SR / F),
-                    'gkpitch downsamp asp', 'endin']
-            sco.append('i 1 0 %g' % seconds)
-        if k in ('loop', 'vary') and variant == 'table3':
-            cps = 'gacps' if k == 'vary' else '%r' % (SPEED * SR / F)
-            orc += ['instr 2', 'aph phasor %s, p4' % cps,
-                    'a1 table3 aph * %d, 1, 0' % F, 'endin']
-        elif k in ('loop', 'vary', 'xfade'):
-            xf = XFADE / float(SR) if k == 'xfade' else 0
-            pitch = 'gkpitch' if k == 'vary' else '%r' % SPEED
-            orc += ['instr 2',
-                    'a1 flooper2 1, %s, 0, %r, %r, 1, p5' % (pitch, fdur, xf),
-                    'endin']
-        elif k == 'reader':
-            orc += ['instr 2',
-                    'aph line p4, p3, p4 + %r' % (RAMP_STEP * seconds * SR),
-                    'a1 table3 aph, 1, 0', 'endin']
-        elif k == 'record':
-            orc += ['instr 2', 'asig = 0.25',
-                    'aph phasor %r' % (SR / float(F)),
-                    'tablew asig, aph, p4, 1', 'endin']
-            for v in range(V):
-                sco.append('f %d 0 %d -2 0' % (100 + v, F))
+    if k in ('loop', 'vary', 'xfade', 'reader'):
+        sco.append('f 1 0 %d 1 "src-%s.wav" 0 0 0' % (F, case.bufname))
+    if k == 'vary':
+        # the speed, made once for all voices
+        orc += ['gacps init 0', 'gkpitch init 0', 'instr 1',
+                'asp oscili %r, %r' % (VARY, VARY_HZ),
+                'asp = asp + %r' % SPEED,
+                'gacps = asp * %r' % (SR / F),
+                'gkpitch downsamp asp', 'endin']
+        sco.append('i 1 0 %g' % seconds)
+    if k in ('loop', 'vary') and variant == 'table3':
+        cps = 'gacps' if k == 'vary' else '%r' % (SPEED * SR / F)
+        orc += ['instr 2', 'aph phasor %s, p4' % cps,
+                'a1 table3 aph * %d, 1, 0' % F, 'endin']
+    elif k in ('loop', 'vary', 'xfade'):
+        xf = XFADE / float(SR) if k == 'xfade' else 0
+        pitch = 'gkpitch' if k == 'vary' else '%r' % SPEED
+        orc += ['instr 2',
+                'a1 flooper2 1, %s, 0, %r, %r, 1, p5' % (pitch, fdur, xf),
+                'endin']
+    elif k == 'reader':
+        orc += ['instr 2',
+                'aph line p4, p3, p4 + %r' % (RAMP_STEP * seconds * SR),
+                'a1 table3 aph, 1, 0', 'endin']
+    elif k == 'record':
+        orc += ['instr 2', 'asig = 0.25',
+                'aph phasor %r' % (SR / float(F)),
+                'tablew asig, aph, p4, 1', 'endin']
+        for v in range(V):
+            sco.append('f %d 0 %d -2 0' % (100 + v, F))
     room = F - 8 - int(RAMP_STEP * seconds * SR)
     for v in range(V):
         if k == 'record':
@@ -437,12 +432,12 @@ def osc_bundle(t, msgs):
 SPEED_BUS = 16
 
 
-def sc_score(case, seconds, work, empty=False):
+def sc_score(case, seconds, work):
     """The binary command file for scsynth -N."""
     AR = 2
     defs = []
-    k, V, F = case.kind, (0 if empty else case.voices), case.frames
-    if k == 'vary' and not empty:
+    k, V, F = case.kind, case.voices, case.frames
+    if k == 'vary':
         d = SynthDef('speed')
         sn = d.ugen('SinOsc', AR, [VARY_HZ, 0], 1)
         ma = d.ugen('MulAdd', AR, [(sn, 0), VARY, SPEED], 1)
@@ -508,29 +503,28 @@ PEERS = {
 }
 
 
-def commands(prog, case, seconds, work, exe, empty=False):
+def commands(prog, case, seconds, work, exe):
     """The command line running one case, after writing its files."""
-    base = os.path.join(work, '%s-%s%s' % (prog, case.name,
-                                           '-empty' if empty else ''))
+    base = os.path.join(work, '%s-%s' % (prog, case.name))
     if prog == 'tonbank':
         with open(base + '.tb', 'w') as f:
-            f.write(tb_script(case, seconds, empty))
+            f.write(tb_script(case, seconds))
         return [exe['tonbank'], base + '.tb']
     if prog == 'floor':
-        return [exe['floor'], 'empty' if empty else case.kind,
+        return [exe['floor'], case.kind,
                 str(case.voices), repr(seconds), str(case.vs),
                 str(case.frames), '1' if case.spread else '0']
     if prog == 'pd':
         with open(base + '.pd', 'w') as f:
-            f.write(pd_patch(case, seconds, empty))
+            f.write(pd_patch(case, seconds))
         return [exe['pd'], '-nogui', '-batch', '-noaudio', '-nomidi',
                 base + '.pd']
     if prog.startswith('csound'):
         with open(base + '.csd', 'w') as f:
-            f.write(csound_file(case, prog.split('-')[1], seconds, empty))
+            f.write(csound_file(case, prog.split('-')[1], seconds))
         return [exe['csound'], base + '.csd']
     with open(base + '.osc', 'wb') as f:
-        f.write(sc_score(case, seconds, work, empty))
+        f.write(sc_score(case, seconds, work))
     return [exe['scsynth'], '-D', '0', '-N', base + '.osc', '_',
             base + '.aiff', str(SR), 'AIFF', 'int16', '-o', '1', '-i', '0',
             '-z', str(case.vs)]
@@ -559,10 +553,12 @@ def main():
     ap.add_argument('--floor', default=None,
                     help='the floor program (default: bin/tonbank_floor of '
                     'the build directory)')
-    ap.add_argument('--runs', type=int, default=3)
-    ap.add_argument('--seconds', type=float, default=3.0)
+    ap.add_argument('--runs', type=int, default=5)
+    ap.add_argument('--seconds', type=float, default=5.0)
+    ap.add_argument('--short', type=float, default=0.2,
+                    help='the shorter run, as a fraction of --seconds')
     ap.add_argument('--voices', type=int, default=256)
-    ap.add_argument('--recorders', type=int, default=64)
+    ap.add_argument('--recorders', type=int, default=256)
     ap.add_argument('--cores', default='1,2',
                     help='core counts to run on, each a separate table')
     ap.add_argument('--cases', default=DEFAULT_CASES)
@@ -599,9 +595,12 @@ def main():
     work = tempfile.mkdtemp(prefix='tbcompare-')
     for b in sorted({c.bufname for c in cases}):
         write_wav16(os.path.join(work, 'src-%s.wav' % b), SR * BUFFERS[b])
+        if any(c.kind == 'record' and c.bufname == b for c in cases):
+            write_wav16(os.path.join(work, 'silence-%s.wav' % b),
+                        SR * BUFFERS[b], silent=True)
     write_wavf(os.path.join(work, 'speed.wav'), speed_curve())
-    samples = a.seconds * SR
-    sizes = sorted({c.vs for c in cases})
+    short = a.seconds * a.short
+    samples = (a.seconds - short) * SR
     zone = [None]
 
     def zone_check(text):
@@ -609,60 +608,52 @@ def main():
 
     for ncores in [int(c) for c in a.cores.split(',')]:
         cpus = ','.join(str(i) for i in range(ncores))
-        times = {}   # (prog, case name) -> list of seconds
-        empties = {}   # (prog, vs) -> list of seconds
+        per = {}   # (prog, case name) -> ns per voice and sample, per run
         for r in range(a.runs):
-            for vs in sizes:
-                probe = Case('loop-1s-one-vs%d' % vs, 0, 0)
-                for prog in progs:
-                    empties.setdefault((prog, vs), []).append(timed(
-                        commands(prog, probe, a.seconds, work, exe, True),
-                        work, cpus))
             for case in cases:
                 for prog in progs:
                     if case.kind not in PEERS[prog]:
                         continue
                     check = zone_check if (prog == 'tonbank' and
                                            case.kind == 'xfade') else None
-                    times.setdefault((prog, case.name), []).append(timed(
-                        commands(prog, case, a.seconds, work, exe), work,
-                        cpus, check))
+                    # the same case for two lengths: the difference leaves
+                    # out start-up, loading and every voice's set-up
+                    t_long = timed(commands(prog, case, a.seconds, work, exe),
+                                   work, cpus, check)
+                    t_short = timed(commands(prog, case, short, work, exe),
+                                    work, cpus)
+                    per.setdefault((prog, case.name), []).append(
+                        (t_long - t_short) / (case.voices * samples) * 1e9)
         print()
-        print('%d core%s (taskset -c %s): %d runs each, %g s at %d Hz; ns '
-              'per voice and sample net of the empty run at the same vector '
-              'size, median [lowest-highest]; tb/x: the program\'s figure '
-              'over tonbank\'s; xfloor: over the floor\'s' %
+        print('%d core%s (taskset -c %s): %d runs each of %g s and %g s at '
+              '%d Hz; ns per voice and sample from the difference of the '
+              'two, median [lowest-highest]; tb/x: the program\'s figure '
+              'over tonbank\'s in the same run, median over the runs; '
+              'xfloor: over the floor\'s, likewise' %
               (ncores, 's' if ncores > 1 else '', cpus, a.runs, a.seconds,
-               SR))
+               short, SR))
         if zone[0] is not None:
             print('  xfade: tblooper~ reports a crossfade zone of %g frames'
                   % zone[0])
-        for vs in sizes:
-            print('  empty vs%-4d %s' % (vs, '  '.join(
-                '%s %.3f s' % (p, statistics.median(empties[(p, vs)]))
-                for p in progs)))
         print('| case | program | what | ns/voice/sample | tb/x | xfloor |')
         print('|---|---|---|---|---|---|')
         for case in cases:
-            meds = {}
+            tb = per.get(('tonbank', case.name))
+            fl = per.get(('floor', case.name))
             for prog in progs:
-                if (prog, case.name) not in times:
+                v = per.get((prog, case.name))
+                if not v:
                     continue
-                e = statistics.median(empties[(prog, case.vs)])
-                per = [(t - e) / (case.voices * samples) * 1e9
-                       for t in times[(prog, case.name)]]
-                meds[prog] = (statistics.median(per), min(per), max(per))
-            tb = meds.get('tonbank', (0,))[0]
-            fl = meds.get('floor', (0,))[0]
-            for prog, (med, lo, hi) in meds.items():
-                ratio = '%.2f' % (med / tb) if tb > 0 and prog != 'tonbank' \
-                    else '-'
-                mult = '%.2f' % (med / fl) if fl > 0 and prog != 'floor' \
-                    else '-'
-                note = '' if med > 0 else ' (its empty run took longer)'
-                print('| %s | %s | %s | %.2f [%.2f-%.2f]%s | %s | %s |' %
-                      (case.name, prog, PEERS[prog][case.kind], med, lo, hi,
-                       note, ratio, mult))
+
+                def rel(ref):
+                    if not ref or ref is v:
+                        return '-'
+                    q = [x / y for x, y in zip(v, ref) if y > 0]
+                    return '%.2f' % statistics.median(q) if q else '-'
+                print('| %s | %s | %s | %.2f [%.2f-%.2f] | %s | %s |' %
+                      (case.name, prog, PEERS[prog][case.kind],
+                       statistics.median(v), min(v), max(v), rel(tb),
+                       rel(fl)))
         sys.stdout.flush()
     if a.keep:
         print('work directory: ' + work)
