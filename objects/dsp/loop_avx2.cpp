@@ -32,6 +32,40 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
     const bool one = mul == 1.0, fwd = sign == 1.0;
     __m256d base = _mm256_set1_pd(o);
     int i = 0;
+    // Speeds apart from both outputs: the whole vector written first and
+    // proved after, with no branch per block; a failed proof gives 0 (the
+    // chain then writes every sample again from the unchanged speeds).
+    const bool apart = spd != pos && spd != scaled;
+    if (apart) {
+        __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const int m4 = n & ~3;
+        for (; i < m4; i += 4) {
+            __m256d v = _mm256_loadu_pd(spd + i);
+            if (!fwd) v = _mm256_mul_pd(v, sg);
+            const __m256d q = _mm256_sub_pd(_mm256_add_pd(v, M), M);
+            __m256d c = _mm256_add_pd(
+                q, _mm256_blend_pd(_mm256_permute4x64_pd(q, 0x90), zero, 1));
+            c = _mm256_add_pd(c, _mm256_permute2f128_pd(c, c, 0x08));
+            const __m256d p = _mm256_add_pd(base, c);
+            const __m256d pr = _mm256_blend_pd(
+                _mm256_permute4x64_pd(p, 0x90), base, 1);
+            all = _mm256_and_pd(
+                all,
+                _mm256_and_pd(
+                    _mm256_cmp_pd(_mm256_add_pd(pr, v), p, _CMP_EQ_OQ),
+                    _mm256_and_pd(_mm256_cmp_pd(p, L, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(p, H, _CMP_LT_OQ))));
+            _mm256_storeu_pd(pos + i, pr);
+            if (scaled)
+                _mm256_storeu_pd(
+                    scaled + i,
+                    _mm256_add_pd(one ? pr : _mm256_mul_pd(pr, mu), ad));
+            base = _mm256_add_pd(base, _mm256_permute4x64_pd(c, 0xff));
+        }
+        if (_mm256_movemask_pd(all) != 15) return 0;
+        o = _mm256_cvtsd_f64(base);
+        return i;
+    }
     for (; i + 4 <= n; i += 4) {
         __m256d v = _mm256_loadu_pd(spd + i);
         if (!fwd) v = _mm256_mul_pd(v, sg);

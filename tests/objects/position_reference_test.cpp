@@ -213,7 +213,7 @@ void check_varying(int kind, double lo, double hi, float dir, double o0,
     const int n = int(spd.size());
     Plain ref{kind, lo, hi, dir};
     std::vector<double> want(spd.size()), got(spd.size()), got2(spd.size()),
-        sc(spd.size());
+        sc(spd.size()), inplace = spd, inplace2 = spd, sc2(spd.size());
     double ow = o0;
     const bool bw = ref.run(ow, spd, want);
     const auto run = [&](auto &r, float &d) {
@@ -225,6 +225,14 @@ void check_varying(int kind, double lo, double hi, float dir, double o0,
         const bool bg2 = tbdsp::positions_scaled(r, og2, spd.data(), got2.data(),
                                                  sc.data(), n, mul, add);
         ASSERT_EQ(d, d1);
+        // the speed vector as the position vector, then as the scaled one
+        double og3 = o0, og4 = o0;
+        d = d0;
+        tbdsp::positions(r, og3, inplace.data(), inplace.data(), n);
+        d = d0;
+        tbdsp::positions_scaled(r, og4, inplace2.data(), sc2.data(),
+                                inplace2.data(), n, mul, add);
+        ASSERT_TRUE(same(og3, ow) && same(og4, ow)) << what << " trial " << t;
         ASSERT_EQ(bg, bw) << what << " rule " << kind << " trial " << t;
         ASSERT_EQ(bg2, bw) << what << " rule " << kind << " trial " << t;
         ASSERT_TRUE(same(og, ow)) << what << " rule " << kind << " trial " << t;
@@ -250,6 +258,9 @@ void check_varying(int kind, double lo, double hi, float dir, double o0,
             << what << " rule " << kind << " trial " << t << " sample " << i
             << ": " << got[size_t(i)] << " instead of " << w;
         ASSERT_TRUE(same(sc[size_t(i)], ws)) << what << " trial " << t << " " << i;
+        ASSERT_TRUE(same(inplace[size_t(i)], w) && same(sc2[size_t(i)], w) &&
+                    same(inplace2[size_t(i)], ws))
+            << what << " in place, trial " << t << " " << i;
     }
 }
 
