@@ -49,6 +49,7 @@ public:
     // framework overrides
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
+    bool CbDsp() override;
     void CbSignal() override;
 
     // tonbank hooks
@@ -81,6 +82,7 @@ public:
         int recchns;
         int sigmode, mixmode, appmode;
         int doloop;
+        int posout;   // the position outlet is read
     };
     struct Cmd {
         uint64_t seq;
@@ -90,8 +92,9 @@ public:
     enum { cmd_record = 1, cmd_setpos, cmd_clamp };
 
     // Audio thread: one vector through the kernel selected by the last
-    // update (the general one if the buffer's channel count changed since).
-    // A null out[0] writes no positions.
+    // update (the general one if the buffer's channel count changed since),
+    // then the positions to out[0] when the position outlet is read (a
+    // null out[0] writes none).
     void recfun(int n, t_sample *const *in, t_sample *const *out);
 
     // The stored sample for input x, old buffer sample b and control g
@@ -135,6 +138,7 @@ protected:
     tbrec::RecKernel recptr;   // kernel called by recfun
     tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
+    bool posout = true;   // the position outlet is read (set by CbDsp)
 
     // audio thread: the recording position and state
     int32_t srecpos = 0;
