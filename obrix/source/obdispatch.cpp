@@ -2,7 +2,7 @@
 // reinterpretations, the last resort and the exception reports (main
 // thread; the host entry points, obentry.cpp, hold the object's lock for
 // the whole dispatch).
-#include "obmeth.h"
+#include "obbase.h"
 
 #include <array>
 #include <exception>
