@@ -67,10 +67,10 @@ public:
     typedef obrix_item Item;
     typedef obrix_methitem MethItem;
     typedef obrix_attritem AttrItem;
-    typedef obrix_itemset ItemSet;        // TablePtrMap<const symbol*, Item*, 8>
+    typedef obrix_itemset ItemSet;     // TablePtrMap<const symbol*, Item*, 8>
     typedef obrix_itemcont ItemCont;
     typedef obrix_attrdata AttrData;
-    typedef obrix_attrdatacont AttrDataCont;   // TablePtrMap<const symbol*, AttrData*, 8>
+    typedef obrix_attrdatacont AttrDataCont;   // ... <..., AttrData*, 8>
 
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);

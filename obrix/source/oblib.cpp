@@ -131,7 +131,8 @@ void obrix_registry::AddClass(bool dsp, bool noi, bool attr,
     // Only library classes exist in this framework: the class belongs to the
     // library being set up and shares its host class.
     if (!curlib) {
-        obrix_root_single::error("%s - class registered outside a library set-up", idname);
+        obrix_root_single::error(
+            "%s - class registered outside a library set-up", idname);
         return;
     }
     const char *first = Extract(names, 0);
@@ -178,6 +179,7 @@ void obrix_registry::AddClass(bool dsp, bool noi, bool attr,
     } catch (char *s) {
         obrix_root_single::error("%s: %s", idname, s);
     } catch (...) {
-        obrix_root_single::error("%s - Unknown exception while initializing class", idname);
+        obrix_root_single::error(
+            "%s - Unknown exception while initializing class", idname);
     }
 }

@@ -58,7 +58,6 @@ void xlet::Desc(const char *c)
 // The declarations of the object being constructed.
 xlet inlist[256], outlist[256];
 
-
 }  // namespace
 
 // ---- the record -----------------------------------------------------------
