@@ -51,17 +51,16 @@ public:
 
     // ---- argument and io type codes: obrix_single's (obatom.h) ----
 
-    // ---- handler types ----
-    typedef obrix_methfun methfun;                       // untyped storage
-    typedef bool (*methfun_0)(obrix_base_single *);
-    typedef bool (*methfun_f)(obrix_base_single *, float &);
-    typedef bool (*methfun_i)(obrix_base_single *, int &);
-    typedef bool (*methfun_b)(obrix_base_single *, bool &);
-    typedef bool (*methfun_V)(obrix_base_single *, int, atom *);
-    typedef bool (*methfun_CV)(obrix_base_single *, int, const atom *);
-    typedef bool (*methfun_A)(obrix_base_single *, const symbol *, int,
-                              const atom *);
-    typedef bool (*methfun_L)(obrix_base_single *, AtomList *&);
+    // ---- handler types (obmeth.h) ----
+    typedef obrix_methfun methfun;   // untyped storage
+    typedef obrix_methfun methfun_0;
+    typedef obrix_methfun_f methfun_f;
+    typedef obrix_methfun_i methfun_i;
+    typedef obrix_methfun_b methfun_b;
+    typedef obrix_methfun_V methfun_V;
+    typedef obrix_methfun_CV methfun_CV;
+    typedef obrix_methfun_A methfun_A;
+    typedef obrix_methfun_L methfun_L;
 
     // ---- registry items (obmeth.h) ----
     typedef obrix_item Item;

@@ -10,10 +10,9 @@ namespace {
 
 typedef obrix_methfun methfun;
 typedef obrix_single C;   // the arg_* codes
-typedef bool (*methfun_V)(obrix_base_single *, int, atom *);
-typedef bool (*methfun_CV)(obrix_base_single *, int, const atom *);
-typedef bool (*methfun_A)(obrix_base_single *, const symbol *, int,
-                          const atom *);
+typedef obrix_methfun_V methfun_V;
+typedef obrix_methfun_CV methfun_CV;
+typedef obrix_methfun_A methfun_A;
 
 // Converted typed arguments: one slot per argument, of the type its code
 // names.

@@ -28,8 +28,18 @@
 
 class obrix_base_single;
 
-// The untyped storage of every handler (see above).
+// The handler types (see above); obrix_base_single names them methfun,
+// methfun_0 ...  obrix_methfun is also the untyped storage of every handler.
 typedef bool (*obrix_methfun)(obrix_base_single *);
+typedef bool (*obrix_methfun_f)(obrix_base_single *, float &);
+typedef bool (*obrix_methfun_i)(obrix_base_single *, int &);
+typedef bool (*obrix_methfun_b)(obrix_base_single *, bool &);
+typedef bool (*obrix_methfun_V)(obrix_base_single *, int, atom *);
+typedef bool (*obrix_methfun_CV)(obrix_base_single *, int, const atom *);
+typedef bool (*obrix_methfun_A)(obrix_base_single *, const symbol *, int,
+                                const atom *);
+typedef bool (*obrix_methfun_L)(obrix_base_single *,
+                                obrix_single::AtomList *&);
 
 class obrix_attritem;
 
