@@ -1,6 +1,6 @@
-// Whether the processor has AVX2, asked once: the build targets processors
-// without it, and the eight-position blocks of playvec.h run only where it
-// is there.  Any thread.
+// Whether the processor has AVX2, asked once while the module loads: the
+// build targets processors without it, and the eight-position blocks of
+// playvec.h run only where it is there.  Any thread.
 #include "playvec.h"
 
 #ifdef TBPLAY_AVX2
@@ -9,11 +9,13 @@ namespace tbdsp {
 namespace detail {
 namespace vec {
 
-bool have_avx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
+namespace {
+// Set while the module's static objects are made, before any thread can
+// call a kernel, so the audio thread's first call passes no guard.
+const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+}  // namespace
+
+bool have_avx2() { return avx2; }
 
 }  // namespace vec
 }  // namespace detail
