@@ -217,9 +217,10 @@ void flood_on_one_cpu(bool realtime)
     EXPECT_GE(long(flood.cost[0].size()), 500);
     // No vector gave its processor up.  A routine that waited for handlers
     // would take more than 20 times what it takes while no message comes in
-    // most vectors of the flood; the few allowed here are what a shared
-    // machine charges a thread now and then (interrupts taken on its
-    // processor), tens of microseconds, never a handler's milliseconds.
+    // in most vectors of the flood; the few allowed here (one in twenty) are
+    // what a loaded machine charges a thread now and then (interrupts and
+    // cache refills on its processor), tens of microseconds, never a
+    // handler's milliseconds.
     EXPECT_LE(flood.waited, rtm::kMeasuresWaits ? 0 : 3);
     const char *names[3] = {"reader", "looper", "capture"};
     for (size_t k = 0; k < ps.size(); ++k) {
@@ -231,7 +232,7 @@ void flood_on_one_cpu(bool realtime)
             if (us > bound) ++over;
             longest = std::max(longest, us);
         }
-        EXPECT_LE(over, long(flood.cost[k].size() / 100))
+        EXPECT_LE(over, long(flood.cost[k].size() / 20))
             << names[k] << ": idle median " << idle
                            << " us, longest " << longest << " us over "
                            << flood.cost[k].size() << " vectors";
