@@ -151,14 +151,17 @@ void tonbank::CbQueued(int)
 // The host's notifications for the buffer reference.  A buffer~ modified
 // or bound to the name is re-checked from the queue's clock, as a change
 // the signal routine finds is, so that the reports come in the same order
-// whoever found the change first.
+// whoever found the change first.  A buffer~ whose samples changed but not
+// its shape (a recorder's "dirty", an edit) needs no check: nothing that
+// depends on the buffer changed.
 t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
                             void *data)
 {
     const t_max_err r = smpbuf.Notify(s, msg, sender, data);
     static const symbol *const modified = gensym("buffer_modified");
     static const symbol *const binding = gensym("globalsymbol_binding");
-    if ((msg == modified || msg == binding) && s == smpbuf.Symbol())
+    if (s != smpbuf.Symbol()) return r;
+    if (msg == binding || (msg == modified && !smpbuf.Unchanged()))
         ToQueueCall(0);
     return r;
 }

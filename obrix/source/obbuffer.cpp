@@ -102,6 +102,14 @@ bool obrix_single::buffer::Read(Element *&d, int &nc, int &nf) const
     return true;
 }
 
+bool obrix_single::buffer::Unchanged() const
+{
+    if (!ref) return false;
+    Element *d = nullptr;
+    int nc = 0, nf = 0;
+    return Read(d, nc, nf) && d == data && nc == chns && nf == frames;
+}
+
 t_buffer *obrix_single::buffer::Bound() const
 {
     if (!sym) return nullptr;

@@ -80,6 +80,10 @@ public:
     static bool ClaimSamples(t_buffer_ref *ref, Claim &c);
     static void Release(Claim &c);
     void Dirty(bool refresh = false);
+    // Main thread: true when the referred buffer~ is valid and holds the
+    // samples, channels and frames cached here (its content may have
+    // changed, its shape not).
+    bool Unchanged() const;
     void SetRefrIntv(float) {}
 
 private:
