@@ -209,16 +209,26 @@ void tbcapture::m_append(bool app)
     if (!app) m_pos(0);
 }
 
+// The mix and signal modes are stored only: no update runs (no buffer
+// re-check, no range report).  The kernel they select is chosen here, and
+// the signal routine takes it with the settings as the message is left.
 void tbcapture::ms_mixmode(int mode)
 {
     mixmode = mode;
-    Update(upd_play, true);
+    SelectKernel();
 }
 
 void tbcapture::ms_sigmode(bool sig)
 {
     sigmode = sig;
-    Update(upd_play, true);
+    SelectKernel();
+}
+
+void tbcapture::SelectKernel()
+{
+    recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
+                           appmode, recchns);
+    recany = tbrec::select_any(sigmode, mixmode, appmode);
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -300,11 +310,7 @@ void tbcapture::DoUpdate(unsigned int flags)
         }
     }
 
-    if (flags & upd_play) {
-        recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
-                               appmode, recchns);
-        recany = tbrec::select_any(sigmode, mixmode, appmode);
-    }
+    if (flags & upd_play) SelectKernel();
 }
 
 // ---------------------------------------------------------------------------

@@ -153,6 +153,9 @@ protected:
     void MarkDirty();                // audio thread
     static void DirtyTick(void *);   // clock tick (main thread)
 
+    // The recording kernel for the channel counts and modes (main thread).
+    void SelectKernel();
+
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;
 
@@ -171,7 +174,7 @@ private:
     OBRIX_SETVAR(tbcapture, doloop, bool)
     OBRIX_GETVAR(tbcapture, mixmode, int)
     OBRIX_GETVAR(tbcapture, sigmode, bool)
-    // the setters re-select the kernel
+    // the setters store the mode and re-select the kernel, nothing else
     static bool obrix_s_mixmode(obrix_base_single *c, int &v) {
         static_cast<tbcapture *>(c)->ms_mixmode(v);
         return true;

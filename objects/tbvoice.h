@@ -8,6 +8,7 @@
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
+#include "describe/objects.h"
 #include "dsp/play.h"
 #include "tonbank.h"
 
@@ -17,6 +18,9 @@ class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
     enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
+    // Interpolation modes (tbdesc::interp_mode names them and gives the
+    // family each selects); any value is stored.
+    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
 
     // What the players' signal routines read besides SigBase.
     struct VoiceSig : SigBase {
@@ -175,8 +179,11 @@ protected:
     std::atomic<bool> pubplaying{false};   // published by the audio thread
 
 private:
+    // The family an interpolation mode selects; other values play without
+    // interpolation.
     static int family(int interp) {
-        return interp == xsi_4p ? 4 : interp == xsi_lin ? 2 : 1;
+        return tbdesc::code_of(tbdesc::interp_mode, interp,
+                               tbdsp::interp_none::code);
     }
     static const float *floats(const Element *s) {
         static_assert(sizeof(Element) == sizeof(float), "a sample is a float");

@@ -295,12 +295,15 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    if ((flags & upd_units) && !UnitsPerFrame(s2u))
-        post("%s - Unknown unit mode", thisName());
+    if (flags & upd_units) {
+        UnitsPerFrame(s2u);
+        if (unitnotice.Due(tbdesc::unit_mode, unitmode))
+            post("%s - Unknown unit mode", thisName());
+    }
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
     // rescales the positions going out too; an unknown mode is reported at
-    // units updates only.
+    // units updates only, once for each bad value.
     if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -320,11 +323,23 @@ void tonbank::DoUpdate(unsigned int flags)
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
         default:
-            if (flags & upd_units)
-                post("%s - Unknown scale mode", thisName());
             break;
         }
+        if ((flags & upd_units) && sclnotice.Due(tbdesc::scale_mode, sclmode))
+            post("%s - Unknown scale mode", thisName());
     }
+}
+
+bool tonbank::ModeNotice::Due(const tbdesc::Mode &m, int32_t v)
+{
+    if (tbdesc::valid(m, v)) {
+        posted = false;
+        return false;
+    }
+    if (posted && value == v) return false;
+    posted = true;
+    value = v;
+    return true;
 }
 
 void tonbank::m_set(int argc, const atom *argv)

@@ -37,7 +37,6 @@ public:
     enum tb_sclmd : int32_t {
         xss_unitsinbuf = 0, xss_unitsinloop = 1, xss_buffer = 2, xss_loop = 3
     };
-    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
 
     enum {
         upd_units = 0x01,
@@ -246,6 +245,16 @@ protected:
 
 private:
     bool argsbad;   // creation arguments refused
+
+    // An unknown unit or scale mode is reported once for each bad value
+    // given, not at every update that meets it again (main thread).
+    struct ModeNotice {
+        bool posted = false;
+        int32_t value = 0;
+        // True when the value is unknown to the mode and not yet reported.
+        bool Due(const tbdesc::Mode &m, int32_t v);
+    };
+    ModeNotice unitnotice, sclnotice;
 
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the

@@ -5,6 +5,7 @@
 #define TONBANK_OBJECTS_DESCRIBE_OBJECTS_H
 
 #include "describe.h"
+#include "../dsp/interp.h"
 #include "tonbank_version.h"
 
 namespace tbdesc {
@@ -17,8 +18,11 @@ inline constexpr ModeValue unit_values[] = {
 inline constexpr ModeValue scale_values[] = {
     {0, "units", "units"}, {1, "units in loop", "units in loop"},
     {2, "buffer", "buffer"}, {3, "loop", "loop"}};
+// The code is the interpolator's (dsp/interp.h) that the players select.
 inline constexpr ModeValue interp_values[] = {
-    {0, "off", "off"}, {1, "4-point", "4-point"}, {2, "linear", "linear"}};
+    {0, "off", "off", tbdsp::interp_none::code},
+    {1, "4-point", "4-point", tbdsp::interp_cubic::code},
+    {2, "linear", "linear", tbdsp::interp_linear::code}};
 inline constexpr ModeValue looper_loop_values[] = {
     {0, "once", "off"}, {1, "looping", "forward"},
     {2, "bidir", "bidirectional"}};

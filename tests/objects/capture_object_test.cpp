@@ -1,5 +1,6 @@
 // tbcapture~ as an object: creation arguments, inlets and outlets, start
 // and stop, position, append, draw, the range inlets, reset and the texts.
+#include <algorithm>
 #include "capture_fixture.h"
 
 #include <cmath>
@@ -318,6 +319,29 @@ TEST_F(CaptureTest, AttributesStoreWhatTheyAreGiven)
     msg(y, "getmixmode");
     EXPECT_EQ(outlet_texts(y),
               (std::vector<std::string>{"4 loop 1", "4 mixmode 2"}));
+}
+
+// The mix and signal modes are stored only: no buffer re-check runs (no
+// report about what the name is bound to) and no range goes out, even with
+// a changed buffer waiting to be found; recording follows the new mode.
+TEST_F(CaptureTest, MixAndSignalModesAreStoredWithoutAnUpdate)
+{
+    t_object *x = frames_recorder();
+    hostsim::bind_plain("b", "coll");   // the name now names no buffer~
+    for (const char *m : {"mixmode 2", "sigmode 1", "sigmode 0", "mixmode 0"}) {
+        msg(x, m);
+        EXPECT_EQ(console_texts(), std::vector<std::string>{}) << m;
+        EXPECT_EQ(outlet_texts(x), std::vector<std::string>{}) << m;
+    }
+
+    hostsim::reset();
+    t_object *y = frames_recorder();
+    std::fill(samples("b"), samples("b") + 16, 1.0f);
+    msg(y, "mixmode 2");   // added
+    EXPECT_EQ(outlet_texts(y), std::vector<std::string>{});
+    msg(y, "start");
+    run(y, {{0.25, 0.25, 0.25, 0.25}});
+    EXPECT_EQ(frames("b")[0], 1.25f);
 }
 
 // ---- texts -----------------------------------------------------------------

@@ -137,7 +137,10 @@ TEST_F(Sampler, ScaleModes)
     EXPECT_EQ(r->scale(200.0f), 0.0f);
 }
 
-TEST_F(Sampler, UnknownModesAreReportedAndKeepTheFactors)
+// An unknown mode keeps the factors and is reported once for each bad value
+// given: later updates (other units messages, a refresh, a changed buffer
+// found by the signal routine) do not repeat it.
+TEST_F(Sampler, UnknownModesAreReportedOncePerValueAndKeepTheFactors)
 {
     hostsim::buffer_create("snd", 1000, 1);
     t_object *x = make("1 snd @units 0");
@@ -147,13 +150,27 @@ TEST_F(Sampler, UnknownModesAreReportedAndKeepTheFactors)
     EXPECT_EQ(scale_of(x), 1.0f);
     msg(x, "sclmode 9");
     EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
-                                      "tbreader~ - Unknown unit mode",
                                       "tbreader~ - Unknown scale mode"}));
     EXPECT_EQ(scale_of(x), 1.0f);
     hostsim::clear_console();
+    msg(x, "refresh");
+    msg(x, "units 7");
+    hostsim::set_audio_params(44100, 4);
+    hostsim::dsp_start();
+    hostsim::buffer_resize("snd", 500, 1);
+    hostsim::run_vector();
+    hostsim::run_clocks();
+    EXPECT_EQ(console_texts(), lines{});
+    // another bad value, or the same after a good one, is reported again
+    msg(x, "units 8");
+    msg(x, "units 1");
+    msg(x, "units 8");
+    EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
+                                      "tbreader~ - Unknown unit mode"}));
+    hostsim::clear_console();
     msg(x, "units 3");
     msg(x, "sclmode 0");
-    EXPECT_EQ(console_texts(), lines{"tbreader~ - Unknown scale mode"});
+    EXPECT_EQ(console_texts(), lines{});
     EXPECT_FLOAT_EQ(scale_of(x), 1.0f / 44100.0f);
 }
 
