@@ -227,7 +227,10 @@ inline constexpr Entry capture_entries[] = {
      "Mix mode",
      "How the input enters the buffer (default 0): it replaces what is "
      "there, cross-mixes with it by the control signal, or is added to it; "
-     "other values record nothing.",
+     "other values record nothing.  The buffer never receives a sample "
+     "that is not a number or infinite: such an input counts as 0, and a "
+     "recorded sample that would not be finite (an overflowing sum, a mix "
+     "under such a control value) is stored as 0.",
      &mix_mode},
     {k_attribute, "sigmode", 0, t_bool, true, "",
      "Signal-gated recording",
