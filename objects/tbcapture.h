@@ -67,14 +67,6 @@ public:
     void ms_sigmode(bool sig);
     void m_draw(int argc, const atom *argv);
 
-    // state, for inspection (main thread): the recording position and
-    // state as the signal routine published them, or as the commands not
-    // yet applied make them
-    int InChannels() const { return nins; }
-    int RecPos() const { return ObservedRecPos(); }
-    bool Recording() const { return ObservedRecording(); }
-    float DrawInterval() const { return drawintv; }
-
     // What the recording kernels read besides SigBase.
     struct CaptureSig : SigBase {
         tbrec::RecKernel recptr, recany;
@@ -93,13 +85,6 @@ public:
     // update (the general one if the buffer's channel count changed since).
     // A null out[0] writes no positions.
     void recfun(int n, t_sample *const *in, t_sample *const *out);
-
-    // The stored sample for input x, old buffer sample b and control g
-    // (dsp/recmix.h; any thread).
-    template <int MIX>
-    static float mixsample(double x, float b, double g) {
-        return tbrec::mixsample<MIX>(x, b, g);
-    }
 
     static void setup(obrix_class *c);
 

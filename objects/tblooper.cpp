@@ -85,7 +85,6 @@ tblooper::tblooper(int argc, const atom *argv)
       fadetab(fade_lin),
       zoneblk(0),
       posptr(&tblooper::s_pos_off),
-      fadeptr(&tbdsp::play2<1, 1, false>),
       zoneout(nullptr),
       vecblk(Blocksize())
 {
@@ -275,9 +274,6 @@ void tblooper::DoUpdate(unsigned int flags)
                 if (zonelen > 0) {
                     PrepZone();
                     posptr = &tblooper::s_pos_loopzn;
-                    // The gains are looked up in a one-channel table with
-                    // one output vector whatever the channel count.
-                    fadeptr = &tbdsp::play2<1, 1, false>;
                 } else
                     posptr = &tblooper::s_pos_loop;
                 break;
@@ -327,7 +323,6 @@ void tblooper::FillSig()
     tbvoice::FillSig();
     LooperSig &L = lmsg;
     L.engine = EngineNumber(posptr);
-    L.fadeptr = fadeptr;
     L.zonesig = zonesig;
     L.zonepos = zonepos;
     L.zonegain = zonegain;

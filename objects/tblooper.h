@@ -27,13 +27,9 @@ public:
     // A position engine: (n, input vectors, output vectors).
     typedef void (tblooper::*posfn)(int n, t_sample *const *in,
                                     t_sample *const *out);
-    // A table reader: a one-channel play kernel.
-    typedef tbdsp::kernel tabfn;
-
     // What the engines read besides VoiceSig.
     struct LooperSig : VoiceSig {
         int engine;        // the engine while playing (Engines)
-        tabfn fadeptr;
         t_sample **zonesig;
         t_sample *zonepos, *zonegain;
         const float *fadetab;
@@ -183,7 +179,6 @@ protected:
     const float *fadetab;
     int zoneblk;         // samples per zone vector, 0 = none allocated
     posfn posptr;        // the engine while playing
-    tabfn fadeptr;
 
 private:
     LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)

@@ -225,8 +225,11 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
         t_sample *zpv[1] = {zp};
         playfun(n, zpv, L.zonesig);   // second reader, all channels
         ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
-        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
-        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
+        // the gains: a one-channel table read linearly, one output vector
+        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zg, &zg);
+        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zp, &zp);
         for (int c = 0; c < nouts; ++c) {
             MulSamples(out[c], out[c], zg, n);
             MulSamples(L.zonesig[c], L.zonesig[c], zp, n);

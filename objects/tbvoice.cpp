@@ -9,7 +9,6 @@ tbvoice::tbvoice()
       interp(xsi_4p),
       loopmode(xsl_loop),
       playptr(&tbdsp::play0<-1, -1>),
-      zeroptr(&tbdsp::play0<-1, -1>),
       kgeneral(&tbdsp::play0<-1, -1>),
       kchans(0),
       cmds(64),
@@ -148,9 +147,6 @@ void tbvoice::DoUpdate(unsigned int flags)
 {
     tonbank::DoUpdate(flags);
     if (!(flags & upd_play)) return;
-
-    // every silence member writes the same zeros
-    zeroptr = &tbdsp::play0<-1, -1>;
 
     if (!smpbuf.Ok()) {
         playptr = kgeneral = &tbdsp::play0<-1, -1>;

@@ -87,11 +87,6 @@ public:
     // the definitions are the free kernels of dsp/play.h.
     typedef buffer::Element Element;
     template <int B, int O>
-    static void st_play0(const Element *, int, int, int n, int, int ochans,
-                         t_sample *const *, t_sample *const *outv, bool) {
-        tbdsp::play0<B, O>(nullptr, 0, 0, n, 0, ochans, nullptr, outv);
-    }
-    template <int B, int O>
     static void st_play1(const Element *samples, int rstart, int rend, int n,
                          int bchans, int ochans, t_sample *const *posv,
                          t_sample *const *outv, bool) {
@@ -170,7 +165,6 @@ protected:
     tb_intp interp;
     tb_loop loopmode;
     tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
-    tbdsp::kernel zeroptr;   // silence for nouts outputs
     tbdsp::kernel kgeneral;  // the general member of playptr's family
     int kchans;
 

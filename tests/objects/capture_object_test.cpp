@@ -27,7 +27,7 @@ TEST_F(CaptureTest, TwoChannelsGiveFiveInletsAndFourOutlets)
 {
     t_object *x = make("2 buf");
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(obj(x)->InChannels(), 2);
+    EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), 2);
     EXPECT_EQ(hostsim::inlet_count(x), 5);
     EXPECT_EQ(hostsim::signal_inlet_count(x), 3);
     EXPECT_EQ(hostsim::outlet_count(x), 5);   // and the attribute outlet
@@ -53,7 +53,7 @@ TEST_F(CaptureTest, OldStyleArgumentsWorkAndAskForTheNewOrder)
     hostsim::buffer_create("buf", 100, 2);
     t_object *x = make("buf 2");
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(obj(x)->InChannels(), 2);
+    EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), 2);
     EXPECT_EQ(hostsim::inlet_count(x), 5);
     EXPECT_EQ(hostsim::outlet_count(x), 5);
     EXPECT_EQ(console_texts(),
@@ -81,7 +81,7 @@ TEST_F(CaptureTest, ChannelCountArguments)
         hostsim::reset();
         t_object *x = make(c.args);
         ASSERT_NE(x, nullptr);
-        EXPECT_EQ(obj(x)->InChannels(), c.channels);
+        EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), c.channels);
         EXPECT_EQ(hostsim::inlet_count(x), c.inlets);
         EXPECT_EQ(hostsim::signal_inlet_count(x), c.channels + 1);
         EXPECT_EQ(console_texts(), std::vector<std::string>{});
@@ -100,7 +100,7 @@ TEST_F(CaptureTest, DefaultStartContinuesWhereRecordingStopped)
     run(x, {{1, 2, 3, 4}});
     msg(x, "stop");
     run(x, {{9, 9, 9, 9}});
-    EXPECT_EQ(obj(x)->RecPos(), 4);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 4);
     msg(x, "bang");   // bang starts, too
     EXPECT_EQ(run(x, {{5, 6, 7, 8}}), (std::vector<double>{4, 5, 6, 7}));
     EXPECT_EQ(frames("b"), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0,
@@ -112,10 +112,10 @@ TEST_F(CaptureTest, StartWithoutAppendRestartsFromRangeStartInMessageMode)
     t_object *x = frames_recorder();
     msg(x, "min 2");
     msg(x, "append 0");
-    EXPECT_EQ(obj(x)->RecPos(), 2);   // turning append off moves it at once
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 2);   // turning append off moves it at once
     msg(x, "pos 6");
     msg(x, "start");
-    EXPECT_EQ(obj(x)->RecPos(), 2);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 2);
     run(x, {{1, 2, 3, 4}});
     msg(x, "start");   // again while recording: from the start again
     EXPECT_EQ(run(x, {{5, 6, 7, 8}}), (std::vector<double>{2, 3, 4, 5}));
@@ -128,7 +128,7 @@ TEST_F(CaptureTest, StartWithoutAppendKeepsPositionInSignalMode)
     msg(x, "append 0");
     msg(x, "pos 6");
     msg(x, "start");
-    EXPECT_EQ(obj(x)->RecPos(), 6);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 6);
     EXPECT_EQ(run(x, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
               (std::vector<double>{6, 7, 8, 9}));
 }
@@ -153,7 +153,7 @@ TEST_F(CaptureTest, PositionConversionAndClamping)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pos);
         msgf(x, "pos", c.pos);
-        EXPECT_EQ(obj(x)->RecPos(), c.frame);
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), c.frame);
     }
     hostsim::clear_outlets();
     msg(x, "pos 7");
@@ -166,15 +166,15 @@ TEST_F(CaptureTest, PositionInMillisecondsAndWithoutUnitFactor)
     hostsim::buffer_create("b", 88200, 1);
     t_object *x = make("b");
     msg(x, "pos 1000");   // milliseconds by default
-    EXPECT_EQ(obj(x)->RecPos(), 44100);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 44100);
     msg(x, "pos 0.01");   // 0.441 frames + 0.5 truncated
-    EXPECT_EQ(obj(x)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 0);
 
     // buffer fractions without a buffer: no unit factor, the range start
     t_object *y = make("nobuffer");
     msg(y, "units 1");
     msg(y, "pos 0.5");
-    EXPECT_EQ(obj(y)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(y)), 0);
 }
 
 TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
@@ -187,7 +187,7 @@ TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
         msg(x, "start");
         run(x, {{1, 2, 3, 4}});
         msg(x, "pos 50");
-        EXPECT_EQ(obj(x)->RecPos(), 10);
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 10);
         hostsim::clear_outlets();
         const std::vector<double> pos = run(x, {{5, 6, 7, 8}});
         EXPECT_EQ(bangs(x), 1);
@@ -197,7 +197,7 @@ TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
         } else {
             EXPECT_EQ(pos, (std::vector<double>{10, 10, 10, 10}));
             EXPECT_EQ(samples("b")[0], 1.f);
-            EXPECT_FALSE(obj(x)->Recording());
+            EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
         }
     }
 }
@@ -220,7 +220,7 @@ TEST_F(CaptureTest, EveryStopRedrawsTheBuffer)
     msg(x, "start");
     d = hostsim::buffer_dirty_count("b");
     run(x, {{1, 2, 3, 4}});
-    EXPECT_FALSE(obj(x)->Recording());
+    EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     run(x, {{1, 2, 3, 4}});   // idle vectors leave the buffer alone
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
@@ -233,12 +233,12 @@ TEST_F(CaptureTest, DrawRedrawsNowOrSetsTheInterval)
     msg(x, "draw");
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     msg(x, "draw 12.7");
-    EXPECT_EQ(obj(x)->DrawInterval(), 12.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), 12.f);
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     msgf(x, "draw", -40.2);
-    EXPECT_EQ(obj(x)->DrawInterval(), -40.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), -40.f);
     msg(x, "draw something");
-    EXPECT_EQ(obj(x)->DrawInterval(), 0.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), 0.f);
     EXPECT_EQ(console_texts(), std::vector<std::string>{});
 }
 
@@ -260,7 +260,7 @@ TEST_F(CaptureTest, NumbersOnRangeInletsSetTheRange)
         msg(x, "12", chans + 2);   // an int, as a number box may send
         EXPECT_EQ(outlet_texts(x),
                   (std::vector<std::string>{"1 float 3", "2 float 12"}));
-        EXPECT_EQ(obj(x)->RecPos(), 3);   // clamped into the new range
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 3);   // clamped into the new range
         EXPECT_EQ(console_texts(), std::vector<std::string>{});
     }
 }
@@ -280,7 +280,7 @@ TEST_F(CaptureTest, UnmatchedMessagesAreDroppedSilently)
     msg(x, "enable 0");    // listed in the help, handled by the host
     EXPECT_EQ(console_texts(), std::vector<std::string>{});
     EXPECT_EQ(outlet_texts(x), std::vector<std::string>{});
-    EXPECT_FALSE(obj(x)->Recording());
+    EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
 }
 
 TEST_F(CaptureTest, ResetRestoresWholeBufferAndPosition)
@@ -290,7 +290,7 @@ TEST_F(CaptureTest, ResetRestoresWholeBufferAndPosition)
     msg(x, "pos 7");
     hostsim::clear_outlets();
     msg(x, "reset");
-    EXPECT_EQ(obj(x)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 0);
     EXPECT_EQ(outlet_texts(x),
               (std::vector<std::string>{"1 float 0", "2 float 16"}));
 }
@@ -313,7 +313,7 @@ TEST_F(CaptureTest, AttributesStoreWhatTheyAreGiven)
     hostsim::buffer_create("b", 16, 1);
     t_object *y = make("1 b @units 0 @loop 1 @pos 5 @mixmode 2");
     ASSERT_NE(y, nullptr);
-    EXPECT_EQ(obj(y)->RecPos(), 5);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(y)), 5);
     hostsim::clear_outlets();
     msg(y, "getloop");
     msg(y, "getmixmode");
