@@ -233,27 +233,56 @@ TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
     EXPECT_EQ(l2.obj()->PlayPos(), 40);
 }
 
-TEST_F(LooperObject, LoopModeSelectsEngineWhenPlaying)
+// The loop mode decides how the position moves once playing: it wraps,
+// stops at the range end, or turns back; while stopped it does not move,
+// and setting the mode sends nothing.  An unknown mode keeps the motion
+// running; a mode message turns the direction forward again.  (Frame k
+// holds k: the audio shows the frames read.)
+TEST_F(LooperObject, LoopModeDecidesHowThePositionMovesWhenPlaying)
 {
-    looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+    struct Case {
+        const char *mode;
+        std::vector<double> positions, audio;
+    };
+    const Case cases[] = {
+        {"loop 1", {8, 9, 0, 1}, {8, 9, 0, 1}},
+        {"loop 0", {8, 9, 10, 10}, {8, 9, 9, 9}},
+        {"loop 2", {8, 9, 10, 9}, {8, 9, 9, 9}},
+    };
+    typedef std::vector<double> v;
     Looper lp;
-    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
-    hostsim::clear_outlets();
-    lp.send("loop 1");
-    EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
-    lp.send("start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
-    lp.send("loop 0");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_once);
-    lp.send("loop 2");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
+    auto setup = [&](const char *mode) {
+        hostsim::reset();
+        looper::make_buffer("lb", 100, 1, [](int k, int) { return float(k); });
+        lp = Looper();
+        ASSERT_TRUE(lp.create("1 lb @units 0 @interp 0", 1));
+        lp.sends("max 10; pos 8");
+        lp.dsp(4);
+        hostsim::clear_outlets();
+        lp.send(mode);
+        EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
+        lp.run({1});
+        EXPECT_EQ(lp.pos(), (v{8, 8, 8, 8}));
+        EXPECT_EQ(lp.audio(), (v{0, 0, 0, 0}));
+        lp.send("start");
+        lp.run({1});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        setup(c.mode);
+        EXPECT_EQ(lp.pos(), c.positions);
+        EXPECT_EQ(lp.audio(), c.audio);
+    }
+
+    setup("loop 2");
     lp.send("loop 7");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
     EXPECT_EQ(lp.get("loop"), 7);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (v{8, 9, 10, 9}));
     lp.send("stop");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (v{8, 8, 8, 8}));
+    EXPECT_EQ(lp.audio(), (v{0, 0, 0, 0}));
 }
 
 TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
