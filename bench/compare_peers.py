@@ -1,47 +1,69 @@
 #!/usr/bin/python3
-"""Renders the same work with tonbank-run and with its peers -- Pure Data
-in batch mode, Csound and SuperCollider's scsynth in non-realtime mode --
-and compares the time each takes.
+"""Renders the same work with tonbank-run, with its peers -- Pure Data in
+batch mode, Csound and SuperCollider's scsynth in non-realtime mode -- and
+with tonbank's own floor (bench/floor/floor.cpp: the objects' arithmetic on
+plain arrays, no framework, no host), and compares the time each takes.
 
-    bench/compare_peers.py [--build DIR] [--runs N] [--seconds S]
-                           [--cores 1,2] [--cases ...] [--peers ...] [--keep]
+    bench/compare_peers.py [--build DIR] [--floor EXE] [--runs N]
+                           [--seconds S] [--cores 1,2] [--cases ...]
+                           [--peers ...] [--keep]
 
-Cases (44.1 kHz, vector size 64, nothing written out but scsynth's
-required output file, which its empty run writes too):
+A case is KIND-BUFFER-PLACE-vsN, e.g. loop-1s-spread-vs64 (44.1 kHz,
+nothing written out but scsynth's required output file):
 
-  loop     256 mono voices looping a mono sound file of 12 s at speed
-           1.0123: tblooper~ (4-point Catmull-Rom); Pd phasor~ -> *~ ->
-           tabread4~ (4-point Lagrange); Csound flooper2 (linear) and
-           phasor -> table3 (4-point Lagrange); scsynth PlayBuf
-           (Catmull-Rom);
-  xfade    the same loop with a crossfade of 4096 frames at the seam:
-           tblooper~ with xzone; Csound flooper2 with its crossfade;
-  reader   256 position players driven by a ramp: tbreader~ (the runner's
-           ramp source); Pd line~ -> tabread4~; Csound line -> table3;
-           scsynth Line -> BufRd (4-point Catmull-Rom);
-  record   64 mono recorders looping over a 10 s buffer each: tbcapture~;
-           Pd tabwrite~ (restarted every 10 s); Csound phasor -> tablew;
-           scsynth RecordBuf;
-  empty    each program running for the same time with no voices: its own
-           cost, taken off the others.
+  loop     256 mono voices looping a mono sound file at speed 1.0123:
+           tblooper~ (4-point Catmull-Rom); Pd phasor~ -> *~ -> tabread4~
+           (4-point Lagrange); Csound flooper2 (linear) and phasor ->
+           table3 (4-point Lagrange); scsynth PlayBuf (Catmull-Rom);
+  vary     the same at a speed that changes every sample, 1.0123 + 0.01
+           sin(pi t), made once and fed to every voice: to tblooper~ from a
+           looper playing the speed curve, connected to every voice; Pd
+           osc~ -> +~ -> *~ into every phasor~; Csound one instrument
+           making the speed for all (a-rate for phasor, k-rate for
+           flooper2, whose pitch is k-rate); scsynth one synth writing it
+           to a bus every PlayBuf reads;
+  xfade    the loop with a crossfade of 4096 frames inside the loop at its
+           seam: tblooper~ @xfade 3 @xzone 4096, Csound flooper2 with its
+           crossfade.  tblooper~'s "print" must report that zone, or the
+           case refuses to run;
+  reader   256 position players driven by a ramp of 0.1987 frames per
+           sample: tbreader~ (the runner's ramp source); Pd line~ ->
+           tabread4~; Csound line -> table3; scsynth Line -> BufRd;
+  record   256 mono recorders, each looping over a buffer of its own:
+           tbcapture~; Pd tabwrite~ (restarted when the buffer is full);
+           Csound phasor -> tablew; scsynth RecordBuf.  Recording costs
+           little per sample: with a buffer of 120 s per recorder, loading
+           and clearing the buffers outweighs the run and the difference
+           of two runs is noise, so the default cases record into 1 s;
+
+BUFFER is 1s or 120s; PLACE is "one" (every voice starts at the same
+frame) or "spread" (the voices start evenly over the buffer); vsN is the
+vector size (Pd: block~ in a subpatch; Csound: ksmps; scsynth: -z).
 
 Every case runs --runs times per program, the programs in turn, once for
 each entry of --cores (1: all pinned to CPU 0 with taskset -c 0; 2: to CPUs
-0 and 1).  The table gives, per case and program, the median cost per
-voice and sample in ns net of the same program's empty run, with the
-spread (lowest and highest run) in brackets, and the ratio of each peer to
-tonbank.  Interpolations differ: this compares cost, not output.
+0 and 1), each time for --seconds and for --short of that: the difference
+of the two is the cost of the voices alone, without the program's
+start-up, the loading of files and the voices' set-up.  The table gives,
+per case and program, the median cost per voice and sample in ns with the
+spread (lowest and highest run) in brackets, each program's figure divided
+by tonbank's in the same run ("tb/x" > 1: tonbank is faster) and by the
+floor's, medians over the runs.  Interpolations differ: this compares
+cost, not output.
 
-Needs python3, taskset and a build of tonbank-run; the peers that are
-installed take part:
+Needs python3, taskset and a build of tonbank-run; the floor is built with
+-DTONBANK_BENCH=ON (build/bin/tonbank_floor) and left out when missing,
+as are the peers that are not installed:
     apt-get install puredata-core csound supercollider-server
 (scsynth is driven by a binary command file and SynthDef file that this
 script writes; no sclang is needed).
 """
 
 import argparse
+import array
 import math
 import os
+import re
 import shutil
 import statistics
 import struct
@@ -49,77 +71,149 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 SR = 44100
-VS = 64
 SPEED = 1.0123          # looping speed, frames per sample
-RAMP_STEP = 0.1987      # reader ramp, frames per sample: stays in the file
-FILE_SECONDS = 12
-RECORD_SECONDS = 10
+VARY = 0.01             # amplitude of the varying speed's sine
+VARY_HZ = 0.5
+RAMP_STEP = 0.1987      # reader ramp, frames per sample
 XFADE = 4096            # crossfade frames
+BUFFERS = {'1s': 1, '120s': 120}
+
+DEFAULT_CASES = ','.join([
+    'loop-1s-one-vs64', 'loop-1s-spread-vs1', 'loop-1s-spread-vs16',
+    'loop-1s-spread-vs64', 'loop-1s-spread-vs512', 'loop-120s-spread-vs64',
+    'vary-1s-spread-vs64', 'xfade-1s-spread-vs64', 'reader-120s-spread-vs64',
+    'record-1s-one-vs64'])
 
 
-def make_sound(path):
-    """A 12 s mono 16-bit file: two sines."""
-    n = SR * FILE_SECONDS
-    frames = bytearray()
-    for i in range(n):
-        v = 0.5 * math.sin(2 * math.pi * 220 * i / SR) + \
-            0.2 * math.sin(2 * math.pi * 331.7 * i / SR)
-        frames += struct.pack('<h', int(v * 32767))
-    with wave.open(path, 'wb') as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(SR)
-        w.writeframes(bytes(frames))
-    return n
+class Case:
+    def __init__(self, name, voices, recorders):
+        m = re.fullmatch(r'(loop|vary|xfade|reader|record)-(1s|120s)-'
+                         r'(one|spread)-vs(\d+)', name)
+        if not m:
+            sys.exit('unknown case %s (KIND-1s|120s-one|spread-vsN)' % name)
+        self.name = name
+        self.kind = m.group(1)
+        self.bufname = m.group(2)
+        self.frames = SR * BUFFERS[m.group(2)]
+        self.spread = m.group(3) == 'spread'
+        self.vs = int(m.group(4))
+        self.voices = recorders if self.kind == 'record' else voices
+
+    def start(self, v, room=None):
+        """The starting frame of voice v."""
+        room = self.frames - 8 if room is None else room
+        if not self.spread or room <= 0:
+            return 1
+        return 1 + int(room * v / self.voices)
+
+
+def write_wav16(path, frames, silent=False):
+    """A mono 16-bit file: two sines, or silence."""
+    if silent:
+        a = array.array('h', bytes(2 * frames))
+    else:
+        a = array.array('h', (int(32767 * (0.5 * math.sin(2 * math.pi * 220 *
+                                                           i / SR) +
+                                           0.2 * math.sin(2 * math.pi *
+                                                          331.7 * i / SR)))
+                              for i in range(frames)))
+    if sys.byteorder != 'little':
+        a.byteswap()
+    data = a.tobytes()
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' +
+                struct.pack('<IHHIIHH', 16, 1, 1, SR, SR * 2, 2, 16) +
+                b'data' + struct.pack('<I', len(data)) + data)
+
+
+def write_wavf(path, values):
+    """A mono 32-bit float file."""
+    a = array.array('f', values)
+    if sys.byteorder != 'little':
+        a.byteswap()
+    data = a.tobytes()
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' +
+                struct.pack('<IHHIIHH', 16, 3, 1, SR, SR * 4, 4, 32) +
+                b'data' + struct.pack('<I', len(data)) + data)
+
+
+def speed_curve():
+    """One period of the varying speed (2 s at 0.5 Hz)."""
+    n = int(SR / VARY_HZ)
+    return [SPEED + VARY * math.sin(2 * math.pi * VARY_HZ * i / SR)
+            for i in range(n)]
 
 
 # ---- tonbank-run scripts ---------------------------------------------------
 
-def tb_script(case, voices, seconds):
-    out = ['sr %d' % SR, 'vs %d' % VS]
-    if case == 'loop':
-        out.append('load take src.wav')
-        for v in range(voices):
-            out += ['new l%d tblooper~ 1 take' % v, 'sig l%d %r' % (v, SPEED)]
+def tb_script(case, seconds):
+    out = ['sr %d' % SR, 'vs %d' % case.vs]
+    k, V = case.kind, case.voices
+    src = 'src-%s.wav' % case.bufname
+    if k in ('loop', 'vary', 'xfade'):
+        out.append('load take ' + src)
+        if k == 'vary':
+            out += ['load spd speed.wav', 'new sp tblooper~ 1 spd', 'sig sp 1']
+        for v in range(V):
+            out += ['new l%d tblooper~ 1 take @units 0' % v]
+            if k == 'xfade':
+                out += ['send l%d xfade 3' % v, 'send l%d xzone %d' % (v, XFADE)]
+            out.append('connect sp:0 l%d:0' % v if k == 'vary'
+                       else 'sig l%d %r' % (v, SPEED))
+        if k == 'xfade':
+            out.append('send l0 print')
         out.append('dsp on')
-        out += ['send l%d start' % v for v in range(voices)]
-    elif case == 'xfade':
-        out.append('load take src.wav')
-        for v in range(voices):
-            out += ['new l%d tblooper~ 1 take' % v, 'send l%d units 0' % v,
-                    'send l%d xzone %d' % (v, XFADE), 'sig l%d %r' % (v, SPEED)]
+        if k == 'vary':
+            out.append('send sp start')
+        out += ['send l%d pos %d' % (v, case.start(v)) for v in range(V)]
+        out += ['send l%d start' % v for v in range(V)]
+    elif k == 'reader':
+        out.append('load take ' + src)
+        room = case.frames - 8 - int(RAMP_STEP * seconds * SR)
+        for v in range(V):
+            out += ['new r%d tbreader~ 1 take @units 0' % v,
+                    'sig r%d ramp %d %r' % (v, case.start(v, room), RAMP_STEP)]
         out.append('dsp on')
-        out += ['send l%d start' % v for v in range(voices)]
-    elif case == 'reader':
-        out.append('load take src.wav')
-        for v in range(voices):
-            out += ['new r%d tbreader~ 1 take' % v, 'send r%d units 0' % v,
-                    'sig r%d ramp %d %r' % (v, 1 + v, RAMP_STEP)]
-        out.append('dsp on')
-        out += ['send r%d start' % v for v in range(voices)]
-    elif case == 'record':
-        for v in range(voices):
-            out += ['buffer b%d %d' % (v, SR * RECORD_SECONDS),
+        out += ['send r%d start' % v for v in range(V)]
+    elif k == 'record':
+        # from a silent file, so that the buffer's memory is touched before
+        # the run, as the peers' zero-filled tables are
+        for v in range(V):
+            out += ['load b%d silence-%s.wav' % (v, case.bufname),
                     'new c%d tbcapture~ 1 b%d' % (v, v),
                     'send c%d loop 1' % v, 'sig c%d 0.25' % v]
         out.append('dsp on')
-        out += ['send c%d start' % v for v in range(voices)]
-    else:  # empty
-        out.append('dsp on')
+        out += ['send c%d start' % v for v in range(V)]
     out.append('run %gs' % seconds)
     return '\n'.join(out) + '\n'
+
+
+def check_zone(transcript):
+    """The crossfade case must crossfade: the zone "print" reports."""
+    m = re.search(r'loop crossfade zone = ([-0-9.]+)', transcript)
+    if not m:
+        sys.exit('xfade: tblooper~ printed no crossfade zone')
+    if not float(m.group(1)) > 0:
+        sys.exit('xfade: the crossfade zone is %s: no crossfade, the case '
+                 'would compare a plain loop' % m.group(1))
+    return float(m.group(1))
 
 
 # ---- Pd patches ------------------------------------------------------------
 
 class Patch:
-    def __init__(self):
-        self.lines = ['#N canvas 0 0 800 600 12;']
+    """A patch whose objects all sit in one subpatch, so that block~ can set
+    its vector size."""
+
+    def __init__(self, vs):
+        self.lines = []
         self.count = 0
         self.conns = []
+        if vs != 64:
+            self.obj('block~ %d' % vs)
 
     def obj(self, text, kind='obj'):
         self.lines.append('#X %s 10 %d %s;' % (kind, 10 + self.count, text))
@@ -133,18 +227,21 @@ class Patch:
         self.conns.append('#X connect %d %d %d %d;' % (a, outlet, b, inlet))
 
     def text(self):
-        return '\n'.join(self.lines + self.conns) + '\n'
+        return '\n'.join(['#N canvas 0 0 800 600 12;',
+                          '#N canvas 0 0 800 600 voices 0;'] + self.lines +
+                         self.conns + ['#X restore 10 10 pd voices;']) + '\n'
 
 
-def pd_patch(case, voices, seconds, frames):
-    p = Patch()
+def pd_patch(case, seconds):
+    p = Patch(case.vs)
     lb = p.obj('loadbang')
     trig = p.obj('t b b b')
     p.connect(lb, 0, trig, 0)
     # right to left: load, dsp on, then the stop after the given time
-    if case in ('loop', 'reader'):
+    k, V, F = case.kind, case.voices, case.frames
+    if k in ('loop', 'vary', 'reader'):
         p.obj('table take')
-        rd = p.msg('read -resize src.wav take')
+        rd = p.msg('read -resize src-%s.wav take' % case.bufname)
         sf = p.obj('soundfiler')
         p.connect(trig, 2, rd, 0)
         p.connect(rd, 0, sf, 0)
@@ -155,18 +252,31 @@ def pd_patch(case, voices, seconds, frames):
     p.connect(trig, 0, stop, 0)
     p.connect(stop, 0, quit_, 0)
 
-    if case == 'loop':
-        hz = SPEED * SR / frames
-        for v in range(voices):
-            ph = p.obj('phasor~ %r' % hz)
-            mul = p.obj('*~ %d' % frames)
+    if k in ('loop', 'vary'):
+        hz = SPEED * SR / F
+        if k == 'vary':
+            osc = p.obj('osc~ %r' % VARY_HZ)
+            amp = p.obj('*~ %r' % (VARY * SR / F))
+            add = p.obj('+~ %r' % hz)
+            p.connect(osc, 0, amp, 0)
+            p.connect(amp, 0, add, 0)
+        for v in range(V):
+            ph = p.obj('phasor~ %r' % (0 if k == 'vary' else hz))
+            if k == 'vary':
+                p.connect(add, 0, ph, 0)
+            if case.spread:
+                m = p.msg('%r' % (case.start(v) / F))
+                p.connect(trig, 0, m, 0)
+                p.connect(m, 0, ph, 1)
+            mul = p.obj('*~ %d' % F)
             rd4 = p.obj('tabread4~ take')
             p.connect(ph, 0, mul, 0)
             p.connect(mul, 0, rd4, 0)
-    elif case == 'reader':
+    elif k == 'reader':
         ms = seconds * 1000.0
-        for v in range(voices):
-            start = 1 + v
+        room = F - 8 - int(RAMP_STEP * seconds * SR)
+        for v in range(V):
+            start = case.start(v, room)
             end = start + RAMP_STEP * seconds * SR
             m = p.msg('%d \\, %r %r' % (start, end, ms))
             ln = p.obj('line~')
@@ -174,12 +284,12 @@ def pd_patch(case, voices, seconds, frames):
             p.connect(trig, 0, m, 0)
             p.connect(m, 0, ln, 0)
             p.connect(ln, 0, rd4, 0)
-    elif case == 'record':
+    elif k == 'record':
         src = p.obj('sig~ 0.25')
-        metro = p.obj('metro %d' % (RECORD_SECONDS * 1000))
+        metro = p.obj('metro %r' % (F * 1000.0 / SR))
         p.connect(trig, 0, metro, 0)
-        for v in range(voices):
-            p.obj('table b%d %d' % (v, SR * RECORD_SECONDS))
+        for v in range(V):
+            p.obj('table b%d %d' % (v, F))
             tw = p.obj('tabwrite~ b%d' % v)
             p.connect(src, 0, tw, 0)
             p.connect(metro, 0, tw, 0)
@@ -188,36 +298,53 @@ def pd_patch(case, voices, seconds, frames):
 
 # ---- Csound orchestras and scores -------------------------------------------
 
-def csound_file(case, variant, voices, seconds, frames):
+def csound_file(case, variant, seconds):
     """A .csd: one instrument instance per voice, no audio output (-n)."""
-    orc = ['sr = %d' % SR, 'ksmps = %d' % VS, 'nchnls = 1', '0dbfs = 1']
+    orc = ['sr = %d' % SR, 'ksmps = %d' % case.vs, 'nchnls = 1', '0dbfs = 1']
     sco = []
-    fdur = frames / float(SR)
-    if case in ('loop', 'xfade', 'reader'):
-        sco.append('f 1 0 %d 1 "src.wav" 0 0 0' % frames)
-    if case == 'loop' and variant == 'table3':
-        orc += ['instr 1', 'aph phasor %r' % (SPEED * SR / frames),
-                'a1 table3 aph * %d, 1, 0' % frames, 'endin']
-    elif case in ('loop', 'xfade'):
-        xf = XFADE / float(SR) if case == 'xfade' else 0
-        orc += ['instr 1',
-                'a1 flooper2 1, %r, 0, %r, %r, 1' % (SPEED, fdur, xf),
+    k, V, F = case.kind, case.voices, case.frames
+    fdur = F / float(SR)
+    if k in ('loop', 'vary', 'xfade', 'reader'):
+        sco.append('f 1 0 %d 1 "src-%s.wav" 0 0 0' % (F, case.bufname))
+    if k == 'vary':
+        # the speed, made once for all voices
+        orc += ['gacps init 0', 'gkpitch init 0', 'instr 1',
+                'asp oscili %r, %r' % (VARY, VARY_HZ),
+                'asp = asp + %r' % SPEED,
+                'gacps = asp * %r' % (SR / F),
+                'gkpitch downsamp asp', 'endin']
+        sco.append('i 1 0 %g' % seconds)
+    if k in ('loop', 'vary') and variant == 'table3':
+        cps = 'gacps' if k == 'vary' else '%r' % (SPEED * SR / F)
+        orc += ['instr 2', 'aph phasor %s, p4' % cps,
+                'a1 table3 aph * %d, 1, 0' % F, 'endin']
+    elif k in ('loop', 'vary', 'xfade'):
+        xf = XFADE / float(SR) if k == 'xfade' else 0
+        pitch = 'gkpitch' if k == 'vary' else '%r' % SPEED
+        orc += ['instr 2',
+                'a1 flooper2 1, %s, 0, %r, %r, 1, p5' % (pitch, fdur, xf),
                 'endin']
-    elif case == 'reader':
-        orc += ['instr 1',
+    elif k == 'reader':
+        orc += ['instr 2',
                 'aph line p4, p3, p4 + %r' % (RAMP_STEP * seconds * SR),
                 'a1 table3 aph, 1, 0', 'endin']
-    elif case == 'record':
-        orc += ['instr 1', 'asig = 0.25',
-                'aph phasor %r' % (1.0 / RECORD_SECONDS),
+    elif k == 'record':
+        orc += ['instr 2', 'asig = 0.25',
+                'aph phasor %r' % (SR / float(F)),
                 'tablew asig, aph, p4, 1', 'endin']
-        for v in range(voices):
-            sco.append('f %d 0 %d -2 0' % (100 + v, SR * RECORD_SECONDS))
-    else:  # empty
-        orc += ['instr 1', 'endin']
-    for v in range(voices):
-        p4 = 100 + v if case == 'record' else 1 + v
-        sco.append('i 1 0 %g %d' % (seconds, p4))
+        for v in range(V):
+            sco.append('f %d 0 %d -2 0' % (100 + v, F))
+    room = F - 8 - int(RAMP_STEP * seconds * SR)
+    for v in range(V):
+        if k == 'record':
+            sco.append('i 2 0 %g %d' % (seconds, 100 + v))
+        elif k == 'reader':
+            sco.append('i 2 0 %g %d' % (seconds, case.start(v, room)))
+        else:
+            st = case.start(v)
+            # phasor: the phase; flooper2: the start in seconds
+            sco.append('i 2 0 %g %r %r' % (seconds, st / float(F),
+                                           st / float(SR)))
     sco.append('f 0 %g' % seconds)
     return ('<CsoundSynthesizer>\n<CsOptions>\n-n -d -m0 --nodisplays\n'
             '</CsOptions>\n<CsInstruments>\n' + '\n'.join(orc) +
@@ -302,39 +429,51 @@ def osc_bundle(t, msgs):
     return struct.pack('>i', len(b)) + b
 
 
-def sc_score(case, voices, seconds, work):
+SPEED_BUS = 16
+
+
+def sc_score(case, seconds, work):
     """The binary command file for scsynth -N."""
     AR = 2
     defs = []
-    if case == 'loop':
-        d = SynthDef('v')
-        d.ugen('PlayBuf', AR, [0, SPEED, 1, 0, 1, 0], 1)
+    k, V, F = case.kind, case.voices, case.frames
+    if k == 'vary':
+        d = SynthDef('speed')
+        sn = d.ugen('SinOsc', AR, [VARY_HZ, 0], 1)
+        ma = d.ugen('MulAdd', AR, [(sn, 0), VARY, SPEED], 1)
+        d.ugen('Out', AR, [SPEED_BUS, (ma, 0)], 0)
         defs.append(d)
-    elif case == 'reader':
-        d = SynthDef('v')
-        ln = d.ugen('Line', AR,
-                    [1, 1 + RAMP_STEP * seconds * SR, seconds, 0], 1)
-        d.ugen('BufRd', AR, [0, (ln, 0), 0, 4], 1)
-        defs.append(d)
-    elif case == 'record':
-        for v in range(voices):
-            d = SynthDef('v%d' % v)
+    for v in range(V):
+        d = SynthDef('v%d' % v)
+        if k in ('loop', 'vary'):
+            rate = SPEED
+            if k == 'vary':
+                rate = (d.ugen('In', AR, [SPEED_BUS], 1), 0)
+            d.ugen('PlayBuf', AR, [0, rate, 1, case.start(v), 1, 0], 1)
+        elif k == 'reader':
+            room = F - 8 - int(RAMP_STEP * seconds * SR)
+            st = case.start(v, room)
+            ln = d.ugen('Line', AR,
+                        [st, st + RAMP_STEP * seconds * SR, seconds, 0], 1)
+            d.ugen('BufRd', AR, [0, (ln, 0), 0, 4], 1)
+        elif k == 'record':
             dc = d.ugen('DC', AR, [0.25], 1)
             # bufnum, offset, recLevel, preLevel, run, loop, trigger,
             # doneAction, input
             d.ugen('RecordBuf', AR, [1 + v, 0, 1, 0, 1, 1, 1, 0, (dc, 0)], 1)
-            defs.append(d)
+        defs.append(d)
     first = [osc_msg('/d_recv', synthdef_file(defs))] if defs else []
-    if case in ('loop', 'reader'):
+    if V and k in ('loop', 'vary', 'reader'):
         first.append(osc_msg('/b_allocRead', 0,
-                             os.path.join(work, 'src.wav')))
-    elif case == 'record':
-        for v in range(voices):
-            first.append(osc_msg('/b_alloc', 1 + v, SR * RECORD_SECONDS, 1))
+                             os.path.join(work, 'src-%s.wav' % case.bufname)))
+    elif V and k == 'record':
+        for v in range(V):
+            first.append(osc_msg('/b_alloc', 1 + v, F, 1))
     news = []
-    for v in range(voices):
-        name = 'v%d' % v if case == 'record' else 'v'
-        news.append(osc_msg('/s_new', name, 1000 + v, 0, 0))
+    if k == 'vary' and V:
+        news.append(osc_msg('/s_new', 'speed', 999, 0, 0))   # head
+    for v in range(V):
+        news.append(osc_msg('/s_new', 'v%d' % v, 1000 + v, 1, 0))   # tail
     out = osc_bundle(0, first) if first else b''
     if news:
         out += osc_bundle(0, news)
@@ -344,55 +483,65 @@ def sc_score(case, voices, seconds, work):
 
 # ---- programs ----------------------------------------------------------------
 
-# What each program plays per case: (label, interpolation) or None.
+# What each program plays per kind of case.
 PEERS = {
-    'tonbank': {'loop': '4-point Catmull-Rom', 'xfade': '4-point, crossfade',
-                'reader': '4-point Catmull-Rom', 'record': ''},
-    'pd': {'loop': 'tabread4~: 4-point Lagrange',
-           'reader': 'tabread4~: 4-point Lagrange', 'record': 'tabwrite~'},
-    'csound-flooper2': {'loop': 'flooper2: linear',
-                        'xfade': 'flooper2: linear, crossfade'},
-    'csound-table3': {'loop': 'table3: 4-point Lagrange',
-                      'reader': 'table3: 4-point Lagrange',
-                      'record': 'tablew'},
-    'scsynth': {'loop': 'PlayBuf: Catmull-Rom',
-                'reader': 'BufRd: Catmull-Rom', 'record': 'RecordBuf'},
+    'tonbank': {'loop': 'tblooper~ 4-point', 'vary': 'tblooper~ 4-point',
+                'xfade': 'tblooper~ 4-point, xfade',
+                'reader': 'tbreader~ 4-point', 'record': 'tbcapture~'},
+    'floor': {'loop': 'loop rule + play4', 'vary': 'loop rule + play4',
+              'xfade': 'zone pass + 2 play4 + gains',
+              'reader': 'ramp + play4', 'record': 'record kernel'},
+    'pd': {'loop': 'tabread4~', 'vary': 'tabread4~',
+           'reader': 'tabread4~', 'record': 'tabwrite~'},
+    'csound-flooper2': {'loop': 'flooper2 linear',
+                        'vary': 'flooper2 linear, k-rate pitch',
+                        'xfade': 'flooper2 linear, xfade'},
+    'csound-table3': {'loop': 'table3', 'vary': 'table3',
+                      'reader': 'table3', 'record': 'tablew'},
+    'scsynth': {'loop': 'PlayBuf', 'vary': 'PlayBuf',
+                'reader': 'BufRd', 'record': 'RecordBuf'},
 }
 
 
-def commands(prog, case, voices, seconds, frames, work, exe):
+def commands(prog, case, seconds, work, exe):
     """The command line running one case, after writing its files."""
-    base = os.path.join(work, '%s-%s' % (prog, case))
+    base = os.path.join(work, '%s-%s' % (prog, case.name))
     if prog == 'tonbank':
         with open(base + '.tb', 'w') as f:
-            f.write(tb_script(case, voices, seconds))
+            f.write(tb_script(case, seconds))
         return [exe['tonbank'], base + '.tb']
+    if prog == 'floor':
+        return [exe['floor'], case.kind,
+                str(case.voices), repr(seconds), str(case.vs),
+                str(case.frames), '1' if case.spread else '0']
     if prog == 'pd':
         with open(base + '.pd', 'w') as f:
-            f.write(pd_patch(case, voices, seconds, frames))
+            f.write(pd_patch(case, seconds))
         return [exe['pd'], '-nogui', '-batch', '-noaudio', '-nomidi',
                 base + '.pd']
     if prog.startswith('csound'):
         with open(base + '.csd', 'w') as f:
-            f.write(csound_file(case, prog.split('-')[1], voices, seconds,
-                                frames))
+            f.write(csound_file(case, prog.split('-')[1], seconds))
         return [exe['csound'], base + '.csd']
     with open(base + '.osc', 'wb') as f:
-        f.write(sc_score(case, voices, seconds, work))
+        f.write(sc_score(case, seconds, work))
     return [exe['scsynth'], '-D', '0', '-N', base + '.osc', '_',
-            base + '.aiff', str(SR), 'AIFF', 'int16', '-o', '1', '-i', '0']
+            base + '.aiff', str(SR), 'AIFF', 'int16', '-o', '1', '-i', '0',
+            '-z', str(case.vs)]
 
 
-def timed(cmd, cwd, cpus):
+def timed(cmd, cwd, cpus, check=None):
     cmd = ['taskset', '-c', cpus] + cmd
     t0 = time.perf_counter()
-    r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+    r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
     t = time.perf_counter() - t0
     if r.returncode != 0:
         sys.exit('%s failed (%d): %s' % (' '.join(cmd), r.returncode,
                                          r.stderr.decode(errors='replace')
                                          [-2000:]))
+    if check:
+        check(r.stdout.decode(errors='replace'))
     return t
 
 
@@ -401,13 +550,18 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--build', default=os.path.join(here, '..', 'build'),
                     help='build directory holding bin/tonbank-run')
+    ap.add_argument('--floor', default=None,
+                    help='the floor program (default: bin/tonbank_floor of '
+                    'the build directory)')
     ap.add_argument('--runs', type=int, default=5)
-    ap.add_argument('--seconds', type=float, default=60.0)
+    ap.add_argument('--seconds', type=float, default=5.0)
+    ap.add_argument('--short', type=float, default=0.2,
+                    help='the shorter run, as a fraction of --seconds')
     ap.add_argument('--voices', type=int, default=256)
-    ap.add_argument('--recorders', type=int, default=64)
+    ap.add_argument('--recorders', type=int, default=256)
     ap.add_argument('--cores', default='1,2',
                     help='core counts to run on, each a separate table')
-    ap.add_argument('--cases', default='loop,xfade,reader,record')
+    ap.add_argument('--cases', default=DEFAULT_CASES)
     ap.add_argument('--peers', default=','.join(PEERS),
                     help='programs to run (those not installed are left out)')
     ap.add_argument('--keep', action='store_true',
@@ -416,11 +570,15 @@ def main():
 
     exe = {'tonbank': os.path.abspath(os.path.join(a.build, 'bin',
                                                    'tonbank-run')),
+           'floor': os.path.abspath(a.floor or os.path.join(
+               a.build, 'bin', 'tonbank_floor')),
            'pd': shutil.which('pd') or shutil.which('puredata'),
            'csound': shutil.which('csound'),
            'scsynth': shutil.which('scsynth')}
     if not os.path.exists(exe['tonbank']):
         sys.exit('no runner at %s: build first' % exe['tonbank'])
+    if not os.path.exists(exe['floor']):
+        exe['floor'] = None
     if not shutil.which('taskset'):
         sys.exit('no taskset (package util-linux)')
     progs = []
@@ -429,58 +587,74 @@ def main():
         if exe.get(need):
             progs.append(p)
         else:
-            print('left out: %s (not installed)' % p)
+            print('left out: %s (%s)' % (p, 'build with -DTONBANK_BENCH=ON'
+                                         if p == 'floor' else
+                                         'not installed'))
 
+    cases = [Case(c, a.voices, a.recorders) for c in a.cases.split(',')]
     work = tempfile.mkdtemp(prefix='tbcompare-')
-    frames = make_sound(os.path.join(work, 'src.wav'))
-    cases = [c for c in a.cases.split(',') if c != 'empty']
-    samples = a.seconds * SR
+    for b in sorted({c.bufname for c in cases}):
+        write_wav16(os.path.join(work, 'src-%s.wav' % b), SR * BUFFERS[b])
+        if any(c.kind == 'record' and c.bufname == b for c in cases):
+            write_wav16(os.path.join(work, 'silence-%s.wav' % b),
+                        SR * BUFFERS[b], silent=True)
+    write_wavf(os.path.join(work, 'speed.wav'), speed_curve())
+    short = a.seconds * a.short
+    samples = (a.seconds - short) * SR
+    zone = [None]
+
+    def zone_check(text):
+        zone[0] = check_zone(text)
 
     for ncores in [int(c) for c in a.cores.split(',')]:
         cpus = ','.join(str(i) for i in range(ncores))
-        times = {}   # (prog, case) -> list of seconds
-        for case in ['empty'] + cases:
-            voices = {'record': a.recorders}.get(case, a.voices)
-            if case == 'empty':
-                voices = 0
-            for r in range(a.runs):
+        per = {}   # (prog, case name) -> ns per voice and sample, per run
+        for r in range(a.runs):
+            for case in cases:
                 for prog in progs:
-                    if case != 'empty' and case not in PEERS[prog]:
+                    if case.kind not in PEERS[prog]:
                         continue
-                    cmd = commands(prog, case, voices, a.seconds, frames,
-                                   work, exe)
-                    times.setdefault((prog, case), []).append(
-                        timed(cmd, work, cpus))
+                    check = zone_check if (prog == 'tonbank' and
+                                           case.kind == 'xfade') else None
+                    # the same case for two lengths: the difference leaves
+                    # out start-up, loading and every voice's set-up
+                    t_long = timed(commands(prog, case, a.seconds, work, exe),
+                                   work, cpus, check)
+                    t_short = timed(commands(prog, case, short, work, exe),
+                                    work, cpus)
+                    per.setdefault((prog, case.name), []).append(
+                        (t_long - t_short) / (case.voices * samples) * 1e9)
         print()
-        print('%d core%s (taskset -c %s): %d runs each, %g s at %d Hz, '
-              'vector size %d; ns per voice and sample net of the empty run, '
-              'median [lowest-highest]' % (ncores, 's' if ncores > 1 else '',
-                                          cpus, a.runs, a.seconds, SR, VS))
-        for prog in progs:
-            e = times[(prog, 'empty')]
-            print('  empty %-16s %7.3f s [%.3f-%.3f]' %
-                  (prog, statistics.median(e), min(e), max(e)))
-        print('%-7s %-16s %-30s %22s %8s' % ('case', 'program', 'what',
-                                             'ns/voice/sample', 'vs tb'))
+        print('%d core%s (taskset -c %s): %d runs each of %g s and %g s at '
+              '%d Hz; ns per voice and sample from the difference of the '
+              'two, median [lowest-highest]; tb/x: the program\'s figure '
+              'over tonbank\'s in the same run, median over the runs; '
+              'xfloor: over the floor\'s, likewise' %
+              (ncores, 's' if ncores > 1 else '', cpus, a.runs, a.seconds,
+               short, SR))
+        if zone[0] is not None:
+            print('  xfade: tblooper~ reports a crossfade zone of %g frames'
+                  % zone[0])
+        print('| case | program | what | ns/voice/sample | tb/x | xfloor |')
+        print('|---|---|---|---|---|---|')
         for case in cases:
-            voices = a.recorders if case == 'record' else a.voices
-            tbmed = None
+            tb = per.get(('tonbank', case.name))
+            fl = per.get(('floor', case.name))
             for prog in progs:
-                if (prog, case) not in times:
+                v = per.get((prog, case.name))
+                if not v:
                     continue
-                e = statistics.median(times[(prog, 'empty')])
-                per = [(t - e) / (voices * samples) * 1e9
-                       for t in times[(prog, case)]]
-                med = statistics.median(per)
-                if prog == 'tonbank':
-                    tbmed = med
-                ratio = '%8.2f' % (med / tbmed) if tbmed and tbmed > 0 \
-                    else '%8s' % '-'
-                note = '' if med > 0 else \
-                    '  (its empty run took longer: no figure)'
-                print('%-7s %-16s %-30s %7.2f [%5.2f-%5.2f] %s%s' %
-                      (case, prog, PEERS[prog][case], med, min(per),
-                       max(per), ratio, note))
+
+                def rel(ref):
+                    if not ref or ref is v:
+                        return '-'
+                    q = [x / y for x, y in zip(v, ref) if y > 0]
+                    return '%.2f' % statistics.median(q) if q else '-'
+                print('| %s | %s | %s | %.2f [%.2f-%.2f] | %s | %s |' %
+                      (case.name, prog, PEERS[prog][case.kind],
+                       statistics.median(v), min(v), max(v), rel(tb),
+                       rel(fl)))
+        sys.stdout.flush()
     if a.keep:
         print('work directory: ' + work)
     else:

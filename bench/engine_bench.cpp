@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -44,12 +46,13 @@ void start_host(int n)
     hostsim::set_audio_params(44100, n);
 }
 
-enum Engine { e_once, e_loop, e_bidir, e_zone_out, e_zone_in };
+enum Engine { e_once, e_loop, e_bidir, e_zone_out, e_zone_in, e_loop_vary };
 
 // args: vector size, buffer frames.  4-point, mono, speed 1.0123.  The zone
 // engine runs with a zone of 4096 frames, either with every vector between
 // the zones (e_zone_out) or with every vector inside the end zone
-// (e_zone_in); the other engines play from the same places.
+// (e_zone_in); the other engines play from the same places.  e_loop_vary
+// loops at a speed that changes every sample, 1.0123 + 0.01 sin.
 template <int E>
 void BM_engine(benchmark::State &st)
 {
@@ -60,7 +63,8 @@ void BM_engine(benchmark::State &st)
     t_object *x = hostsim::new_object("tblooper~", tbbench::atoms("1 bb"));
     tblooper *lp = instance<tblooper>(x);
     send(x, "units 0");
-    send(x, std::string("loop ") + (E == e_once ? "0" : E == e_bidir ? "2" : "1"));
+    send(x, std::string("loop ") +
+                (E == e_once ? "0" : E == e_bidir ? "2" : "1"));
     const int zone = 4096;
     if (E == e_zone_out || E == e_zone_in) {
         // a loop with room for the zones outside it (over the whole buffer
@@ -88,11 +92,14 @@ void BM_engine(benchmark::State &st)
     }
 
     Vectors v(n, 1, 2);
-    for (int i = 0; i < n; ++i) v.in[0][i] = 1.0123;
+    for (int i = 0; i < n; ++i)
+        v.in[0][i] = E == e_loop_vary ? 1.0123 + 0.01 * std::sin(0.05 * i)
+                                      : 1.0123;
     tblooper::posfn fn = E == e_once    ? &tblooper::s_pos_once
                          : E == e_bidir ? &tblooper::s_pos_bidir
-                         : E == e_loop  ? &tblooper::s_pos_loop
-                                        : &tblooper::s_pos_loopzn;
+                         : E == e_loop || E == e_loop_vary
+                             ? &tblooper::s_pos_loop
+                             : &tblooper::s_pos_loopzn;
     int k = 0;
     for (auto _ : st) {
         lp->setpos(starts[size_t(k)]);
@@ -115,6 +122,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK_TEMPLATE(BM_engine, e_once)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_loop)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_engine, e_loop_vary)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_bidir)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_zone_out)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_engine, e_zone_in)->Apply(sizes);

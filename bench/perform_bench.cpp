@@ -1,6 +1,6 @@
 // The players' whole perform routines, as the host calls them once per
 // vector (buffer check, engine or kernel, position outlet), and the loop
-// positions alone in closed form and as the sequential chain.  Items are
+// positions alone in closed form and by the proved sweep.  Items are
 // frames; one voice, mono, 4-point unless said otherwise.
 #include "bench_support.h"
 #include "dsp/loop.h"
@@ -118,7 +118,7 @@ void BM_reader_perform(benchmark::State &st)
 BENCHMARK(BM_reader_perform)->Args({64, 0})->Args({64, 1})->ArgNames({"vs", "ms"});
 
 // The positions of one looping vector; arg 1: 1 constant speed (the closed
-// form), 0 a speed that varies by one ulp (the chain).
+// form), 0 a speed that varies by one ulp (the proved sweep).
 void BM_loop_positions(benchmark::State &st)
 {
     const int n = int(st.range(0));

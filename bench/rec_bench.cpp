@@ -40,6 +40,7 @@ void BM_reckernel(benchmark::State &st)
                       false};
     for (auto _ : st) {
         k(b);
+        tbrec::scaled_positions(out.data(), n, b.sclfact, b.scloffs);
         benchmark::DoNotOptimize(out[size_t(n) - 1]);
         benchmark::ClobberMemory();
     }

@@ -98,6 +98,7 @@ tbcapture::tbcapture(int argc, const atom *argv)
 {
     std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
     std::memset(static_cast<void *>(&csig), 0, sizeof csig);
+    csig.posout = 1;
     SigRecords(&cmsg, &csig, sizeof cmsg);
     DirtyClock &d = dirtyclock();
     if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
@@ -316,11 +317,17 @@ void tbcapture::DoUpdate(unsigned int flags)
 // ---------------------------------------------------------------------------
 // Signal routine
 
+bool tbcapture::CbDsp()
+{
+    posout = OutSigConnections(0) > 0;
+    return tonbank::CbDsp();
+}
+
 void tbcapture::CbSignal()
 {
     const int n = VectorSize();
     if (!SigBegin()) {
-        ZeroSamples(OutSig()[0], n);
+        if (csig.posout) ZeroSamples(OutSig()[0], n);
         SigEnd();
         return;
     }
@@ -341,7 +348,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     b.sclfact = s.sclfact;
     b.ins = nins;
     b.in = in;
-    b.out = out[0];
+    b.out = s.posout ? out[0] : nullptr;
     b.n = n;
     b.pos = srecpos;
     b.recording = srecording;
@@ -352,6 +359,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     // A kernel made for another channel count would step through the
     // samples with the wrong stride: the general one reads the count.
     (s.recchns >= 0 && s.recchns != b.chns ? s.recany : s.recptr)(b);
+    if (b.out) tbrec::scaled_positions(b.out, n, s.sclfact, s.scloffs);
 
     if (b.marked) srecpos = b.pos;
     bool owe = b.marked;
@@ -378,6 +386,7 @@ void tbcapture::FillSig()
     s.mixmode = mixmode;
     s.appmode = appmode;
     s.doloop = doloop;
+    s.posout = posout;
 }
 
 // The buffer~ changed under the record: the kernel for its channels now.

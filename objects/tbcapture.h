@@ -49,6 +49,7 @@ public:
     // framework overrides
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
+    bool CbDsp() override;
     void CbSignal() override;
 
     // tonbank hooks
@@ -73,6 +74,7 @@ public:
         int recchns;
         int sigmode, mixmode, appmode;
         int doloop;
+        int posout;   // the position outlet is read
     };
     struct Cmd {
         uint64_t seq;
@@ -82,8 +84,9 @@ public:
     enum { cmd_record = 1, cmd_setpos, cmd_clamp };
 
     // Audio thread: one vector through the kernel selected by the last
-    // update (the general one if the buffer's channel count changed since).
-    // A null out[0] writes no positions.
+    // update (the general one if the buffer's channel count changed since),
+    // then the positions to out[0] when the position outlet is read (a
+    // null out[0] writes none).
     void recfun(int n, t_sample *const *in, t_sample *const *out);
 
     static void setup(obrix_class *c);
@@ -120,6 +123,7 @@ protected:
     tbrec::RecKernel recptr;   // kernel called by recfun
     tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
+    bool posout = true;   // the position outlet is read (set by CbDsp)
 
     // audio thread: the recording position and state
     int32_t srecpos = 0;

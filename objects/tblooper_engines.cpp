@@ -76,14 +76,15 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
         playfun(n, out, out);
         return bang;
     }
-    if (nouts > 0 &&
-        tbdsp::ramp_scaled(rule, o, in[0], out[0], pos, n, double(L.sclfact),
-                           double(-float(L.scloffs) * L.sclfact))) {
+    if (nouts > 0) {
         // One pass for the positions and the position outlet; the kernel
         // reads the positions from the first audio vector, in place.
+        const bool bang = tbdsp::positions_scaled(
+            rule, o, in[0], out[0], pos, n, double(L.sclfact),
+            double(-float(L.scloffs) * L.sclfact));
         setpos(o);
         playfun(n, out, out);
-        return false;
+        return bang;
     }
     const bool bang = tbdsp::positions(rule, o, in[0], pos, n);
     setpos(o);
@@ -230,11 +231,8 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
                                   zg, &zg);
         tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
                                   zp, &zp);
-        for (int c = 0; c < nouts; ++c) {
-            MulSamples(out[c], out[c], zg, n);
-            MulSamples(L.zonesig[c], L.zonesig[c], zp, n);
-            AddSamples(out[c], out[c], L.zonesig[c], n);
-        }
+        for (int c = 0; c < nouts; ++c)
+            tbdsp::crossmix(out[c], L.zonesig[c], zg, zp, n);
     }
 }
 // ---------------------------------------------------------------------------

@@ -16,6 +16,27 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The sweep below with AVX2 where the processor has it (loop_avx2.cpp).
+// Not on Windows: GCC there cannot keep 32-byte stack slots aligned.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define TBLOOP_AVX2 1
+namespace tbdsp {
+namespace detail {
+extern const bool loop_avx2;
+int sweep_avx2(double lo, double hi, double sign, double &o,
+               const double *spd, double *pos, double *scaled, int n,
+               double mul, double add, double m);
+bool constant_avx2(const double *spd, int n);
+void progression_avx2(double *pos, double *scaled, int n, double o0,
+                      double d, double mul, double add);
+}  // namespace detail
+}  // namespace tbdsp
+#endif
+
 namespace tbdsp {
 
 inline double bits_double(uint64_t b)
@@ -71,6 +92,9 @@ inline bool closed_form(double o0, double s, int n, double &d)
 // then take the sequential chain: still exact, just not the short way.
 inline bool constant(const double *spd, int n)
 {
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2) return detail::constant_avx2(spd, n);
+#endif
     uint64_t b0;
     std::memcpy(&b0, spd, sizeof b0);
     uint64_t diff = 0;
@@ -180,7 +204,12 @@ inline bool ramp(const Rule &r, double &o, const double *spd, double *pos,
     double d;
     if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
-    for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2)
+        detail::progression_avx2(pos, nullptr, n, o0, d, 1.0, 0.0);
+    else
+#endif
+        for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
     o = o0 + double(n) * d;
     return true;
 }
@@ -196,6 +225,13 @@ inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
     double d;
     if (!ramps(r, o, spd, n, d)) return false;
     const double o0 = o;
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2) {
+        detail::progression_avx2(pos, scaled, n, o0, d, mul, add);
+        o = o0 + double(n) * d;
+        return true;
+    }
+#endif
     if (mul == 1.0) {
         for (int j = 0; j < n; ++j) {
             const double x = o0 + double(j) * d;
@@ -213,14 +249,117 @@ inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
     return true;
 }
 
-// The positions of one vector: pos[i] for i = 0 .. n-1 from the start
-// position o, which is advanced past the vector.  Returns whether any
-// boundary was met.  Speed sample i is read before position i is written.
-template <class Rule>
-inline bool positions(Rule &r, double &o, const double *spd, double *pos,
-                      int n)
+// The chain at a speed that may change every sample, four samples at a
+// time without the sequential dependence, for the stretch from the start
+// in which every position lies in [lo, hi) (so that no boundary is met).
+// The step is o + sign * s, sign being +1 or -1 (exact).
+//
+// A candidate is computed first: each speed rounded to the grid of the
+// start's binade, (v + M) - M with M = 1.5 * 2^e, and these summed in
+// blocks of four from the start.  Then it is proved, block by block and
+// before the block is written: each candidate position p(i+1) equals
+// p(i) + v(i), the double sum the chain computes from p(i), and lies in
+// [lo, hi).  By induction from p(0) = o the candidate is then the chain
+// itself, whatever the candidate's own rounding was, so the proof alone
+// carries the bit-identity; the binade argument only makes it likely to
+// pass (inside one binade every double is a multiple of the grid step, so
+// the chain adds the rounded speeds exactly, except at a rounding tie or a
+// binade's end, where the proof fails and the chain takes over).  Equal
+// doubles that are not NaN have equal bits except for the two zeros; a
+// negative zero needs a zero start, which is left to the chain.
+//
+// Writes pos[0 .. k-1] (and scaled[0 .. k-1] as x * mul + add, or x + add
+// when mul is 1, if scaled is not null) for the k samples proved, k a
+// multiple of four, and advances o past them.  Speeds are read block by
+// block before the block is written, so spd may be pos or scaled.
+inline int sweep(double lo, double hi, double sign, double &o,
+                 const double *spd, double *pos, double *scaled, int n,
+                 double mul, double add)
 {
-    if (ramp(r, o, spd, pos, n)) return false;
+    if (o == 0 || !(o >= lo && hi > o)) return 0;
+    uint64_t ob;
+    std::memcpy(&ob, &o, sizeof ob);
+    // 2^e for a normal o (0 for a subnormal one)
+    const double m = 1.5 * bits_double(ob & 0x7ff0000000000000ull);
+#ifdef TBLOOP_AVX2
+    if (detail::loop_avx2)
+        return detail::sweep_avx2(lo, hi, sign, o, spd, pos, scaled, n, mul,
+                                  add, m);
+#endif
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d M = _mm_set1_pd(m), sg = _mm_set1_pd(sign);
+    const __m128d L = _mm_set1_pd(lo), H = _mm_set1_pd(hi);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d mu = _mm_set1_pd(mul), ad = _mm_set1_pd(add);
+    const bool one = mul == 1.0;
+    __m128d base = _mm_set1_pd(o);
+    for (; i + 4 <= n; i += 4) {
+        const __m128d v01 = _mm_mul_pd(_mm_loadu_pd(spd + i), sg);
+        const __m128d v23 = _mm_mul_pd(_mm_loadu_pd(spd + i + 2), sg);
+        const __m128d q01 = _mm_sub_pd(_mm_add_pd(v01, M), M);
+        const __m128d q23 = _mm_sub_pd(_mm_add_pd(v23, M), M);
+        // (q0, q0 + q1) and (q0 + q1 + q2, q0 + q1 + q2 + q3)
+        const __m128d c01 = _mm_add_pd(q01, _mm_unpacklo_pd(zero, q01));
+        const __m128d c23 = _mm_add_pd(
+            _mm_add_pd(q23, _mm_unpacklo_pd(zero, q23)),
+            _mm_unpackhi_pd(c01, c01));
+        const __m128d p12 = _mm_add_pd(base, c01);
+        const __m128d p34 = _mm_add_pd(base, c23);
+        const __m128d p01 = _mm_unpacklo_pd(base, p12);
+        const __m128d p23 = _mm_shuffle_pd(p12, p34, 1);
+        const __m128d ok = _mm_and_pd(
+            _mm_and_pd(_mm_cmpeq_pd(_mm_add_pd(p01, v01), p12),
+                       _mm_cmpeq_pd(_mm_add_pd(p23, v23), p34)),
+            _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(p12, L), _mm_cmplt_pd(p12, H)),
+                       _mm_and_pd(_mm_cmpge_pd(p34, L),
+                                  _mm_cmplt_pd(p34, H))));
+        if (_mm_movemask_pd(ok) != 3) break;
+        _mm_storeu_pd(pos + i, p01);
+        _mm_storeu_pd(pos + i + 2, p23);
+        if (scaled) {
+            const __m128d s01 = one ? p01 : _mm_mul_pd(p01, mu);
+            const __m128d s23 = one ? p23 : _mm_mul_pd(p23, mu);
+            _mm_storeu_pd(scaled + i, _mm_add_pd(s01, ad));
+            _mm_storeu_pd(scaled + i + 2, _mm_add_pd(s23, ad));
+        }
+        base = _mm_unpackhi_pd(p34, p34);
+    }
+    o = _mm_cvtsd_f64(base);
+#else
+    double base = o;
+    for (; i + 4 <= n; i += 4) {
+        const double v0 = sign * spd[i], v1 = sign * spd[i + 1],
+                     v2 = sign * spd[i + 2], v3 = sign * spd[i + 3];
+        const double q0 = (v0 + m) - m, q1 = (v1 + m) - m,
+                     q2 = (v2 + m) - m, q3 = (v3 + m) - m;
+        const double t1 = q0 + q1, t2 = t1 + q2, t3 = t2 + q3;
+        const double p0 = base, p1 = base + q0, p2 = base + t1,
+                     p3 = base + t2, p4 = base + t3;
+        const auto in = [lo, hi](double p) { return p >= lo && hi > p; };
+        if (!((p0 + v0 == p1) & (p1 + v1 == p2) & (p2 + v2 == p3) &
+              (p3 + v3 == p4) & in(p1) & in(p2) & in(p3) & in(p4)))
+            break;
+        pos[i] = p0;
+        pos[i + 1] = p1;
+        pos[i + 2] = p2;
+        pos[i + 3] = p3;
+        if (scaled)
+            for (int j = 0; j < 4; ++j)
+                scaled[i + j] = mul == 1.0 ? pos[i + j] + add
+                                           : pos[i + j] * mul + add;
+        base = p4;
+    }
+    o = base;
+#endif
+    return i;
+}
+
+// The plain definition, sample by sample: apply the boundary rule, write
+// the position, step.  Returns whether any boundary was met.
+template <class Rule>
+inline bool chain(Rule &r, double &o, const double *spd, double *pos, int n)
+{
     bool bang = false;
     double x = o;
     for (int i = 0; i < n; ++i) {
@@ -230,6 +369,44 @@ inline bool positions(Rule &r, double &o, const double *spd, double *pos,
         x = r.step(x, s);
     }
     o = x;
+    return bang;
+}
+
+// The positions of one vector: pos[i] for i = 0 .. n-1 from the start
+// position o, which is advanced past the vector.  Returns whether any
+// boundary was met.  Speed sample i is read before position i is written.
+// The closed form at a constant speed, the proved sweep at a varying one,
+// the chain from where either stops.
+template <class Rule>
+inline bool positions(Rule &r, double &o, const double *spd, double *pos,
+                      int n)
+{
+    // a few samples: the chain at once, without the tests of the others
+    if (n < 8) return chain(r, o, spd, pos, n);
+    if (ramp(r, o, spd, pos, n)) return false;
+    const int k = sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos, nullptr, n,
+                        1.0, 0.0);
+    return chain(r, o, spd + k, pos + k, n - k);
+}
+
+// positions() writing each position also scaled, x * mul + add (the
+// product rounded first; x + add when mul is exactly 1, which is the
+// same), into scaled.  spd may be pos or scaled.
+template <class Rule>
+inline bool positions_scaled(Rule &r, double &o, const double *spd,
+                             double *pos, double *scaled, int n, double mul,
+                             double add)
+{
+    if (n >= 8 && ramp_scaled(r, o, spd, pos, scaled, n, mul, add))
+        return false;
+    const int k = n >= 8 ? sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos,
+                                 scaled, n, mul, add)
+                         : 0;
+    const bool bang = chain(r, o, spd + k, pos + k, n - k);
+    if (mul == 1.0)
+        for (int j = k; j < n; ++j) scaled[j] = pos[j] + add;
+    else
+        for (int j = k; j < n; ++j) scaled[j] = pos[j] * mul + add;
     return bang;
 }
 

@@ -2,20 +2,22 @@
 //
 // A kernel writes the incoming audio into the buffer at the recording
 // position, advances the position inside the range [rngmin, rngmax)
-// (clamped to the buffer), wraps or stops at the range end, and writes the
-// scaled position of every sample to the position output.  Message mode
-// records every sample; signal mode gates each sample by the control
-// signal: g >= 0 (NaN included) records, g < 0 pauses (append) or goes back
-// to the range start (no append).  Buffer channel r < min(C, I) receives
-// input r; other buffer channels and inputs are left alone.
+// (clamped to the buffer), wraps or stops at the range end, and yields the
+// position of every sample as runs (recpos.h): the kernel writes no
+// position itself; the formatter of the position outlet's format turns the
+// runs into positions after the kernel.  Message mode records every
+// sample; signal mode gates each sample by the control signal: g >= 0 (NaN
+// included) records, g < 0 pauses (append) or goes back to the range start
+// (no append).  Buffer channel r < min(C, I) receives input r; other
+// buffer channels and inputs are left alone.
 //
 // The kernels are free templates over plain values (RecBlock); C and I fix
 // the buffer's channel count and the number of inputs (-1: read at run
 // time), MIX the mix mode, SIG and APPEND the gating.  select() picks one
-// once per update.  In-place safe: the position output may be the memory
-// of any input vector; every input sample is read before the position of
-// that sample is written.  Audio thread (or any thread that owns the
-// buffer and the vectors); nothing is allocated.
+// once per update.  In-place safe: the run list may lie in the memory of
+// any input vector; the run of a stretch of samples is written after every
+// input of that stretch was read.  Audio thread (or any thread that owns
+// the buffer and the vectors); nothing is allocated.
 #ifndef TONBANK_OBJECTS_DSP_RECKERNEL_H
 #define TONBANK_OBJECTS_DSP_RECKERNEL_H
 
@@ -38,7 +40,7 @@ struct RecBlock {
     float sclfact;
     int ins;                    // audio inputs; in[ins] is the control
     const double *const *in;
-    double *out;                // position output, or null: not written
+    double *out;   // the run list (recpos.h) over n samples, or null: none
     int n;                      // vector size
     int pos;          // recording position (frames), read and written
     bool recording;   // read; cleared at the range end without loop
@@ -48,13 +50,6 @@ struct RecBlock {
 };
 
 typedef void (*RecKernel)(RecBlock &b);
-
-// The output position of frame o, in single precision.
-inline float scaled(float sclfact, int scloffs, int o)
-{
-    const float x = float(o) - float(scloffs);
-    return sclfact == 1.0f ? x : sclfact * x;
-}
 
 namespace detail {
 
@@ -93,34 +88,39 @@ inline void rec_frames(float *p, int chns, int R, int m,
 }
 
 // Signal mode: m samples from k, each gated by its control value; o and k
-// advance, the positions go to po (if any).  Runs of recording samples go
-// through the message-mode loops, the position chain continued from s.
+// advance, the runs go to po (if any).  Runs of recording samples go
+// through the message-mode loops; the first run of the call starts the
+// position chain at frame o, later ones continue it.
 template <int C, int RC, int MIX, bool APPEND>
 inline void rec_gated(float *data, int chns, int R, int m,
                       const double *const *in, const double *gv, double *po,
-                      int &k, int &o, int lo, float sf, int scloffs)
+                      int &k, int &o, int lo)
 {
     const int str = C >= 0 ? C : chns;
-    float s = scaled(sf, scloffs, o);
     const int end = k + m;
+    bool first = true;
     while (k < end) {
         int e = k;
         while (e < end && !(gv[e] < 0)) ++e;
         if (e > k) {
-            // inputs first: the positions may overwrite them
+            // inputs first: the run may overwrite them
             rec_frames<C, RC, MIX>(data + static_cast<ptrdiff_t>(o) * str,
                                    chns, R, e - k, in, k, gv);
-            if (po) s = positions(po + k, e - k, s, sf);
+            if (po) put_run(po + k, first ? run_from : run_on, o, e - k);
             o += e - k;
             k = e;
+            first = false;
         }
         // pause (append) or back to the range start
-        for (; k < end && gv[k] < 0; ++k) {
-            if (!APPEND) {
-                o = lo;
-                s = scaled(sf, scloffs, o);
-            }
-            if (po) po[k] = s;
+        e = k;
+        while (e < end && gv[e] < 0) ++e;
+        if (e > k) {
+            if (!APPEND) o = lo;
+            if (po)
+                put_run(po + k, APPEND && !first ? run_hold : run_hold_at, o,
+                        e - k);
+            k = e;
+            first = false;
         }
     }
 }
@@ -141,7 +141,6 @@ void record(RecBlock &b)
     const int frames = data && chns > 0 ? b.frames : 0;
     const int lo = b.rngmin > 0 ? b.rngmin : 0;
     const int hi = b.rngmax < frames ? b.rngmax : frames;
-    const float sf = b.sclfact;
 
     const double *const *const in = b.in;
     const double *const gv = in[ins];
@@ -172,15 +171,11 @@ void record(RecBlock &b)
             if constexpr (SIG) {
                 if constexpr (MIX == mix_bad) {
                     // nothing recorded, the position held
-                    if (po) {
-                        const double s = scaled(sf, b.scloffs, o);
-                        for (int j = 0; j < m; ++j) po[k + j] = s;
-                    }
+                    if (po) put_run(po + k, run_hold_at, o, m);
                     k += m;
                 } else {
                     detail::rec_gated<C, RC, MIX, APPEND>(
-                        data, chns, R, m, in, gv, po, k, o, lo, sf,
-                        b.scloffs);
+                        data, chns, R, m, in, gv, po, k, o, lo);
                 }
             } else {
                 if constexpr (MIX != mix_bad)
@@ -188,7 +183,7 @@ void record(RecBlock &b)
                         data + static_cast<ptrdiff_t>(o) * chns, chns, R, m,
                         in, k, gv);
                 // after the inputs of the chunk were read
-                if (po) positions(po + k, m, scaled(sf, b.scloffs, o), sf);
+                if (po) put_run(po + k, run_from, o, m);
                 k += m;
                 o += m;
             }
@@ -200,8 +195,7 @@ void record(RecBlock &b)
 
     if (n > 0 && po) {
         // not recording, empty range or stopped at the end: the position
-        const double s = scaled(sf, b.scloffs, o);
-        for (int j = k; j < b.n; ++j) po[j] = s;
+        put_run(po + k, run_hold_at, o, b.n - k);
     }
     b.bang = bang;
 }

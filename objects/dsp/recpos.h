@@ -148,6 +148,71 @@ inline float positions(double *out, int m, float s0, float d)
     return s;
 }
 
+// The output position of frame o, in single precision.
+inline float scaled(float sclfact, int scloffs, int o)
+{
+    const float x = float(o) - float(scloffs);
+    return sclfact == 1.0f ? x : sclfact * x;
+}
+
+// ---------------------------------------------------------------------------
+// Runs: how the recording kernels yield the positions of a vector.
+//
+// A kernel describes the positions of its samples as consecutive runs, each
+// stored in the output vector at the run's first sample (the samples after
+// it are left for the formatter):
+//   run_from    count samples recorded from frame: the chain starts at the
+//               position of frame and advances one frame per sample;
+//   run_on      count samples recorded, the chain continued from where the
+//               previous run left it;
+//   run_hold_at count samples at frame, nothing recorded;
+//   run_hold    count samples where the previous run left the chain.
+// A formatter then writes the positions of one output format over the runs,
+// in place.  The runs cover the vector from sample 0 without a gap.
+
+enum run_kind : uint32_t { run_from = 0, run_on = 1, run_hold_at = 2,
+                           run_hold = 3 };
+
+struct run {
+    int32_t frame;
+    uint32_t count;   // samples, times 4, plus the kind
+};
+static_assert(sizeof(run) == sizeof(double), "a run fills one sample");
+
+inline void put_run(double *at, run_kind kind, int32_t frame, int count)
+{
+    const run r{frame, (uint32_t(count) << 2) | uint32_t(kind)};
+    std::memcpy(at, &r, sizeof r);
+}
+
+// The position outlet's format: positions scaled by sclfact from scloffs
+// (scaled()), the chain accumulated in single precision as positions()
+// does it, written as doubles over the runs of n samples (any thread).
+inline void scaled_positions(double *out, int n, float sclfact, int scloffs)
+{
+    float s = 0;
+    for (int k = 0; k < n;) {
+        run r;
+        std::memcpy(&r, out + k, sizeof r);
+        const int m = int(r.count >> 2);
+        switch (run_kind(r.count & 3)) {
+        case run_from:
+            s = positions(out + k, m, scaled(sclfact, scloffs, r.frame),
+                          sclfact);
+            break;
+        case run_on: s = positions(out + k, m, s, sclfact); break;
+        case run_hold_at:
+            s = scaled(sclfact, scloffs, r.frame);
+            for (int j = 0; j < m; ++j) out[k + j] = double(s);
+            break;
+        case run_hold:
+            for (int j = 0; j < m; ++j) out[k + j] = double(s);
+            break;
+        }
+        k += m > 0 ? m : n;   // a run of no samples ends the list
+    }
+}
+
 // The definition: one single-precision addition per step.
 inline float positions_chain(double *out, int m, float s0, float d)
 {

@@ -14,6 +14,22 @@
 #define TBREC_SSE2 1
 #endif
 
+// Mono frames eight at a time with AVX2 where the processor has it
+// (recvec_avx2.cpp).  Not on Windows: GCC there cannot keep 32-byte stack
+// slots aligned.
+#if defined(TBREC_SSE2) && defined(__GNUC__) && defined(__x86_64__) && \
+    !defined(_WIN32)
+#define TBREC_AVX2 1
+namespace tbrec {
+namespace vec {
+extern const bool rec_avx2;
+int mix_frames_avx2_none(float *q, const double *x, const double *g, int m);
+int mix_frames_avx2_mixed(float *q, const double *x, const double *g, int m);
+int mix_frames_avx2_added(float *q, const double *x, const double *g, int m);
+}  // namespace vec
+}  // namespace tbrec
+#endif
+
 namespace tbrec {
 namespace vec {
 
@@ -99,6 +115,13 @@ template <int MIX>
 inline int mix_frames(float *q, const double *x, const double *g, int m)
 {
     int j = 0;
+#ifdef TBREC_AVX2
+    if (rec_avx2) {
+        if constexpr (MIX == mix_none) j = mix_frames_avx2_none(q, x, g, m);
+        if constexpr (MIX == mix_mixed) j = mix_frames_avx2_mixed(q, x, g, m);
+        if constexpr (MIX == mix_added) j = mix_frames_avx2_added(q, x, g, m);
+    }
+#endif
     for (; j + 4 <= m; j += 4)
         mix4<MIX>(q + j, _mm_loadu_pd(x + j), _mm_loadu_pd(x + j + 2),
                   _mm_loadu_pd(g + j), _mm_loadu_pd(g + j + 2));

@@ -275,6 +275,20 @@ inline bool zone_pass(const zone_geometry &g, double &o, const double *spd,
     return true;
 }
 
+// The crossfade of one channel in a zone: out[i] = out[i] * gm[i] +
+// second[i] * gs[i], the two products rounded before the sum, in one pass
+// (the main reader's signal weighted by its gain plus the second reader's
+// by its own).  out may be none of the other three.
+inline void crossmix(double *out, const double *second, const double *gm,
+                     const double *gs, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const double a = out[i] * gm[i];
+        const double b = second[i] * gs[i];
+        out[i] = a + b;
+    }
+}
+
 }  // namespace tbdsp
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -42,6 +43,13 @@ object *BoundObject(const symbol *s)
 {
     return __atomic_load_n(&s->s_thing, __ATOMIC_ACQUIRE);
 }
+
+// The host creates and frees objects on its main thread, the one that
+// loads the module.  Another thread that finds an object bound to a name
+// may see it freed at any moment, so it never reads the object itself.
+const std::thread::id main_thread = std::this_thread::get_id();
+
+bool OnMainThread() { return std::this_thread::get_id() == main_thread; }
 
 const char *ClassName(const object *o)
 {
@@ -123,9 +131,12 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         Forget();
         return -1;
     }
-    if (!IsBufferClass(o)) {
+    // Off the main thread the reference alone tells whether a buffer~ is
+    // bound; the class of another kind of object is not read there.
+    const bool main = OnMainThread() || !ref;
+    if (main ? !IsBufferClass(o) : !buffer_ref_getobject(ref)) {
         post("buffer: object '%s' not valid (type %s)", sym->s_name,
-             ClassName(o));
+             main ? ClassName(o) : "unknown");
         // The name now belongs to another object, so the buffer the cache
         // pointed to no longer exists.
         Forget();

@@ -168,10 +168,16 @@ TEST_F(ClockStress, ClocksReArmedFromAnotherThreadTickOnTheMainThread)
             clock_delay(clocks[(r >> 8) % clocks.size()], long((r >> 20) % 4));
         }
     });
+    // Until enough ticks were seen: the other thread may get little
+    // processor time on a loaded machine, so the bound is a generous time,
+    // not a count of rounds.
     int ticks = 0;
-    for (long k = 0; k < 20000000 && ticks < 3000; ++k) {
-        ticks += hostsim::run_clocks();
-        hostsim::advance_time(0.5);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ticks < 3000 && std::chrono::steady_clock::now() < give_up) {
+        for (int k = 0; k < 1000; ++k) {
+            ticks += hostsim::run_clocks();
+            hostsim::advance_time(0.5);
+        }
     }
     stop = true;
     other.join();

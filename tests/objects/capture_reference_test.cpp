@@ -234,6 +234,7 @@ TEST(RecKernels, EveryKernelMatchesTheDefinitionBitForBit)
                           n,          pos, recording, loop,    false,
                           false};
         k(b);
+        tbrec::scaled_positions(out, n, sf, scloffs);
         SCOPED_TRACE(testing::Message()
                      << "trial " << t << ": C " << C << " I " << I << " sig "
                      << sig << " mix " << mix << " append " << append

@@ -204,6 +204,120 @@ TEST(PositionReference, EveryRuleGivesThePlainPositionsBangAndDirection)
     }
 }
 
+// One rule of each kind run through positions() and positions_scaled(),
+// checked against Plain: positions, scaled positions, end, bang, direction.
+void check_varying(int kind, double lo, double hi, float dir, double o0,
+                   const std::vector<double> &spd, double mul, double add,
+                   const char *what, int t)
+{
+    const int n = int(spd.size());
+    Plain ref{kind, lo, hi, dir};
+    std::vector<double> want(spd.size()), got(spd.size()), got2(spd.size()),
+        sc(spd.size()), inplace = spd, inplace2 = spd, sc2(spd.size());
+    double ow = o0;
+    const bool bw = ref.run(ow, spd, want);
+    const auto run = [&](auto &r, float &d) {
+        double og = o0, og2 = o0;
+        const float d0 = d;
+        const bool bg = tbdsp::positions(r, og, spd.data(), got.data(), n);
+        const float d1 = d;
+        d = d0;
+        const bool bg2 = tbdsp::positions_scaled(r, og2, spd.data(), got2.data(),
+                                                 sc.data(), n, mul, add);
+        ASSERT_EQ(d, d1);
+        // the speed vector as the position vector, then as the scaled one
+        double og3 = o0, og4 = o0;
+        d = d0;
+        tbdsp::positions(r, og3, inplace.data(), inplace.data(), n);
+        d = d0;
+        tbdsp::positions_scaled(r, og4, inplace2.data(), sc2.data(),
+                                inplace2.data(), n, mul, add);
+        ASSERT_TRUE(same(og3, ow) && same(og4, ow)) << what << " trial " << t;
+        ASSERT_EQ(bg, bw) << what << " rule " << kind << " trial " << t;
+        ASSERT_EQ(bg2, bw) << what << " rule " << kind << " trial " << t;
+        ASSERT_TRUE(same(og, ow)) << what << " rule " << kind << " trial " << t;
+        ASSERT_TRUE(same(og2, ow)) << what << " rule " << kind << " trial " << t;
+    };
+    float dg = dir;
+    if (kind == 0) {
+        tbdsp::once_rule r{lo, hi};
+        run(r, dg);
+    } else if (kind == 1) {
+        tbdsp::loop_rule r{lo, hi, hi - lo};
+        run(r, dg);
+    } else {
+        tbdsp::bidir_rule r{lo, hi, hi - lo, dir};
+        run(r, r.dir);
+        dg = r.dir;
+    }
+    ASSERT_EQ(dg, ref.dir) << what << " trial " << t;
+    for (int i = 0; i < n; ++i) {
+        const double w = want[size_t(i)];
+        const double ws = mul == 1.0 ? w + add : w * mul + add;
+        ASSERT_TRUE(same(got[size_t(i)], w) && same(got2[size_t(i)], w))
+            << what << " rule " << kind << " trial " << t << " sample " << i
+            << ": " << got[size_t(i)] << " instead of " << w;
+        ASSERT_TRUE(same(sc[size_t(i)], ws)) << what << " trial " << t << " " << i;
+        ASSERT_TRUE(same(inplace[size_t(i)], w) && same(sc2[size_t(i)], w) &&
+                    same(inplace2[size_t(i)], ws))
+            << what << " in place, trial " << t << " " << i;
+    }
+}
+
+TEST(PositionReference, VaryingSpeedGivesThePlainPositionsBitForBit)
+{
+    // speeds that change every sample: smooth, noisy, rounded to single
+    // precision, dyadic, tie-prone and with odd values; starts anywhere in
+    // the range, at its ends, at and near powers of two, and zero
+    struct Kind {
+        const char *what;
+        double (*speed)(std::mt19937_64 &, int i, double base);
+    };
+    static const Kind kinds[] = {
+        {"smooth", [](std::mt19937_64 &, int i, double b) {
+             return b + 0.01 * std::sin(0.05 * i);
+         }},
+        {"noise", [](std::mt19937_64 &g, int, double b) {
+             return b * std::uniform_real_distribution<double>(0.5, 1.5)(g);
+         }},
+        {"float", [](std::mt19937_64 &g, int, double b) {
+             return double(float(b * std::uniform_real_distribution<double>(0.9, 1.1)(g)));
+         }},
+        {"dyadic", [](std::mt19937_64 &g, int, double) {
+             return std::ldexp(double(int(g() % 64) - 16), -4);
+         }},
+        {"ties", [](std::mt19937_64 &g, int, double) {
+             return g() % 2 ? 0.5 : std::ldexp(1, -34) * double(1 + 2 * (g() % 3));
+         }},
+        {"odd", [](std::mt19937_64 &g, int i, double b) {
+             const double odd[] = {qnan, inf, -inf, 0.0, -0.0, 1e300, -b};
+             return i % 37 == 5 ? odd[g() % 7] : b + 1e-3 * double(i % 5);
+         }},
+    };
+    std::mt19937_64 g(26);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int t = 0; t < 12000; ++t) {
+        const Kind &k = kinds[t % 6];
+        const int kind = (t / 6) % 3;
+        const double lo = std::floor(u(g) < 0.2 ? 0 : u(g) * 70000);
+        const double hi = lo + 1 + std::floor(u(g) * (u(g) < 0.2 ? 50 : 300000));
+        const int n = 1 + int(u(g) * 130);
+        double o0 = lo + (u(g) * 1.1 - 0.05) * (hi - lo);
+        const double r = u(g);
+        if (r < 0.1) o0 = u(g) < 0.5 ? lo : hi;
+        else if (r < 0.25) o0 = std::ldexp(1, int(u(g) * 18)) - (u(g) < 0.5 ? 0 : 1e-9);
+        else if (r < 0.3) o0 = 4503599627370497.0;   // 2^52 + 1: ties
+        const double base = (u(g) < 0.2 ? -1 : 1) * (0.1 + u(g) * 3);
+        std::vector<double> spd(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) spd[size_t(i)] = k.speed(g, i, base);
+        const float dir = u(g) < 0.5 ? 1.f : -1.f;
+        const double mul = u(g) < 0.5 ? 1.0 : double(1000.f / 44100.f);
+        const double add = u(g) < 0.5 ? 0.0 : double(-float(lo) * float(mul));
+        check_varying(kind, lo, hi, dir, o0, spd, mul, add, k.what, t);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(PositionReference, SpeedMayBeThePositionVector)
 {
     // the engines pass the speed inlet, which may be the position outlet
