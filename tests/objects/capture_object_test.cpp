@@ -121,6 +121,31 @@ TEST_F(CaptureTest, StartWithoutAppendRestartsFromRangeStartInMessageMode)
     EXPECT_EQ(run(x, {{5, 6, 7, 8}}), (std::vector<double>{2, 3, 4, 5}));
 }
 
+// Turning append off moves the position to the range start at once, where
+// no start would move it: the position outlet shows it at the next vector,
+// and in signal mode the next recorded samples land there.
+TEST_F(CaptureTest, TurningAppendOffMovesThePositionToTheRangeStart)
+{
+    t_object *x = frames_recorder();
+    msg(x, "min 2");
+    msg(x, "pos 6");
+    EXPECT_EQ(run(x, {{0, 0, 0, 0}}), (std::vector<double>{6, 6, 6, 6}));
+    msg(x, "append 0");
+    EXPECT_EQ(run(x, {{0, 0, 0, 0}}), (std::vector<double>{2, 2, 2, 2}));
+
+    hostsim::reset();
+    t_object *y = frames_recorder();
+    msg(y, "sigmode 1");
+    msg(y, "min 2");
+    msg(y, "pos 6");
+    msg(y, "start");
+    msg(y, "append 0");
+    EXPECT_EQ(run(y, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
+              (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(frames("b"), (std::vector<float>{0, 0, 1, 2, 3, 4, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(CaptureTest, StartWithoutAppendKeepsPositionInSignalMode)
 {
     t_object *x = frames_recorder();

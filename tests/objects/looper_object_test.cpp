@@ -285,6 +285,33 @@ TEST_F(LooperObject, LoopModeDecidesHowThePositionMovesWhenPlaying)
     EXPECT_EQ(lp.audio(), (v{0, 0, 0, 0}));
 }
 
+// A name re-bound to another buffer~ while playing is followed: the main
+// thread learns of it from the host's notice (before any vector runs: the
+// range end follows the shorter buffer and is reported), and the next
+// vector plays the new buffer's samples.
+TEST_F(LooperObject, FollowsItsNameReboundToAnotherBufferWhilePlaying)
+{
+    typedef std::vector<double> v;
+    looper::make_buffer("lb", 100, 1, [](int k, int) { return float(k); });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0 @interp 0", 1));
+    lp.sends("pos 8");
+    lp.dsp(4);
+    lp.send("start");
+    lp.run({1});
+    EXPECT_EQ(lp.audio(), (v{8, 9, 10, 11}));
+
+    hostsim::unbind("lb");
+    looper::make_buffer("lb", 50, 1, [](int k, int) { return 100.f + k; });
+    hostsim::clear_outlets();
+    hostsim::run_clocks();
+    EXPECT_EQ(tbtest::outlet_texts(lp.x),
+              (std::vector<std::string>{"2 float 0", "3 float 50"}));
+    EXPECT_EQ(lp.get("max"), 50);
+    lp.run({1});
+    EXPECT_EQ(lp.audio(), (v{112, 113, 114, 115}));
+}
+
 TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
 {
     looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
