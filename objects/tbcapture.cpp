@@ -70,7 +70,7 @@ void tbcapture::setup(obrix_class *c)
 {
     DefineHelp(c, "tbcapture~");
 
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"bang", obrix_c_m_start},
         {"start", obrix_c_m_start},
         {"stop", obrix_c_m_stop},
@@ -84,7 +84,9 @@ void tbcapture::setup(obrix_class *c)
         {"sigmode", obrix_g_sigmode, obrix_s_sigmode},
         {"append", obrix_g_appmode, obrix_s_m_append},
     };
-    Register(c, tbdesc::capture_own, hooks);
+    static_assert(tbdesc::fits(tbdesc::capture_own, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::capture_own, hooks);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,7 +49,7 @@ void tblooper::setup(obrix_class *c)
 {
     DefineHelp(c, "tblooper~");
 
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"all", obrix_c_m_all},
         {"float", obrix_c_m_min},
         {"float", obrix_c_m_max},
@@ -62,7 +62,9 @@ void tblooper::setup(obrix_class *c)
         {"xzone", obrix_g_mg_xzone, obrix_s_ms_xzone},
         {"xshape", obrix_g_xshape, obrix_s_ms_xshape},
     };
-    Register(c, tbdesc::looper_own, hooks);
+    static_assert(tbdesc::fits(tbdesc::looper_own, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::looper_own, hooks);
 
     FillFadeTables();
 }

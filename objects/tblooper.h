@@ -195,13 +195,6 @@ private:
     // it unwritten (main thread; the engines read the record's).
     bool posout = true;
 
-    OBRIX_CB_0(tblooper, m_all)
-    OBRIX_CB_F(tblooper, m_min)
-    OBRIX_CB_F(tblooper, m_max)
-    OBRIX_GET(tblooper, mg_min, float)
-    OBRIX_SET(tblooper, m_min, float, float)
-    OBRIX_GET(tblooper, mg_max, float)
-    OBRIX_SET(tblooper, m_max, float, float)
     OBRIX_GET(tblooper, mg_pos, float)
     OBRIX_SET(tblooper, m_pos, float, float)
     OBRIX_CB_F(tblooper, m_posmod)

@@ -162,11 +162,13 @@ void tbvoice::DoUpdate(unsigned int flags)
 
 void tbvoice::setup(obrix_class *c)
 {
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"bang", obrix_c_m_start},
         {"start", obrix_c_m_start},
         {"stop", obrix_c_m_stop},
         {"interp", obrix_g_interp, obrix_s_m_interp},
     };
-    Register(c, tbdesc::voice, hooks);
+    static_assert(tbdesc::fits(tbdesc::voice, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::voice, hooks);
 }
