@@ -24,9 +24,6 @@ class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
 
 public:
-    // A position engine: (n, input vectors, output vectors).
-    typedef void (tblooper::*posfn)(int n, t_sample *const *in,
-                                    t_sample *const *out);
     // What the engines read besides VoiceSig.
     struct LooperSig : VoiceSig {
         int engine;        // the engine while playing (Engines)
@@ -87,24 +84,10 @@ public:
     bool do_xzone();
 
     // ---- position engines (audio thread) ----
-    void posfun(int n, t_sample *const *in, t_sample *const *out) {
-        switch (splaying ? lsig.engine : eng_off) {
-        case eng_once: s_pos_once(n, in, out); break;
-        case eng_loop: s_pos_loop(n, in, out); break;
-        case eng_bidir: s_pos_bidir(n, in, out); break;
-        case eng_loopzn: s_pos_loopzn(n, in, out); break;
-        default: s_pos_off(n, in, out); break;
-        }
-    }
+    // The engine of the record (audio thread; tblooper_engines.cpp).
+    void posfun(int n, t_sample *const *in, t_sample *const *out);
     // The engines by number, as the record names them.
     enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
-    static int EngineNumber(posfn f) {
-        return f == &tblooper::s_pos_once     ? eng_once
-               : f == &tblooper::s_pos_loop   ? eng_loop
-               : f == &tblooper::s_pos_bidir  ? eng_bidir
-               : f == &tblooper::s_pos_loopzn ? eng_loopzn
-                                              : eng_off;
-    }
     void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_loop(int n, t_sample *const *in, t_sample *const *out);
@@ -128,9 +111,8 @@ public:
     int ZoneMin() const { return zonemin; }
     int ZoneMax() const { return zonemax; }
     int ZoneBlock() const { return zoneblk; }
-    posfn Engine() const {
-        return ObservedPlaying() ? posptr : &tblooper::s_pos_off;
-    }
+    // The engine (eng_*) the signal routine runs.
+    int Engine() const { return ObservedPlaying() ? engine : int(eng_off); }
     const float *FadeTable() const { return fadetab; }
     double ObservedPos() const {
         return cmds.Outstanding() == 0
@@ -178,7 +160,7 @@ protected:
     t_sample *zonegain;  // zoneblk samples
     const float *fadetab;
     int zoneblk;         // samples per zone vector, 0 = none allocated
-    posfn posptr;        // the engine while playing
+    int engine;          // the engine while playing (eng_*)
 
 private:
     LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)

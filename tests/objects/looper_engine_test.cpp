@@ -83,7 +83,7 @@ TEST_F(LooperEngine, ExamplesGivePositionsBangsAndDirection)
         EXPECT_EQ(lp.audio(), want);
         EXPECT_EQ(lp.bangs(), c.bangs1);
         EXPECT_EQ(lp.obj()->PlayDir(), c.dir);
-        EXPECT_EQ(lp.obj()->Engine() != &tblooper::s_pos_off, c.playing);
+        EXPECT_EQ(lp.obj()->Engine() != tblooper::eng_off, c.playing);
 
         hostsim::clear_outlets();
         lp.run({c.speed});

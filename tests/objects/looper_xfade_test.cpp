@@ -91,8 +91,8 @@ TEST_F(LooperXfade, ZoneFollowsFadeMode)
         EXPECT_EQ(lp.obj()->PlayPos(), c.zmax);
 
         lp.send("start");
-        EXPECT_EQ(lp.obj()->Engine(), c.zlen > 0 ? &tblooper::s_pos_loopzn
-                                                 : &tblooper::s_pos_loop);
+        EXPECT_EQ(lp.obj()->Engine(), c.zlen > 0 ? tblooper::eng_loopzn
+                                                 : tblooper::eng_loop);
         if (c.zlen <= 0) continue;
 
         // The looped material runs from zmin + zlen/2 to zmax - zlen/2: the
@@ -257,7 +257,7 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     lp.sends("min 100; max 600; xzone 100");
     lp.dsp(4);
     lp.send("start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(lp.obj()->Engine(), tblooper::eng_loopzn);
     // a shorter buffer: the range and the zone follow it down
     looper::make_buffer("lb", 300, 1, ramp);
     lp.run({1});
@@ -273,7 +273,7 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     looper::make_buffer("lb", 1000, 1, ramp);
     lp.run({1});
     lp.sends("max 600; min 100");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(lp.obj()->Engine(), tblooper::eng_loopzn);
 }
 
 TEST_F(LooperXfade, NonFiniteSpeedsInTheZoneEngine)
@@ -354,7 +354,7 @@ TEST_F(LooperXfade, ZoneVectorsFollowTheVectorSize)
     lp.dsp(16);
     EXPECT_EQ(lp.obj()->ZoneBlock(), 16);
     lp.sends("min 100; max 900; start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(lp.obj()->Engine(), tblooper::eng_loopzn);
     lp.run({1});
     EXPECT_EQ(lp.obj()->ZoneBlock(), 16);
 }
@@ -423,13 +423,13 @@ TEST_F(LooperXfade, ZoneTakingEffectInTheSignalRoutineFindsItsVectors)
     lp.sends("min 50; xzone 10");
     lp.dsp(4);
     lp.sends("pos 96; start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
+    EXPECT_EQ(lp.obj()->Engine(), tblooper::eng_loop);
     EXPECT_EQ(lp.obj()->ZoneBlock(), 4);
     // The buffer grows while playing: the signal routine finds the change,
     // the zone now fits and the crossfading engine takes over there.
     looper::make_buffer("lb", 200, 1, ramp);
     lp.run({1});
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(lp.obj()->Engine(), tblooper::eng_loopzn);
     EXPECT_EQ(lp.obj()->ZoneMin(), 45);
     EXPECT_EQ(lp.obj()->ZoneMax(), 105);
     lp.run({1});
