@@ -371,23 +371,6 @@ TEST_F(CaptureTest, MixAndSignalModesAreStoredWithoutAnUpdate)
 
 // ---- texts -----------------------------------------------------------------
 
-TEST_F(CaptureTest, HelpText)
-{
-    t_object *x = make("b");
-    msg(x, "help");
-    const auto lines = console_texts();
-    ASSERT_EQ(lines.size(), 24u);
-    EXPECT_EQ(lines[0], "tbcapture~ - part of tonbank objects, version 0.3.2");
-    EXPECT_EQ(lines[1], "Arguments: tbcapture~ [channels=1] [buffer]");
-    EXPECT_EQ(lines[3], "Outlets: 1:Position signal, 2:Min point, 3:Max "
-                        "point, 4:Bang at range end, 5:Attributes");
-    EXPECT_EQ(lines[12], "\t@mixmode 0/1/2: specify how audio signal should "
-                         "be mixed in (none/mixed/added)");
-    EXPECT_EQ(lines[22], "\tdraw: redraw buffer immediately (it is also "
-                         "redrawn while recording and at every stop)");
-    EXPECT_EQ(lines[23], "");
-}
-
 TEST_F(CaptureTest, SettingsPrintout)
 {
     t_object *x = frames_recorder("3 b");

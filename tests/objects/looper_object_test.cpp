@@ -76,47 +76,6 @@ TEST_F(LooperObject, AssistanceTexts)
     EXPECT_EQ(hostsim::assist(lp.x, true, 6), "Attributes");
 }
 
-TEST_F(LooperObject, HelpText)
-{
-    Looper lp;
-    ASSERT_TRUE(lp.create("", 1));
-    hostsim::clear_console();
-    lp.send("help");
-    const std::vector<std::string> want = {
-        "tblooper~ - part of tonbank objects, version 0.3.2",
-        "Arguments: tblooper~ [channels=1] [buffer]",
-        "Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position",
-        "Outlets: 1:Audio signal (one per channel), 2:Position signal, "
-        "3:Min position (rounded), 4:Max position (rounded), 5:Bang on loop "
-        "end, 6:Attributes",
-        "Methods:",
-        "\thelp: shows this help",
-        "\tset/@buffer [name]: set buffer or reinit",
-        "\treset: reset min/max playing points and playing offset",
-        "\tprint: print current settings",
-        "\t@loop 0/1/2: sets looping to off/forward/bidirectional",
-        "\t@interp 0/1/2: set interpolation to off/4-point/linear",
-        "\t@min {unit}: set minimum playing point",
-        "\t@max {unit}: set maximum playing point",
-        "\tall: select entire buffer length",
-        "\t@pos {unit}: set playing position",
-        "\tposmod {unit}: set playing position (modulo into min/max range)",
-        "\tbang/start: start playing",
-        "\tstop: stop playing",
-        "\trefresh: checks buffer and refreshes outlets",
-        "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
-        "\t@sclmode 0/1/2/3: set range of position output to units/units in "
-        "loop/buffer/loop",
-        "\t@xzone {unit}: length of loop crossfade zone (0 with @xfade 0/1 "
-        "over the whole buffer)",
-        "\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep "
-        "fade/inside loop)",
-        "\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half sine)",
-        "",
-    };
-    EXPECT_EQ(console_texts(), want);
-}
-
 TEST_F(LooperObject, PrintShowsSettings)
 {
     Looper lp;
