@@ -22,6 +22,8 @@
 
 #include "describe.h"
 
+#include <cstddef>
+
 namespace tbdesc {
 
 // One handler bound to a described message or attribute; the argument or
@@ -31,6 +33,7 @@ struct Hook {
     const char *name;
     bool attr;
     int type;   // Type
+    bool settable = false;   // attributes: a setter was given
     B::methfun_0 m0 = nullptr;
     B::methfun_f mf = nullptr;
     B::methfun_CV ml = nullptr;
@@ -45,17 +48,25 @@ struct Hook {
         : name(n), attr(false), type(t_float), mf(f) {}
     constexpr Hook(const char *n, B::methfun_CV f)
         : name(n), attr(false), type(t_list), ml(f) {}
+    // Attributes with a setter, and read-only ones (setter nullptr).  The
+    // setter is told by the overload, not by comparing pointers, so that
+    // fits() stays a constant expression however the handlers are linked.
     constexpr Hook(const char *n, B::methfun_f g, B::methfun_f s)
-        : name(n), attr(true), type(t_float), gf(g), sf(s) {}
+        : name(n), attr(true), type(t_float), settable(true), gf(g), sf(s) {}
     constexpr Hook(const char *n, B::methfun_i g, B::methfun_i s)
-        : name(n), attr(true), type(t_int), gi(g), si(s) {}
+        : name(n), attr(true), type(t_int), settable(true), gi(g), si(s) {}
     constexpr Hook(const char *n, B::methfun_b g, B::methfun_b s)
-        : name(n), attr(true), type(t_bool), gb(g), sb(s) {}
+        : name(n), attr(true), type(t_bool), settable(true), gb(g), sb(s) {}
     constexpr Hook(const char *n, B::methfun_L g, B::methfun_L s)
-        : name(n), attr(true), type(t_atoms), gl(g), sl(s) {}
-    constexpr bool Settable() const {
-        return sf || si || sb || sl;
-    }
+        : name(n), attr(true), type(t_atoms), settable(true), gl(g), sl(s) {}
+    constexpr Hook(const char *n, B::methfun_f g, std::nullptr_t)
+        : name(n), attr(true), type(t_float), gf(g) {}
+    constexpr Hook(const char *n, B::methfun_i g, std::nullptr_t)
+        : name(n), attr(true), type(t_int), gi(g) {}
+    constexpr Hook(const char *n, B::methfun_b g, std::nullptr_t)
+        : name(n), attr(true), type(t_bool), gb(g) {}
+    constexpr Hook(const char *n, B::methfun_L g, std::nullptr_t)
+        : name(n), attr(true), type(t_atoms), gl(g) {}
 };
 
 // Whether a handler fits its entry: same name, kind and type, and a setter
@@ -64,7 +75,7 @@ constexpr bool fits(const Entry &e, const Hook &h)
 {
     const bool attr = e.kind == k_attribute;
     return same(e.name, h.name) && attr == h.attr && int(e.type) == h.type &&
-           (!attr || e.settable == h.Settable());
+           (!attr || e.settable == h.settable);
 }
 
 // Whether the handlers fit the section's entries one by one, in its order.
