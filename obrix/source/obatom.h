@@ -1,8 +1,8 @@
 /*
  * obatom.h - obrix_single: atoms and owned atom lists, the framework's
- * symbol constants, and the names under which the layers above reach the
- * buffer handle (obbuffer.h), the sample-vector operations (obsample.h),
- * the in-signal flag (obdsp.cpp) and the deferred output (obqueue.h).
+ * symbol constants and type codes, and the names under which the layers
+ * above reach the buffer handle (obbuffer.h), the sample-vector operations
+ * (obsample.h) and the in-signal flag (obthread.h).
  *
  * Threads: atoms and lists on any thread; Setup and MakeSymbol use the
  * host's symbol table (main thread).
@@ -12,6 +12,7 @@
 
 #include "obroot.h"
 #include "obsample.h"
+#include "obthread.h"
 
 #include <atomic>
 
@@ -56,20 +57,29 @@ public:
         *sym_dirty, *sym_attributes, *sym_methods;
     static void Setup();
 
-    // ---- signal state (defined with the signal hookup, obdsp.cpp) ----
+    // ---- argument and port type codes ----
+    // of handler arguments and attribute values (obmeth.h)
+    enum {
+        arg_end = 0, arg_float = 1, arg_int = 2, arg_bool = 3,
+        arg_symbol = 4, arg_list = 6, arg_anything = 7, arg_atomlist = 8
+    };
+    // of inlets and outlets (obxlet.h)
+    enum {
+        io_float = 1, io_int = 2, io_symbol = 3, io_list = 4,
+        io_anything = 5, io_signal = 8
+    };
+
+    // ---- signal state (obthread.h) ----
     // True while a perform routine runs an object's signal handler on the
     // calling thread: each audio thread answers for itself, and a message
     // thread is never taken for one (any thread).
-    static bool InDSP();
+    static bool InDSP() { return obrix_thread::InSignal(); }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;
 
     // ---- sample-vector operations and t_sample: inherited from
     // obrix_samples (obsample.h; any thread) ----
-
-    // ---- deferred output (obqueue.h) ----
-    class MsgBundle;
 };
 
 // ---------------------------------------------------------------------------

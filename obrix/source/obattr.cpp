@@ -1,7 +1,7 @@
 // Attribute access: creation arguments ("@name values..."), setting and
 // reading by message, listings of attribute and method names (main thread,
 // object locked).
-#include "obmeth.h"
+#include "obbase.h"
 
 namespace {
 

@@ -1,18 +1,19 @@
 /*
  * obbase.h - obrix_base_single, the framework's part of every object.  Its
- * members are defined by concern:
- *   methods and attributes registered     obmeth.h, obmeth.cpp
- *   dispatch of a message                  obdispatch.cpp
- *   attribute access                       obattr.cpp
- *   inlets, outlets, assistance texts      obxlet.h, obxlet.cpp
- *   output, at once or deferred            obqueue.h, obqueue.cpp
- *   host entry points (cb_*)               obentry.cpp
- *   construction, Init, Exit, teardown     obbase.cpp
+ * members are defined by concern, each file above the ones it calls:
+ *   registration, inlets and outlets,     obbase.cpp (over obmeth.h,
+ *   output at once, held or deferred        obxlet.h, obdefer.h, obqueue.h)
+ *   attribute access                      obattr.cpp
+ *   dispatch of a message                 obdispatch.cpp
+ *   construction, Init, Exit, teardown    oblife.cpp
+ *   host entry points (cb_*)              obentry.cpp
  */
 #ifndef OBRIX_SOURCE_OBBASE_H
 #define OBRIX_SOURCE_OBBASE_H
 
 #include "obobj.h"
+#include "obdefer.h"
+#include "obmeth.h"
 #include "obxlet.h"
 
 class obrix_base_single : public obrix_obj_single {
@@ -48,41 +49,33 @@ public:
         return reinterpret_cast<obrix_base_single *>(h->instance);
     }
 
-    // ---- argument and io type codes ----
-    enum {
-        arg_end = 0, arg_float = 1, arg_int = 2, arg_bool = 3,
-        arg_symbol = 4, arg_list = 6, arg_anything = 7, arg_atomlist = 8
-    };
-    enum {
-        io_float = 1, io_int = 2, io_symbol = 3, io_list = 4,
-        io_anything = 5, io_signal = 8
-    };
+    // ---- argument and io type codes: obrix_single's (obatom.h) ----
 
-    // ---- handler types ----
-    typedef bool (*methfun)(obrix_base_single *);        // untyped storage
-    typedef bool (*methfun_0)(obrix_base_single *);
-    typedef bool (*methfun_f)(obrix_base_single *, float &);
-    typedef bool (*methfun_i)(obrix_base_single *, int &);
-    typedef bool (*methfun_b)(obrix_base_single *, bool &);
-    typedef bool (*methfun_V)(obrix_base_single *, int, atom *);
-    typedef bool (*methfun_CV)(obrix_base_single *, int, const atom *);
-    typedef bool (*methfun_A)(obrix_base_single *, const symbol *, int,
-                              const atom *);
-    typedef bool (*methfun_L)(obrix_base_single *, AtomList *&);
+    // ---- handler types (obmeth.h) ----
+    typedef obrix_methfun methfun;   // untyped storage
+    typedef obrix_methfun methfun_0;
+    typedef obrix_methfun_f methfun_f;
+    typedef obrix_methfun_i methfun_i;
+    typedef obrix_methfun_b methfun_b;
+    typedef obrix_methfun_V methfun_V;
+    typedef obrix_methfun_CV methfun_CV;
+    typedef obrix_methfun_A methfun_A;
+    typedef obrix_methfun_L methfun_L;
 
     // ---- registry items (obmeth.h) ----
-    class Item;
-    class MethItem;
-    class AttrItem;
-    class ItemSet;        // TablePtrMap<const symbol*, Item*, 8>
-    class ItemCont;
-    class AttrData;
-    class AttrDataCont;   // TablePtrMap<const symbol*, AttrData*, 8>
+    typedef obrix_item Item;
+    typedef obrix_methitem MethItem;
+    typedef obrix_attritem AttrItem;
+    typedef obrix_itemset ItemSet;     // TablePtrMap<const symbol*, Item*, 8>
+    typedef obrix_itemcont ItemCont;
+    typedef obrix_attrdata AttrData;
+    typedef obrix_attrdatacont AttrDataCont;   // ... <..., AttrData*, 8>
 
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
 
-    // ---- registration (obmeth.cpp; main thread, class set-up) ----
+    // ---- registration (obbase.cpp over obmeth.h; main thread, class
+    // set-up) ----
     static void AddMethod(ItemCont *ma, int inlet, const symbol *tag,
                           methfun fun, int tp, ...);
     static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
@@ -113,12 +106,6 @@ public:
     static void AddAttrib(obrix_class *c, const symbol *attr, methfun_L g,
                           methfun_L s);
 
-    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
-    bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
-    bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
-    bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);
-    bool TryMethAny(Item *lst, const symbol *s, int argc, const atom *argv);
-
     // ---- attributes (obattr.cpp; main thread, object locked) ----
     static int CheckAttrib(int argc, const atom *argv);
     bool InitAttrib(int argc, const atom *argv);
@@ -134,10 +121,7 @@ public:
     static bool cb_ListMethods(obrix_base_single *c, int argc,
                                const atom *argv);
 
-    // ---- inlets and outlets (obxlet.cpp) ----
-    class xlet;   // one declaration (obxlet.cpp)
-    static xlet inlist[256], outlist[256];
-
+    // ---- inlets and outlets (obbase.cpp over obxlet.h) ----
     // declarations (constructors, main thread)
     void AddInlet(int tp, int mult = 1, const char *desc = nullptr);
     void AddOutlet(int tp, int mult = 1, const char *desc = nullptr);
@@ -160,7 +144,7 @@ public:
     void *OutletAt(int ix) const;
     int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
 
-    // ---- output (obqueue.cpp) ----
+    // ---- output (obbase.cpp over obdefer.h and obqueue.h) ----
     // queued while a signal handler runs, else at once (any thread)
     void ToOutBang(int n) const;
     void ToOutFloat(int n, float f) const;
@@ -181,7 +165,6 @@ public:
     void ToQueueCall(int what) const;
     static void StartQueue();
     static void QFlush(obrix_base_single *th = nullptr);
-    static bool qustarted;
 
     // ---- host entries (obentry.cpp; main thread) ----
     static void cb_bang(obrix_hdr *h);
@@ -193,14 +176,11 @@ public:
     // the entries of a number at a given inlet.
     static void cb_px_int(obrix_hdr *h, int inlet, t_atom_long v);
     static void cb_px_float(obrix_hdr *h, int inlet, double v);
+    // (defined for N = 1 to 9 with the other entries)
     template <int N>
-    static void cb_px_in(obrix_hdr *h, t_atom_long v) {
-        cb_px_int(h, N, v);
-    }
+    static void cb_px_in(obrix_hdr *h, t_atom_long v);
     template <int N>
-    static void cb_px_ft(obrix_hdr *h, double v) {
-        cb_px_float(h, N, v);
-    }
+    static void cb_px_ft(obrix_hdr *h, double v);
     typedef void (*px_in_fn)(obrix_hdr *, t_atom_long);
     typedef void (*px_ft_fn)(obrix_hdr *, double);
     static constexpr px_in_fn cb_px_in1 = &cb_px_in<1>;
@@ -231,7 +211,7 @@ public:
     static void AddMessageMethods(maxclass *c, bool dsp, bool dspin);
     static void SetProxies(maxclass *c, bool dsp);
 
-    // the set-up chain step (obmeth.cpp)
+    // the set-up chain step (oblife.cpp)
     static void Setup(obrix_class *c);
     static void __setup__(obrix_class *c);
 
@@ -241,6 +221,15 @@ protected:
     AttrDataCont *attrdata;   // creation-time attribute values
 
 private:
+    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
+    bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
+    bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
+    bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);
+    bool TryMethAny(Item *lst, const symbol *s, int argc, const atom *argv);
+
+    // This object as the sender of held and queued output (obdefer.h).
+    obrix_target Target() const;
+
     // Releases the attribute tables, the outlets, the proxy inlets and the
     // description texts (the destructor and Exit both end here).
     void Teardown();

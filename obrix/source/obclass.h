@@ -1,12 +1,16 @@
 /*
  * obclass.h - class definition helpers for the object classes: the
- * creation, free and set-up functions of a class and the forwarding
- * functions its registrations name.
+ * creation, free and set-up functions of a class, the forwarding functions
+ * its registrations name, and the codes of those functions' types at
+ * compile time.
  */
 #ifndef OBRIX_SOURCE_OBCLASS_H
 #define OBRIX_SOURCE_OBCLASS_H
 
 #include "obbase.h"
+
+#include <cstddef>
+#include <type_traits>
 
 // OBRIX_CLASS(NAME, BASE) inside a class body gives it __init__, __free__
 // and __setup__ (base chain first, then NAME::setup).
@@ -87,5 +91,79 @@ public:                                                                      \
         static_cast<CL *>(c)->M(*l);                                         \
         return true;                                                         \
     }
+
+// The code a registration function's type stands for, in a constant
+// expression: the argument code of a method (arg_end for none), the value
+// code of an attribute accessor.  A description of a class's messages and
+// attributes can so be checked against the functions given for them where
+// the two are put together, and a mismatch does not build:
+//   static_assert(obrix_code_of(CL::obrix_s_m_pos) == obrix_single::arg_float,
+//                 "pos takes a float");
+// A function of no registration type has no code: the call does not build.
+constexpr int obrix_code_of(obrix_base_single::methfun_0)
+{
+    return obrix_single::arg_end;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_f)
+{
+    return obrix_single::arg_float;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_i)
+{
+    return obrix_single::arg_int;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_b)
+{
+    return obrix_single::arg_bool;
+}
+constexpr int obrix_code_of(obrix_methfun_S) { return obrix_single::arg_symbol; }
+constexpr int obrix_code_of(obrix_base_single::methfun_CV)
+{
+    return obrix_single::arg_list;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_V)
+{
+    return obrix_single::arg_list;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_A)
+{
+    return obrix_single::arg_anything;
+}
+constexpr int obrix_code_of(obrix_base_single::methfun_L)
+{
+    return obrix_single::arg_atomlist;
+}
+
+template <class F>
+constexpr int obrix_attr_code_one(F f, std::nullptr_t)
+{
+    return obrix_code_of(f);
+}
+template <class F>
+constexpr int obrix_attr_code_one(std::nullptr_t, F f)
+{
+    return obrix_code_of(f);
+}
+template <class F>
+constexpr int obrix_attr_code_one(F f, F)
+{
+    return obrix_code_of(f);
+}
+
+// The value code of an attribute given by its getter and setter, either of
+// which may be nullptr: both of one accessor type, or the pair does not
+// build.
+template <class G, class S>
+constexpr int obrix_attr_code(G g, S s)
+{
+    static_assert(std::is_same<G, S>::value ||
+                      std::is_same<G, std::nullptr_t>::value ||
+                      std::is_same<S, std::nullptr_t>::value,
+                  "an attribute's getter and setter take one value type");
+    static_assert(!std::is_same<G, std::nullptr_t>::value ||
+                      !std::is_same<S, std::nullptr_t>::value,
+                  "an attribute has a getter or a setter");
+    return obrix_attr_code_one(g, s);
+}
 
 #endif

@@ -1,7 +1,7 @@
 // Output held back while the calling thread is inside an object's lock
 // (see obdefer.h).
 #include "obdefer.h"
-#include "obbase.h"
+#include "obthread.h"
 
 #include <string>
 #include <utility>
@@ -13,7 +13,7 @@ enum Kind { k_bang, k_float, k_anything, k_post, k_error };
 
 struct Held {
     Kind kind;
-    const obrix_base_single *target;   // null for a console line
+    obrix_target target;   // empty for a console line
     int outlet;
     float f;
     const t_symbol *selector;
@@ -38,18 +38,18 @@ bool Leave() { return --t_state.depth == 0; }
 
 bool Holding() { return t_state.depth > 0; }
 
-void OutBang(const obrix_base_single *target, int outlet)
+void OutBang(obrix_target target, int outlet)
 {
     t_state.held.push_back(Held{k_bang, target, outlet, 0, nullptr, {}, {}});
 }
 
-void OutFloat(const obrix_base_single *target, int outlet, float f)
+void OutFloat(obrix_target target, int outlet, float f)
 {
     t_state.held.push_back(Held{k_float, target, outlet, f, nullptr, {}, {}});
 }
 
-void Out(const obrix_base_single *target, int outlet, const t_symbol *selector,
-         int argc, const t_atom *argv)
+void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
+         const t_atom *argv)
 {
     Held h{k_anything, target, outlet, 0, selector, {}, {}};
     if (argc > 0 && argv) h.atoms.assign(argv, argv + argc);
@@ -58,7 +58,7 @@ void Out(const obrix_base_single *target, int outlet, const t_symbol *selector,
 
 void Post(bool error, const char *text)
 {
-    t_state.held.push_back(Held{error ? k_error : k_post, nullptr, 0, 0,
+    t_state.held.push_back(Held{error ? k_error : k_post, {nullptr, nullptr}, 0, 0,
                                 nullptr, {}, text ? text : ""});
 }
 
@@ -71,11 +71,13 @@ void Send()
         batch.swap(t_state.held);
         for (Held &h : batch) {
             switch (h.kind) {
-            case k_bang: h.target->ToSysBang(h.outlet); break;
-            case k_float: h.target->ToSysFloat(h.outlet, h.f); break;
+            case k_bang: h.target.fns->bang(h.target.self, h.outlet); break;
+            case k_float:
+                h.target.fns->number(h.target.self, h.outlet, h.f);
+                break;
             case k_anything:
-                h.target->ToSysAnything(
-                    h.outlet, h.selector, int(h.atoms.size()),
+                h.target.fns->anything(
+                    h.target.self, h.outlet, h.selector, int(h.atoms.size()),
                     h.atoms.empty() ? nullptr : h.atoms.data());
                 break;
             case k_post: object_post(nullptr, "%s", h.text.c_str()); break;

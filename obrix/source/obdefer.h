@@ -1,6 +1,6 @@
 /*
  * obdefer.h - output held back while the calling thread is inside an
- * object's lock.
+ * object's lock, and the type-erased sender that output names.
  *
  * A message handler runs with its object's critical region held.  Were its
  * outlet calls made there, the receiver's own lock would be taken inside
@@ -11,6 +11,10 @@
  * on that thread, and sent in the same order once the outermost lock is
  * left, before the host call that entered the object returns.
  *
+ * Held and queued output (obqueue.h) names its sender as an obrix_target:
+ * the functions of the sending object's kind and the object itself, so the
+ * layers that hold or queue output never name the object classes.
+ *
  * Threads: any; each thread holds its own output.  An audio thread queues
  * its output instead (obqueue.h) and holds nothing here.
  */
@@ -19,17 +23,22 @@
 
 #include "maxhost.h"
 
-// Per-thread state of the framework.  In an ELF module it lives in the
-// static TLS block (initial-exec): a thread's first access allocates
-// nothing, which matters on an audio thread, and the module's threads carry
-// no dynamic TLS vectors.
-#if defined(__ELF__)
-#define OBRIX_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
-#else
-#define OBRIX_THREAD_LOCAL thread_local
-#endif
+// How output reaches an object's outlets at once: a bang, a float, a
+// message, and a call that the queue asks for (CbQueued; main thread).
+struct obrix_sender {
+    void (*bang)(const void *self, int outlet);
+    void (*number)(const void *self, int outlet, float f);
+    void (*anything)(const void *self, int outlet, const t_symbol *selector,
+                     int argc, const t_atom *argv);
+    void (*call)(const void *self, int what);
+};
 
-class obrix_base_single;
+// One sending object: its kind's functions and the object.
+struct obrix_target {
+    const obrix_sender *fns;
+    const void *self;
+    explicit operator bool() const { return fns && self; }
+};
 
 namespace obrix_defer {
 
@@ -41,10 +50,10 @@ bool Leave();
 // True while the calling thread holds an object's lock.
 bool Holding();
 // Holds a bang, a float, a message (the atoms are copied) / a console line.
-void OutBang(const obrix_base_single *target, int outlet);
-void OutFloat(const obrix_base_single *target, int outlet, float f);
-void Out(const obrix_base_single *target, int outlet, const t_symbol *selector,
-         int argc, const t_atom *argv);
+void OutBang(obrix_target target, int outlet);
+void OutFloat(obrix_target target, int outlet, float f);
+void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
+         const t_atom *argv);
 void Post(bool error, const char *text);
 // Sends what the calling thread holds, in the order it was held.
 void Send();

@@ -1,8 +1,9 @@
 /*
  * obdsp.h - obrix_dsp_single: signal processing hookup.  "dsp64" asks the
  * object for its signal routine and adds the framework's perform routine to
- * the host's chain (obdsp.cpp); the perform routine (obentry.cpp) runs the
- * object's signal handler once per vector on the audio thread.
+ * the host's chain (SetupDsp64); the perform routine runs the object's
+ * signal handler once per vector on the audio thread.  Both are host
+ * entries, defined in obentry.cpp; the rest in obdsp.cpp.
  */
 #ifndef OBRIX_SOURCE_OBDSP_H
 #define OBRIX_SOURCE_OBDSP_H
@@ -52,7 +53,7 @@ public:
                           long numins, double **outs, long numouts,
                           long sampleframes, long flags, void *param);
     // what "dsp64" does for this object: asks CbDsp and adds the perform
-    // routine to the host's chain (main thread)
+    // routine to the host's chain (main thread; obentry.cpp)
     void SetupDsp64(object *dsp64, short *count, double samplerate,
                     long maxvectorsize, long flags);
 
@@ -68,16 +69,7 @@ protected:
 
     // Marks the calling thread as running a signal handler (InDSP) for its
     // lifetime: made by the perform routine on its own thread.
-    class SignalScope {
-    public:
-        SignalScope();
-        ~SignalScope();
-
-    private:
-        bool was;
-        SignalScope(const SignalScope &) = delete;
-        SignalScope &operator=(const SignalScope &) = delete;
-    };
+    typedef obrix_thread::SignalScope SignalScope;
 
 private:
     const short *dspcount = nullptr;   // the counts, during "dsp64" only

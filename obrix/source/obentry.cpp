@@ -8,11 +8,12 @@
 // the handler and releases it when the handler returns or throws, which
 // commits what the handler changed for the signal routine.  The perform
 // routine takes no lock (dspmeth64).
-#include "obbase.h"
 #include "obdsp.h"
 #include "obentry.h"
+#include "oblib.h"
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -107,6 +108,32 @@ void obrix_base_single::cb_anything(obrix_hdr *h, const symbol *s,
 
 // The extra inlets 1 to 9 (cb_px_inN, cb_px_ftN) carry their number in the
 // entry itself.
+template <int N>
+void obrix_base_single::cb_px_in(obrix_hdr *h, t_atom_long v)
+{
+    cb_px_int(h, N, v);
+}
+
+template <int N>
+void obrix_base_single::cb_px_ft(obrix_hdr *h, double v)
+{
+    cb_px_float(h, N, v);
+}
+
+#define OBRIX_PX_ENTRIES(N)                                                  \
+    template void obrix_base_single::cb_px_in<N>(obrix_hdr *, t_atom_long); \
+    template void obrix_base_single::cb_px_ft<N>(obrix_hdr *, double);
+OBRIX_PX_ENTRIES(1)
+OBRIX_PX_ENTRIES(2)
+OBRIX_PX_ENTRIES(3)
+OBRIX_PX_ENTRIES(4)
+OBRIX_PX_ENTRIES(5)
+OBRIX_PX_ENTRIES(6)
+OBRIX_PX_ENTRIES(7)
+OBRIX_PX_ENTRIES(8)
+OBRIX_PX_ENTRIES(9)
+#undef OBRIX_PX_ENTRIES
+
 void obrix_base_single::cb_px_int(obrix_hdr *h, int inlet, t_atom_long v)
 {
     Number(h, inlet, sym_int, IntAtom(v));
@@ -165,6 +192,20 @@ void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
         obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(o);
         if (d) d->SetupDsp64(dsp64, count, samplerate, maxvectorsize, flags);
     });
+}
+
+// What "dsp64" does for this object (main thread).
+void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
+                                  long maxvectorsize, long)
+{
+    samplerate = (float)sr;
+    blocksize = (int)maxvectorsize;
+    dspcount = count;
+    const bool add = CbDsp();
+    dspcount = nullptr;
+    if (add)
+        dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
+                  obrix_entry::Perform, 0, this);
 }
 
 // The perform routine (audio thread): stores the vectors, tests the
@@ -283,7 +324,33 @@ void AddInletEntries<0>()
 
 }  // namespace
 
-// ---- binding to the host class (main thread, at load) ---------------------
+// ---- the library entry and the binding of its host class (main thread, at
+// load) --------------------------------------------------------------------
+
+void obrix_obj_single::lib_init(const char *name, void (*setupfun)())
+{
+    obrix_library *lib = obrix_registry::NewLibrary(name);
+
+    obrix_single::Setup();
+
+    try {
+        setupfun();
+    } catch (const std::exception &e) {
+        error("%s - %s", name, e.what());
+        return;
+    } catch (char *s) {
+        error("%s - %s", name, s);
+        return;
+    } catch (...) {
+        error("%s - Unknown exception at library setup", name);
+        return;
+    }
+
+    setup(reinterpret_cast<t_class **>(&lib->hostclass), obrix_entry::ObjNew,
+          obrix_entry::ObjFree, (long)sizeof(obrix_hdr), nullptr, A_GIMME, 0);
+    obrix_base_single::AddMessageMethods(lib->hostclass, lib->isdsp, false);
+    curlib = nullptr;
+}
 
 void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 {
@@ -294,7 +361,7 @@ void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 
     SetProxies(c, dsp);
 
-    if (!qustarted) StartQueue();
+    StartQueue();
 
     if (dsp) {
         addmess(to_method(host_dsp64), "dsp64", A_CANT, 0);

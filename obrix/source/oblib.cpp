@@ -4,9 +4,8 @@
 // the framework tells the classes apart by the name the user typed, through
 // the registry: an ordered map from the name symbol (compared by address) to
 // the class record.  Everything here runs on the main thread while the
-// library loads; obj_add holds the host's global region.
+// library loads; adding a class holds the host's global region.
 #include "oblib.h"
-#include "obentry.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -30,10 +29,20 @@ std::vector<obrix_library *> &libraries()
 
 Registry &registry()
 {
-    if (!obrix_obj_single::libnames)
-        obrix_obj_single::libnames = new Registry;
-    return *static_cast<Registry *>(obrix_obj_single::libnames);
+    static Registry *reg = new Registry;   // never destroyed
+    return *reg;
 }
+
+// The host's global region, held for the lifetime of the guard.
+class GlobalRegion {
+public:
+    GlobalRegion() { critical_enter(nullptr); }
+    ~GlobalRegion() { critical_exit(nullptr); }
+
+private:
+    GlobalRegion(const GlobalRegion &) = delete;
+    GlobalRegion &operator=(const GlobalRegion &) = delete;
+};
 
 // Most codes a class may declare for typed creation arguments (the size of
 // the conversion array in obj_new).
@@ -41,9 +50,7 @@ const int kMaxArgTypes = 256;
 
 }  // namespace
 
-obrix_library *obrix_obj_single::curlib = nullptr;
-void *obrix_obj_single::libnames = nullptr;
-const symbol *obrix_obj_single::sym__shP = nullptr;
+obrix_library *obrix_registry::curlib = nullptr;
 
 obrix_class::obrix_class(maxclass *&cl, obrix_obj_single *(*newf)(int, atom *),
                          void (*freef)(obrix_hdr *))
@@ -52,41 +59,22 @@ obrix_class::obrix_class(maxclass *&cl, obrix_obj_single *(*newf)(int, atom *),
 {
 }
 
-// ---- library entry --------------------------------------------------------
+// ---- libraries ------------------------------------------------------------
 
-void obrix_obj_single::lib_init(const char *name, void (*setupfun)())
+obrix_library *obrix_registry::NewLibrary(const char *name)
 {
     obrix_library *lib = new obrix_library;
-    lib->name = MakeSymbol(name);
+    lib->name = obrix_single::MakeSymbol(name);
     lib->hostclass = nullptr;
     lib->isdsp = false;
     libraries().push_back(lib);
     curlib = lib;
-
-    obrix_single::Setup();
-
-    try {
-        setupfun();
-    } catch (const std::exception &e) {
-        error("%s - %s", name, e.what());
-        return;
-    } catch (char *s) {
-        error("%s - %s", name, s);
-        return;
-    } catch (...) {
-        error("%s - Unknown exception at library setup", name);
-        return;
-    }
-
-    setup(reinterpret_cast<t_class **>(&lib->hostclass), obrix_entry::ObjNew,
-          obrix_entry::ObjFree, (long)sizeof(obrix_hdr), nullptr, A_GIMME, 0);
-    obrix_base_single::AddMessageMethods(lib->hostclass, lib->isdsp, false);
-    curlib = nullptr;
+    return lib;
 }
 
 // ---- names list -----------------------------------------------------------
 
-const char *obrix_obj_single::extract(const char *name, int ix)
+const char *obrix_registry::Extract(const char *name, int ix)
 {
     static char buf[1024];
     if (!name) return nullptr;
@@ -117,7 +105,7 @@ const char *obrix_obj_single::extract(const char *name, int ix)
 
 // ---- registry -------------------------------------------------------------
 
-obrix_class *obrix_obj_single::FindName(const symbol *s, obrix_class *o)
+obrix_class *obrix_registry::FindName(const symbol *s, obrix_class *o)
 {
     Registry &reg = registry();
     Registry::const_iterator it = reg.find(s);
@@ -129,55 +117,26 @@ obrix_class *obrix_obj_single::FindName(const symbol *s, obrix_class *o)
     return nullptr;
 }
 
-void obrix_obj_single::DefineHelp(obrix_class *, const char *, const char *,
-                                  bool)
-{
-    // This host keeps no help references.
-}
-
-maxclass *obrix_obj_single::getClass(obrix_class *c)
-{
-    return c->hostclass;
-}
-
-bool obrix_obj_single::IsDSP(obrix_class *c)
-{
-    return (c->flags & obrix_class::flag_dsp) != 0;
-}
-
-bool obrix_obj_single::IsLib(obrix_class *c)
-{
-    return c->library != nullptr;
-}
-
-bool obrix_obj_single::HasAttributes(obrix_class *c)
-{
-    return (c->flags & obrix_class::flag_attr) != 0;
-}
-
-bool obrix_obj_single::HasDSPIn(obrix_class *c)
-{
-    return (c->flags & obrix_class::flag_nodspin) == 0;
-}
-
 // ---- class registration ---------------------------------------------------
 
-void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
-                               const char *idname, const char *names,
-                               void (*setupfun)(obrix_class *),
-                               obrix_obj_single *(*newfun)(int, atom *),
-                               void (*freefun)(obrix_hdr *), int argtp1, ...)
+void obrix_registry::AddClass(bool dsp, bool noi, bool attr,
+                              const char *idname, const char *names,
+                              void (*setupfun)(obrix_class *),
+                              obrix_obj_single *(*newfun)(int, atom *),
+                              void (*freefun)(obrix_hdr *), int argtp1,
+                              va_list ap)
 {
-    Locker lock((obrix_obj_single *)nullptr);
+    GlobalRegion lock;
 
     // Only library classes exist in this framework: the class belongs to the
     // library being set up and shares its host class.
     if (!curlib) {
-        error("%s - class registered outside a library set-up", idname);
+        obrix_root_single::error(
+            "%s - class registered outside a library set-up", idname);
         return;
     }
-    const char *first = extract(names, 0);
-    const symbol *name0 = MakeSymbol(first ? first : "");
+    const char *first = Extract(names, 0);
+    const symbol *name0 = obrix_single::MakeSymbol(first ? first : "");
 
     if (dsp) curlib->isdsp = true;
 
@@ -193,11 +152,8 @@ void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
     } else {
         int codes[kMaxArgTypes];
         int cnt = 0;
-        va_list ap;
-        va_start(ap, argtp1);
         for (int tp = argtp1; tp != 0; tp = va_arg(ap, int))
             if (cnt < kMaxArgTypes) codes[cnt++] = tp;
-        va_end(ap);
         cls->argcount = cnt;
         if (cnt) {
             cls->argtypes = new int[cnt];
@@ -205,36 +161,25 @@ void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
         }
     }
 
-    // Help reference.
-    if (const char *help = extract(names, -1)) {
-        size_t hl = strlen(help);
-        if (strchr(help, '/') && hl && help[hl - 1] == '/')
-            DefineHelp(cls, idname, help, dsp);
-        else
-            DefineHelp(cls, help, nullptr, dsp);
-    }
+    // A help reference after the comma is taken and not kept: this host
+    // keeps no help references.
 
     // Names: registry and host aliases.
     for (int n = 0;; ++n) {
-        const char *nm = n == 0 ? name0->s_name : extract(names, n);
+        const char *nm = n == 0 ? name0->s_name : Extract(names, n);
         if (!nm || !*nm) break;
-        FindName(MakeSymbol(nm), cls);
+        FindName(obrix_single::MakeSymbol(nm), cls);
         alias(nm);
     }
 
     try {
         setupfun(cls);
     } catch (const std::exception &e) {
-        error("%s: %s", idname, e.what());
+        obrix_root_single::error("%s: %s", idname, e.what());
     } catch (char *s) {
-        error("%s: %s", idname, s);
+        obrix_root_single::error("%s: %s", idname, s);
     } catch (...) {
-        error("%s - Unknown exception while initializing class", idname);
+        obrix_root_single::error(
+            "%s - Unknown exception while initializing class", idname);
     }
-}
-
-void obrix_obj_single::__setup__(obrix_class *)
-{
-    sym__shP = MakeSymbol("#P");
-    obrix_single::Setup();
 }

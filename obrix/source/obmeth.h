@@ -1,7 +1,9 @@
 /*
  * obmeth.h - the method and attribute registry: the per-inlet tables that
- * file items under their message tag, and the per-object records of
- * attribute values given at creation.
+ * file items under their message tag, registration into them, and the
+ * per-object records of attribute values given at creation.  The object
+ * classes reach these types under the names obrix_base_single gives them
+ * (Item, MethItem, ItemCont ...).
  *
  * The class tables are filled once on the main thread while a class is set
  * up and are only read afterwards (dispatch and attribute access, main
@@ -21,87 +23,103 @@
 #ifndef OBRIX_SOURCE_OBMETH_H
 #define OBRIX_SOURCE_OBMETH_H
 
-#include "obbase.h"
+#include "obatom.h"
 #include "obtable.h"
+
+class obrix_base_single;
+
+// The handler types (see above); obrix_base_single names them methfun,
+// methfun_0 ...  obrix_methfun is also the untyped storage of every handler.
+typedef bool (*obrix_methfun)(obrix_base_single *);
+typedef bool (*obrix_methfun_f)(obrix_base_single *, float &);
+typedef bool (*obrix_methfun_i)(obrix_base_single *, int &);
+typedef bool (*obrix_methfun_b)(obrix_base_single *, bool &);
+typedef bool (*obrix_methfun_V)(obrix_base_single *, int, atom *);
+typedef bool (*obrix_methfun_CV)(obrix_base_single *, int, const atom *);
+typedef bool (*obrix_methfun_A)(obrix_base_single *, const symbol *, int,
+                                const atom *);
+typedef bool (*obrix_methfun_L)(obrix_base_single *,
+                                obrix_single::AtomList *&);
+
+class obrix_attritem;
 
 // One registered item: a method, or an attribute accessor with its
 // method; an item owns the rest of its chain.
-class obrix_base_single::Item {
+class obrix_item {
 public:
-    Item(AttrItem *a = nullptr) : attr(a), nxt(nullptr) {}
-    virtual ~Item();
+    obrix_item(obrix_attritem *a = nullptr) : attr(a), nxt(nullptr) {}
+    virtual ~obrix_item();
     bool IsAttr() const { return attr != nullptr; }
-    AttrItem *attr;
-    Item *nxt;
+    obrix_attritem *attr;
+    obrix_item *nxt;
 };
 
-class obrix_base_single::MethItem : public obrix_base_single::Item {
+class obrix_methitem : public obrix_item {
 public:
-    MethItem(AttrItem *a = nullptr);
-    ~MethItem() override;
-    void SetArgs(methfun f, int argc, int *args);
+    obrix_methitem(obrix_attritem *a = nullptr);
+    ~obrix_methitem() override;
+    void SetArgs(obrix_methfun f, int argc, int *args);
     int index;
     int argc;
     int *args;
-    methfun fun;
+    obrix_methfun fun;
     // The handler of a list method is a methfun_V (non-const atoms),
     // not a methfun_CV: it is called through that exact type.
     bool mutargs;
 };
 
-class obrix_base_single::AttrItem : public obrix_base_single::Item {
+class obrix_attritem : public obrix_item {
 public:
-    AttrItem(const symbol *tag, int argtp, methfun fun, int flags);
+    obrix_attritem(const symbol *tag, int argtp, obrix_methfun fun, int flags);
     enum { attr_unknown = 0, attr_get = 1, attr_set = 2 };
     bool IsGet() const { return (flags & 3) == attr_get; }
     bool IsSet() const { return (flags & 3) == attr_set; }
     int index;
     int flags;
     int argtp;
-    methfun fun;
+    obrix_methfun fun;
     const symbol *tag;
 };
 
 // Tag -> first item of the chain filed under that tag on one inlet.
-class obrix_base_single::ItemSet
-    : public TablePtrMap<const symbol *, obrix_base_single::Item *, 8> {
+class obrix_itemset : public TablePtrMap<const symbol *, obrix_item *, 8> {
 public:
-    ItemSet() {}
-    ~ItemSet() override { ItemSet::clear(); }
+    obrix_itemset() {}
+    ~obrix_itemset() override { obrix_itemset::clear(); }
     // Destroys every chain, then empties the table.
     void clear() override;
 };
 
 // The per-inlet tables of one class (or object): inlet -1 (any inlet)
 // first, then inlets 0, 1, ...
-class obrix_base_single::ItemCont {
+class obrix_itemcont {
 public:
-    ItemCont();
-    ~ItemCont();
+    obrix_itemcont();
+    ~obrix_itemcont();
     int Min() const { return -1; }
     int Max() const { return size - 2; }
     // (any int: no overflow for the largest inlet number)
     bool Contained(int i) const { return i < size - 1; }
     int Members() const { return members; }
-    ItemSet &GetInlet(int i = -1) { return *cont[i + 1]; }
-    const ItemSet &GetInlet(int i = -1) const { return *cont[i + 1]; }
-    void Add(Item *item, const symbol *tag, int inlet = 0);
-    Item *FindList(const symbol *tag, int inlet = 0) const;
+    obrix_itemset &GetInlet(int i = -1) { return *cont[i + 1]; }
+    const obrix_itemset &GetInlet(int i = -1) const { return *cont[i + 1]; }
+    void Add(obrix_item *item, const symbol *tag, int inlet = 0);
+    obrix_item *FindList(const symbol *tag, int inlet = 0) const;
 
 protected:
     void Resize(int nsz);
     int members;
     int memsize;
     int size;
-    ItemSet **cont;
+    obrix_itemset **cont;
 };
 
 // Per-object record of an attribute given as a creation argument.
-class obrix_base_single::AttrData : public obrix_root_single {
+class obrix_attrdata : public obrix_root_single {
 public:
     enum { attr_unchanged = 0, init_given = 2, init_stored = 4 };
 
-    AttrData() : flags(0) {}
+    obrix_attrdata() : flags(0) {}
     void SetInit(bool given) {
         if (given)
             flags |= init_given;
@@ -115,23 +133,39 @@ public:
         flags |= init_stored;
     }
     bool IsInitValue() const { return (flags & init_stored) != 0; }
-    const AtomList &GetInitValue() const { return init; }
+    const obrix_single::AtomList &GetInitValue() const { return init; }
 
     int flags;
-    AtomList init;
+    obrix_single::AtomList init;
 };
 
 // Attribute name -> per-object record.
-class obrix_base_single::AttrDataCont
-    : public TablePtrMap<const symbol *, obrix_base_single::AttrData *, 8> {
+class obrix_attrdatacont
+    : public TablePtrMap<const symbol *, obrix_attrdata *, 8> {
 public:
-    AttrDataCont() {}
-    ~AttrDataCont() override { AttrDataCont::clear(); }
+    obrix_attrdatacont() {}
+    ~obrix_attrdatacont() override { obrix_attrdatacont::clear(); }
     // Destroys every record, then empties the table.
     void clear() override;
 };
 
 // Accessor type of a symbol attribute (value code 4).
 typedef bool (*obrix_methfun_S)(obrix_base_single *, const symbol *&);
+
+// Registration (main thread, while a class is set up).
+namespace obrix_registry {
+
+// Files a method under tag at inlet (-1: any inlet) of ma, with argc
+// argument codes (more than five are reported and cut to five); mutargs:
+// a list handler that takes non-const atoms.
+void AddMethod(obrix_itemcont *ma, int inlet, const symbol *tag,
+               obrix_methfun fun, int argc, const int *codes,
+               bool mutargs = false);
+// Files an attribute's setter ("NAME values...") and getter ("getNAME")
+// in aa and their methods in ma; either may be null.
+void AddAttrib(obrix_itemcont *aa, obrix_itemcont *ma, const symbol *attr,
+               int tp, obrix_methfun gfun, obrix_methfun sfun);
+
+}  // namespace obrix_registry
 
 #endif

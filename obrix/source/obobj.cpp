@@ -1,15 +1,13 @@
-// Object identity, locks, creation and destruction.
+// Object identity, locks, and the registry's names for the object classes.
 //
-// Creation and destruction run on the main thread with the host's global
-// region held, one object at a time, so the creation state (m_holder ...)
-// is plain static data.  The locks are here too.
+// The creation state (m_holder ...) is plain static data: creation runs on
+// the main thread with the host's global region held, one object at a time
+// (obcreate.cpp), and the constructor below reads it.
 #include "obobj.h"
 #include "obdefer.h"
 #include "oblib.h"
 
-#include <cmath>
-#include <cstring>
-#include <exception>
+#include <cstdarg>
 
 obrix_hdr *obrix_obj_single::m_holder = nullptr;
 obrix_class *obrix_obj_single::m_holdclass = nullptr;
@@ -35,18 +33,18 @@ obrix_obj_single::~obrix_obj_single()
 
 bool obrix_obj_single::HasAttributes() const
 {
-    return classrec && HasAttributes(classrec);
+    return classrec && classrec->HasAttributes();
 }
 
 bool obrix_obj_single::IsDSP() const
 {
-    return classrec && IsDSP(classrec);
+    return classrec && classrec->IsDSP();
 }
 
 bool obrix_obj_single::NeedDSP() const
 {
     return classrec &&
-           (IsDSP(classrec) || (classrec->library && classrec->library->isdsp));
+           (classrec->IsDSP() || (classrec->library && classrec->library->isdsp));
 }
 
 bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
@@ -55,211 +53,57 @@ bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
     return true;
 }
 
-// ---- creation -------------------------------------------------------------
+// ---- library and class registry ------------------------------------------
 
-namespace {
+obrix_library *&obrix_obj_single::curlib = obrix_registry::curlib;
+const symbol *obrix_obj_single::sym__shP = nullptr;
 
-// Float to a 64-bit integer, truncated toward zero and saturated; NaN gives 0.
-t_atom_long TruncToLong(double v)
+void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
+                               const char *idname, const char *names,
+                               void (*setupfun)(obrix_class *),
+                               obrix_obj_single *(*newfun)(int, atom *),
+                               void (*freefun)(obrix_hdr *), int argtp1, ...)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= 9223372036854775807.0) return INT64_MAX;
-    if (v <= -9223372036854775808.0) return INT64_MIN;
-    return (t_atom_long)v;
+    va_list ap;
+    va_start(ap, argtp1);
+    obrix_registry::AddClass(dsp, noi, attr, idname, names, setupfun, newfun,
+                             freefun, argtp1, ap);
+    va_end(ap);
 }
 
-enum ArgFailure { arg_ok, arg_notenough, arg_toomany, arg_nomatch };
-
-// Tests and converts the creation arguments of a class that declares a fixed
-// list of types.
-ArgFailure ConvertArgs(const obrix_class *cls, int argc, const atom *argv,
-                       atom *out)
+obrix_class *obrix_obj_single::FindName(const symbol *s, obrix_class *o)
 {
-    if (argc > cls->argcount) return arg_toomany;
-    for (int i = 0; i < cls->argcount; ++i) {
-        const int tp = cls->argtypes[i];
-        const bool have = i < argc;
-        atom &d = out[i];
-        switch (tp) {
-        case A_SYM:
-        case A_DEFSYM:
-            if (have) {
-                if (argv[i].a_type != A_SYM) return arg_nomatch;
-                d = argv[i];
-            } else if (tp == A_DEFSYM) {
-                obrix_single::SetSymbol(d, obrix_single::sym__);
-            } else {
-                return arg_notenough;
-            }
-            break;
-        case A_FLOAT:
-        case A_DEFFLOAT:
-            if (have) {
-                if (argv[i].a_type == A_LONG) {
-                    d.a_type = A_FLOAT;
-                    d.a_w.w_float = (t_atom_float)argv[i].a_w.w_long;
-                } else if (argv[i].a_type == A_FLOAT) {
-                    d = argv[i];
-                } else {
-                    return arg_nomatch;
-                }
-            } else if (tp == A_DEFFLOAT) {
-                d.a_type = A_FLOAT;
-                d.a_w.w_float = 0;
-            } else {
-                return arg_notenough;
-            }
-            break;
-        case A_LONG:
-        case A_DEFLONG:
-            if (have) {
-                if (argv[i].a_type == A_LONG) {
-                    d = argv[i];
-                } else if (argv[i].a_type == A_FLOAT) {
-                    d.a_type = A_LONG;
-                    d.a_w.w_long = TruncToLong(argv[i].a_w.w_float);
-                } else {
-                    return arg_nomatch;
-                }
-            } else if (tp == A_DEFLONG) {
-                d.a_type = A_LONG;
-                d.a_w.w_long = 0;
-            } else {
-                return arg_notenough;
-            }
-            break;
-        default:
-            // Other codes take the argument as it comes.
-            if (!have) return arg_notenough;
-            d = argv[i];
-            break;
-        }
-    }
-    return arg_ok;
+    return obrix_registry::FindName(s, o);
 }
 
-}  // namespace
-
-void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
+const char *obrix_obj_single::extract(const char *name, int ix)
 {
-    Locker lock((obrix_obj_single *)nullptr);
-    const char *name = s ? s->s_name : "";
-
-    obrix_class *cls = FindName(s);
-    if (!cls) return nullptr;
-    if (argc < 0 || !argv) argc = 0;
-
-    int n = argc;
-    if (HasAttributes(cls)) n = obrix_base_single::CheckAttrib(argc, argv);
-
-    // Typed creation arguments.
-    atom typed[256];
-    int cargc = n;
-    atom *cargv = argv;
-    if (cls->argcount >= 0) {
-        switch (ConvertArgs(cls, n, argv, typed)) {
-        case arg_ok:
-            break;
-        case arg_notenough:
-            error("%s: %s creation arguments", name, "Not enough");
-            return nullptr;
-        case arg_toomany:
-            error("%s: %s creation arguments", name, "Too many");
-            return nullptr;
-        case arg_nomatch:
-            error("%s: Creation arguments do not match", name);
-            return nullptr;
-        }
-        cargc = cls->argcount;
-        cargv = typed;
-    }
-
-    // A library whose set-up failed has no host class to make records of.
-    if (!getClass(cls)) return nullptr;
-
-    initing = true;
-    obrix_hdr *rec = nullptr;
-    bool ok = false;
-    try {
-        rec = static_cast<obrix_hdr *>(newobject(getClass(cls)));
-        if (rec) {
-            m_holder = rec;
-            m_holdclass = cls;
-            m_holdname = s;
-            rec->instance = cls->createfn(cargc, cargv);
-            m_holder = nullptr;
-            m_holdclass = nullptr;
-            m_holdname = nullptr;
-
-            ok = rec->instance != nullptr;
-            if (ok) {
-                if (HasAttributes(cls)) {
-                    m_holdaargc = argc - n;
-                    m_holdaargv = argv + n;
-                } else {
-                    m_holdaargc = 0;
-                    m_holdaargv = nullptr;
-                }
-                ok = rec->instance->Init();
-                initing = false;
-                if (ok) ok = rec->instance->Finalize();
-                m_holdaargc = 0;
-                m_holdaargv = nullptr;
-            }
-        }
-    } catch (const std::exception &e) {
-        error("%s - Exception while creating object: %s", name, e.what());
-        ok = false;
-    } catch (char *str) {
-        error("%s - Exception while creating object: %s", name, str);
-        ok = false;
-    } catch (...) {
-        error("%s - Unknown exception while creating object", name);
-        ok = false;
-    }
-    initing = false;
-    // Whatever escaped, the creation state must not outlive this call.
-    m_holder = nullptr;
-    m_holdclass = nullptr;
-    m_holdname = nullptr;
-    m_holdaargc = 0;
-    m_holdaargv = nullptr;
-
-    if (!rec) return nullptr;
-    if (ok) {
-        critical_new(&rec->instance->lock);
-        return rec;
-    }
-    cls->freefn(rec);
-    // The host never sees this record: hand it back rather than leak it.
-    // (Its free routine finds no instance and does nothing more.)
-    freeobject(reinterpret_cast<t_object *>(rec));
-    return nullptr;
+    return obrix_registry::Extract(name, ix);
 }
 
-void obrix_obj_single::obj_free(obrix_hdr *h)
+void obrix_obj_single::DefineHelp(obrix_class *, const char *, const char *,
+                                  bool)
 {
-    if (!h) return;
-    Locker lock((obrix_obj_single *)nullptr);
+    // This host keeps no help references.
+}
 
-    obrix_obj_single *o = h->instance;
-    if (!o) return;
-    obrix_class *cls = FindName(o->thisNameSym());
-    if (!cls) return;
-    const char *name = o->thisName();
+maxclass *obrix_obj_single::getClass(obrix_class *c) { return c->hostclass; }
 
-    try {
-        o->Exit();
-        critical_free(o->lock);
-        o->lock = nullptr;
-        cls->freefn(h);
-    } catch (const std::exception &e) {
-        error("%s - Exception while destroying object: %s", name, e.what());
-    } catch (char *str) {
-        error("%s - Exception while destroying object: %s", name, str);
-    } catch (...) {
-        error("%s - Unknown exception while destroying object", name);
-    }
+bool obrix_obj_single::IsDSP(obrix_class *c) { return c->IsDSP(); }
+
+bool obrix_obj_single::IsLib(obrix_class *c) { return c->IsLib(); }
+
+bool obrix_obj_single::HasAttributes(obrix_class *c)
+{
+    return c->HasAttributes();
+}
+
+bool obrix_obj_single::HasDSPIn(obrix_class *c) { return c->HasDSPIn(); }
+
+void obrix_obj_single::__setup__(obrix_class *)
+{
+    sym__shP = MakeSymbol("#P");
+    obrix_single::Setup();
 }
 
 // ---- the object's locks --------------------------------------------------

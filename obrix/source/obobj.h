@@ -1,7 +1,9 @@
 /*
- * obobj.h - obrix_obj_single: an object's identity, its locks, its
- * creation and destruction, and the names of the library and class
- * registry (oblib.h, oblib.cpp).
+ * obobj.h - obrix_obj_single: an object's identity, its locks, and the
+ * names under which the object classes reach the library and class
+ * registry (oblib.h).  Creation and destruction (obj_new, obj_free) are
+ * defined with the host entries that run them (obcreate.cpp), the library
+ * entry (lib_init) with the binding of the host class (obentry.cpp).
  *
  * Every host entry into an object (any message, "dsp64", "assist",
  * "loadbang", "dblclick") holds the object's critical region, which keeps
@@ -14,6 +16,9 @@
 #define OBRIX_SOURCE_OBOBJ_H
 
 #include "obatom.h"
+
+struct obrix_class;
+struct obrix_library;
 
 class obrix_obj_single : public obrix_single {
 public:
@@ -58,7 +63,7 @@ public:
         Locker(const Locker &) = delete;
         Locker &operator=(const Locker &) = delete;
     };
-    // ---- library and class registry (oblib.cpp; main thread, at load) ----
+    // ---- library and class registry (oblib.h; main thread, at load) ----
     static void lib_init(const char *name, void (*setupfun)());
     // Every class belongs to the library being set up (lib_init).
     static void obj_add(bool dsp, bool noi, bool attr, const char *idname,
@@ -78,7 +83,8 @@ public:
     static bool HasAttributes(obrix_class *c);
     static bool HasDSPIn(obrix_class *c);
 
-    // ---- creation and destruction (main thread, global region) ----
+    // ---- creation and destruction (obcreate.cpp; main thread, global
+    // region) ----
     static void *obj_new(const symbol *s, short argc, atom *argv);
     static void obj_free(obrix_hdr *hdr);
 
@@ -87,9 +93,8 @@ public:
     static void __setup__(obrix_class *c);
 
     // ---- static state ----
-    static obrix_library *curlib;   // registry (oblib.cpp)
-    static void *libnames;   // the registry (std::map, created on first use)
-    static obrix_hdr *m_holder;     // creation state (obobj.cpp)
+    static obrix_library *&curlib;  // the library being set up (oblib.h)
+    static obrix_hdr *m_holder;     // creation state (obcreate.cpp)
     static obrix_class *m_holdclass;
     static const symbol *m_holdname;
     static int m_holdaargc;

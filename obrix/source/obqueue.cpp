@@ -2,7 +2,6 @@
 // a message handler has left its object's lock (obdefer.h), or deferred
 // through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
-#include "obdefer.h"
 
 #include <climits>
 #include <cstring>
@@ -10,7 +9,6 @@
 
 Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
-bool obrix_base_single::qustarted = false;
 
 namespace {
 
@@ -31,16 +29,16 @@ private:
 
 // ---- bundles --------------------------------------------------------------
 
-void obrix_single::MsgBundle::Clear()
+void MsgBundle::Clear()
 {
-    msg.target = nullptr;
+    msg.target = obrix_target{nullptr, nullptr};
     msg.outlet = 0;
     msg.selector = nullptr;
     msg.count = 0;
     msg.block = nullptr;
 }
 
-void obrix_single::MsgBundle::Release()
+void MsgBundle::Release()
 {
     if (msg.block) {
         if (QVars::queue)
@@ -54,7 +52,7 @@ void obrix_single::MsgBundle::Release()
     msg.count = 0;
 }
 
-obrix_single::MsgBundle *obrix_single::MsgBundle::New()
+MsgBundle *MsgBundle::New()
 {
     MsgBundle *b = nullptr;
     try {
@@ -66,7 +64,7 @@ obrix_single::MsgBundle *obrix_single::MsgBundle::New()
     return b;
 }
 
-void obrix_single::MsgBundle::Free(MsgBundle *b)
+void MsgBundle::Free(MsgBundle *b)
 {
     if (!b) return;
     b->Release();
@@ -76,16 +74,15 @@ void obrix_single::MsgBundle::Free(MsgBundle *b)
         delete b;
 }
 
-bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
-                                  const symbol *selector, int count,
-                                  const atom *atoms)
+bool MsgBundle::Add(obrix_target target, int outlet,
+                    const symbol *selector, int count, const atom *atoms)
 {
     Release();
     if (count < 0 || !atoms) count = 0;
     if (count > inline_atoms) {
         // on an audio thread a spare block when one fits; otherwise (and on
         // other threads) an array of its own
-        AtomBlock *blk = InDSP() && count <= AtomBlock::size && QVars::queue
+        AtomBlock *blk = obrix_single::InDSP() && count <= AtomBlock::size && QVars::queue
                              ? QVars::queue->TakeBlock()
                              : nullptr;
         if (blk) {
@@ -96,9 +93,9 @@ bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
             if (!arr) return false;
             msg.a.heap = arr;
         }
-        CopyAtoms(count, msg.a.heap, atoms);
+        obrix_single::CopyAtoms(count, msg.a.heap, atoms);
     } else if (count) {
-        CopyAtoms(count, msg.a.inl, atoms);
+        obrix_single::CopyAtoms(count, msg.a.inl, atoms);
     }
     msg.target = target;
     msg.outlet = outlet;
@@ -107,18 +104,16 @@ bool obrix_single::MsgBundle::Add(const obrix_base_single *target, int outlet,
     return true;
 }
 
-void obrix_single::MsgBundle::Send() const
+void MsgBundle::Send() const
 {
     if (!msg.target) return;
     if (msg.outlet < 0) {
         // a call for the target, not output
-        obrix_base_single *t = const_cast<obrix_base_single *>(msg.target);
-        obrix_obj_single::Locker lock(t);
-        t->CbQueued(-1 - msg.outlet);
+        msg.target.fns->call(msg.target.self, -1 - msg.outlet);
         return;
     }
-    msg.target->ToSysAnything(msg.outlet, msg.selector, msg.count,
-                              msg.Atoms());
+    msg.target.fns->anything(msg.target.self, msg.outlet, msg.selector,
+                             msg.count, msg.Atoms());
 }
 
 // ---- queue ----------------------------------------------------------------
@@ -127,23 +122,23 @@ Queue::Queue()
 {
     Reserve(spare_bundles);
     for (int k = 0; k < spare_blocks; ++k)
-        blocks.Put(new obrix_single::MsgBundle::AtomBlock);
+        blocks.Put(new MsgBundle::AtomBlock);
 }
 
 Queue::~Queue()
 {
-    while (obrix_single::MsgBundle::AtomBlock *b = blocks.Get()) delete b;
+    while (MsgBundle::AtomBlock *b = blocks.Get()) delete b;
 }
 
-void Queue::Push(obrix_single::MsgBundle *b)
+void Queue::Push(MsgBundle *b)
 {
     Put(b);
     Trigger();
 }
 
-obrix_single::MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
+MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
 
-void Queue::GiveBlock(obrix_single::MsgBundle::AtomBlock *b) { blocks.Put(b); }
+void Queue::GiveBlock(MsgBundle::AtomBlock *b) { blocks.Put(b); }
 
 void Queue::TopUp(long n)
 {
@@ -194,10 +189,10 @@ bool QWork(long *sent, long most)
     long n = 0;
     while (!q->Empty() && n < most) {
         while (n < most) {
-            obrix_single::MsgBundle *b = q->Get();
+            MsgBundle *b = q->Get();
             if (!b) break;
             b->Send();
-            obrix_single::MsgBundle::Free(b);
+            MsgBundle::Free(b);
             ++n;
         }
     }
@@ -205,112 +200,57 @@ bool QWork(long *sent, long most)
     return !q->Empty();
 }
 
-// ---- obrix_base_single ----------------------------------------------------
+// ---- output ---------------------------------------------------------------
 
-void obrix_base_single::StartQueue()
+namespace obrix_output {
+
+void StartQueue()
 {
-    if (qustarted) return;
+    if (QVars::queue) return;
     QVars::queue = new Queue;
     QVars::qclk = clock_new(nullptr, QTick);
-    qustarted = true;
 }
 
-void obrix_base_single::QFlush(obrix_base_single *)
+bool QueueStarted() { return QVars::queue != nullptr; }
+
+void Flush()
 {
     if (!QVars::queue) return;
     while (!QVars::queue->Empty()) QWork();
 }
 
-void obrix_base_single::ToQueueBang(int n) const
-{
-    ToQueueAnything(n, sym_bang, 0, nullptr);
-}
-
-void obrix_base_single::ToQueueFloat(int n, float f) const
-{
-    atom a;
-    SetFloat(a, f);
-    ToQueueAnything(n, sym_float, 1, &a);
-}
-
-void obrix_base_single::ToQueueAnything(int n, const symbol *s, int argc,
-                                        const atom *argv) const
+void ToQueue(obrix_target target, int n, const symbol *s, int argc,
+             const atom *argv)
 {
     if (!QVars::queue) return;
-    obrix_single::MsgBundle *b = obrix_single::MsgBundle::New();
-    if (b && b->Add(this, n, s, argc, argv)) {
+    MsgBundle *b = MsgBundle::New();
+    if (b && b->Add(target, n, s, argc, argv)) {
         QVars::queue->Push(b);
         return;
     }
     // no memory for it: dropped, counted, and said at the next tick, for
     // which the clock is set here
-    obrix_single::MsgBundle::Free(b);
+    MsgBundle::Free(b);
     QVars::queue->Dropped();
     Trigger();
 }
 
-void obrix_base_single::ToQueueCall(int what) const
+void SysBang(void *o)
 {
-    if (what < 0) return;
-    ToQueueAnything(-1 - what, sym_bang, 0, nullptr);
-}
-
-// ---- output at once or deferred ------------------------------------------
-
-// On an audio thread: queued.  Inside an object's lock (a message handler):
-// held and sent when the lock is left (obdefer.h).  Otherwise at once.
-void obrix_base_single::ToOutBang(int n) const
-{
-    if (InDSP())
-        ToQueueBang(n);
-    else if (obrix_defer::Holding())
-        obrix_defer::OutBang(this, n);
-    else
-        ToSysBang(n);
-}
-
-void obrix_base_single::ToOutFloat(int n, float f) const
-{
-    if (InDSP()) {
-        ToQueueFloat(n, f);
-    } else if (obrix_defer::Holding()) {
-        obrix_defer::OutFloat(this, n, f);
-    } else {
-        ToSysFloat(n, f);
-    }
-}
-
-void obrix_base_single::ToOutAnything(int n, const symbol *s, int argc,
-                                      const atom *argv) const
-{
-    if (InDSP())
-        ToQueueAnything(n, s, argc, argv);
-    else if (obrix_defer::Holding())
-        obrix_defer::Out(this, n, s, argc, argv);
-    else
-        ToSysAnything(n, s, argc, argv);
-}
-
-void obrix_base_single::ToSysBang(int n) const
-{
-    void *o = OutletAt(n);
     if (!o) return;
     OutputLockout lockout;
     outlet_bang(o);
 }
 
-void obrix_base_single::ToSysFloat(int n, float f) const
+void SysFloat(void *o, float f)
 {
-    void *o = OutletAt(n);
     if (!o) return;
     OutputLockout lockout;
     outlet_float(o, f);
 }
 
-void obrix_base_single::ToSysAnything(int n, const symbol *s, int argc,
-                                      const atom *argv) const
+void SysAnything(void *o, const symbol *s, int argc, const atom *argv)
 {
-    void *o = OutletAt(n);
     if (!o) return;
     // The host takes a 16-bit count: longer lists are cut, never wrapped.
     if (argc < 0) argc = 0;
@@ -319,3 +259,5 @@ void obrix_base_single::ToSysAnything(int n, const symbol *s, int argc,
     outlet_anything(o, const_cast<t_symbol *>(s), (short)argc,
                     const_cast<t_atom *>(argv));
 }
+
+}  // namespace obrix_output

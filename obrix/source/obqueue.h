@@ -1,7 +1,9 @@
 /*
- * obqueue.h - outlet output: obrix_base_single's ToOut* (at once or
- * deferred), ToSys* (at once) and ToQueue* (deferred) are defined in
- * obqueue.cpp with the queue declared here.
+ * obqueue.h - outlet output: at once into a host outlet (obrix_output::
+ * Sys*), and deferred through the queue declared here (obrix_output::
+ * ToQueue); obrix_base_single's ToOut*, ToSys* and ToQueue* choose between
+ * them and the held output of obdefer.h.  Queued output names its sender
+ * as an obrix_target (obdefer.h).
  *
  * Signal handlers run on the audio thread, where the framework does not call
  * the host's outlet operations.  Output made while any signal handler runs
@@ -22,14 +24,14 @@
 #ifndef OBRIX_SOURCE_OBQUEUE_H
 #define OBRIX_SOURCE_OBQUEUE_H
 
-#include "obrix.h"
+#include "obatom.h"
+#include "obdefer.h"
 #include "lockfree/fifo.h"
 
 #include <climits>
 
 // One queued outlet message.
-class obrix_single::MsgBundle : public obrix_root_single,
-                                public lockfree::FifoCell {
+class MsgBundle : public obrix_root_single, public lockfree::FifoCell {
 public:
     enum { inline_atoms = 8 };
 
@@ -40,8 +42,8 @@ public:
     };
 
     struct Msg {
-        const obrix_base_single *target;   // object whose outlet sends
-        int outlet;                        // 0 = leftmost
+        obrix_target target;   // object whose outlet sends
+        int outlet;            // 0 = leftmost; -1 - what: a call for it
         const symbol *selector;
         int count;
         AtomBlock *block;   // count > 8 from an audio thread, else null
@@ -67,9 +69,10 @@ public:
     // Fills the message, copying the atoms (into a spare atom block on an
     // audio thread when one fits, else into a new array); false (and
     // nothing filled) when that allocation fails.
-    bool Add(const obrix_base_single *target, int outlet,
-             const symbol *selector, int count, const atom *atoms);
-    // Sends the message through the target's outlet (main thread).
+    bool Add(obrix_target target, int outlet, const symbol *selector,
+             int count, const atom *atoms);
+    // Sends the message through the target's outlet, or makes the call it
+    // asks for (main thread).
     void Send() const;
 
     const Msg &Message() const { return msg; }
@@ -82,7 +85,7 @@ private:
 
 // The queue proper with its reuse pool of spare bundles.
 class QueueFifo : public obrix_root_single,
-                  public lockfree::PooledFifo<obrix_single::MsgBundle> {
+                  public lockfree::PooledFifo<MsgBundle> {
 };
 
 class Queue : public QueueFifo {
@@ -97,12 +100,12 @@ public:
     ~Queue();
 
     // Enqueues and makes the clock tick soon (any thread).
-    void Push(obrix_single::MsgBundle *b);
+    void Push(MsgBundle *b);
     bool Empty() const { return !Avail(); }
 
     // Atom blocks (any thread); null when none is spare.
-    obrix_single::MsgBundle::AtomBlock *TakeBlock();
-    void GiveBlock(obrix_single::MsgBundle::AtomBlock *b);
+    MsgBundle::AtomBlock *TakeBlock();
+    void GiveBlock(MsgBundle::AtomBlock *b);
 
     // Output dropped because an allocation failed (any thread).
     void Dropped() { dropped.fetch_add(1, std::memory_order_relaxed); }
@@ -115,7 +118,7 @@ public:
     long MostDelivered() const { return most; }
 
 private:
-    lockfree::TypedFifo<obrix_single::MsgBundle::AtomBlock> blocks;
+    lockfree::TypedFifo<MsgBundle::AtomBlock> blocks;
     std::atomic<long> dropped{0};
     long reported = 0;
     long most = 0;   // the most bundles one tick delivered (main thread)
@@ -135,5 +138,26 @@ void QTick(void *);
 // still holds bundles, and adds the number sent to *sent when given (main
 // thread).
 bool QWork(long *sent = nullptr, long most = LONG_MAX);
+
+namespace obrix_output {
+
+// At once into a host outlet (null: nothing), under the host's output
+// lock-out (main thread, or any thread sending at once).  A list longer
+// than the host's 16-bit count is cut.
+void SysBang(void *outlet);
+void SysFloat(void *outlet, float f);
+void SysAnything(void *outlet, const symbol *s, int argc, const atom *argv);
+// Into the deferred queue (any thread): a message for outlet n of target,
+// or, for n = -1 - what, the call target.fns->call(what).  Without memory
+// for it, dropped, counted and reported at the next tick.
+void ToQueue(obrix_target target, int n, const symbol *s, int argc,
+             const atom *argv);
+// Makes the queue and its clock (main thread, at load; once).
+void StartQueue();
+bool QueueStarted();
+// Sends everything queued (main thread).
+void Flush();
+
+}  // namespace obrix_output
 
 #endif

@@ -42,12 +42,7 @@ typedef struct atom atom;
 typedef struct object object;
 typedef struct maxclass maxclass;
 
-class obrix_single;
 class obrix_obj_single;
-class obrix_base_single;
-class obrix_dsp_single;
-struct obrix_class;
-struct obrix_library;
 
 // The host record of one object.
 struct obrix_hdr {

@@ -3,14 +3,17 @@
 //
 // Declarations are collected in two static arrays while an object is
 // constructed (one object at a time, under the host's global region) and
-// turned into host inlets and outlets by InitInlets/InitOutlets.
-#include "obbase.h"
+// turned into host inlets and outlets by MakeInlets/MakeOutlets.
 #include "obxlet.h"
 
 #include <cstring>
 
+namespace {
+
+typedef obrix_single C;   // the io_* codes
+
 // One declared inlet or outlet: its type code and its assistance text.
-class obrix_base_single::xlet {
+class xlet {
 public:
     xlet() : tp(0), desc(nullptr) {}
     ~xlet() { delete[] desc; }
@@ -18,11 +21,6 @@ public:
     int tp;
     char *desc;
 };
-
-obrix_base_single::xlet obrix_base_single::inlist[256];
-obrix_base_single::xlet obrix_base_single::outlist[256];
-
-namespace {
 
 char *CopyText(const char *c)
 {
@@ -37,7 +35,7 @@ const int kMaxXlets = 255;
 
 // Appends mult declarations of type tp to list, which holds cnt of them;
 // none when they would not all fit.
-bool Declare(obrix_base_single::xlet *list, unsigned char &cnt, int tp,
+bool Declare(xlet *list, unsigned char &cnt, int tp,
              int mult, const char *desc)
 {
     if (mult < 0) mult = 0;
@@ -50,14 +48,17 @@ bool Declare(obrix_base_single::xlet *list, unsigned char &cnt, int tp,
     return true;
 }
 
-}  // namespace
-
-void obrix_base_single::xlet::Desc(const char *c)
+void xlet::Desc(const char *c)
 {
     char *d = CopyText(c);
     delete[] desc;
     desc = d;
 }
+
+// The declarations of the object being constructed.
+xlet inlist[256], outlist[256];
+
+}  // namespace
 
 // ---- the record -----------------------------------------------------------
 
@@ -103,131 +104,120 @@ void obrix_xlets::Release()
     }
 }
 
-// Outlet n, or null when there is none.
-void *obrix_base_single::OutletAt(int n) const
-{
-    return xlets.Outlet(n, obrix_obj_single::HasAttributes());
-}
-
 // ---- declarations ---------------------------------------------------------
 
-void obrix_base_single::AddInlet(int tp, int mult, const char *desc)
+bool obrix_xlets::DeclareInlets(int tp, int mult, const char *desc)
 {
-    if (!Declare(inlist, xlets.incnt, tp, mult, desc))
-        post("%s - too many inlets", thisName());
+    return Declare(inlist, incnt, tp, mult, desc);
 }
 
-void obrix_base_single::AddOutlet(int tp, int mult, const char *desc)
+bool obrix_xlets::DeclareOutlets(int tp, int mult, const char *desc)
 {
-    if (!Declare(outlist, xlets.outcnt, tp, mult, desc))
-        post("%s - too many outlets", thisName());
+    return Declare(outlist, outcnt, tp, mult, desc);
 }
 
 // ---- creation -------------------------------------------------------------
 
-bool obrix_base_single::InitInlets()
+bool obrix_xlets::MakeInlets(obrix_hdr *h, const char *name)
 {
     bool ok = true;
 
-    if (xlets.incnt) {
-        xlets.indesc = new char *[xlets.incnt];
-        for (int i = 0; i < xlets.incnt; ++i) {
-            xlets.indesc[i] = inlist[i].desc;
+    if (incnt) {
+        indesc = new char *[incnt];
+        for (int i = 0; i < incnt; ++i) {
+            indesc[i] = inlist[i].desc;
             inlist[i].desc = nullptr;
         }
     }
-    if (xlets.incnt >= 2) {
-        xlets.inlets = new object *[xlets.incnt - 1];
-        for (int i = 0; i < xlets.incnt - 1; ++i) xlets.inlets[i] = nullptr;
+    if (incnt >= 2) {
+        inlets = new object *[incnt - 1];
+        for (int i = 0; i < incnt - 1; ++i) inlets[i] = nullptr;
     }
 
-    xlets.insigs = 0;
-    while (xlets.insigs < xlets.incnt && inlist[xlets.insigs].tp == io_signal)
-        ++xlets.insigs;
+    insigs = 0;
+    while (insigs < incnt && inlist[insigs].tp == C::io_signal)
+        ++insigs;
 
-    obrix_hdr *h = thisHdr();
-    for (int i = xlets.incnt - 1; i >= xlets.insigs; --i) {
+    for (int i = incnt - 1; i >= insigs; --i) {
         const int tp = inlist[i].tp;
         if (i == 0) {
-            if (tp != io_anything) {
-                error("%s: Leftmost inlet must be of type signal or anything",
-                      thisName());
+            if (tp != C::io_anything) {
+                C::error("%s: Leftmost inlet must be of type signal or anything",
+                      name);
                 ok = false;
             }
             continue;
         }
         switch (tp) {
-        case io_float:
-        case io_int:
+        case C::io_float:
+        case C::io_int:
             // the host's own number inlets reach the entries of inlets 1 to
             // 9 (obentry.cpp); further inlets are proxies
             if (i <= 9) {
-                xlets.inlets[i - 1] = nullptr;
-                if (tp == io_float)
+                inlets[i - 1] = nullptr;
+                if (tp == C::io_float)
                     floatin(h, (short)i);
                 else
                     intin(h, (short)i);
                 break;
             }
-            xlets.inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
+            inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
             break;
-        case io_symbol:
-        case io_list:
-        case io_anything:
-            xlets.inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
+        case C::io_symbol:
+        case C::io_list:
+        case C::io_anything:
+            inlets[i - 1] = (object *)proxy_new(h, i, &h->proxyinlet);
             break;
-        case io_signal:
-            xlets.inlets[i - 1] = nullptr;
-            error("%s: All signal inlets must be left-aligned", thisName());
+        case C::io_signal:
+            inlets[i - 1] = nullptr;
+            C::error("%s: All signal inlets must be left-aligned", name);
             ok = false;
             break;
         default:
-            xlets.inlets[i - 1] = nullptr;
-            error("%s: Wrong type for inlet #%i: %i", thisName(), i, tp);
+            inlets[i - 1] = nullptr;
+            C::error("%s: Wrong type for inlet #%i: %i", name, i, tp);
             ok = false;
             break;
         }
     }
-    for (int i = 1; i < xlets.insigs; ++i) xlets.inlets[i - 1] = nullptr;
+    for (int i = 1; i < insigs; ++i) inlets[i - 1] = nullptr;
     return ok;
 }
 
-bool obrix_base_single::InitOutlets()
+bool obrix_xlets::MakeOutlets(obrix_hdr *h, bool attr)
 {
     bool ok = true;
-    obrix_hdr *h = thisHdr();
-    const bool attr = obrix_obj_single::HasAttributes();
 
     // Created first, so it ends up rightmost.
     void *attrout = attr ? outlet_new(h, nullptr) : nullptr;
 
-    if (xlets.outcnt) {
-        xlets.outdesc = new char *[xlets.outcnt];
-        for (int i = 0; i < xlets.outcnt; ++i) {
-            xlets.outdesc[i] = outlist[i].desc;
+    if (outcnt) {
+        outdesc = new char *[outcnt];
+        for (int i = 0; i < outcnt; ++i) {
+            outdesc[i] = outlist[i].desc;
             outlist[i].desc = nullptr;
         }
     }
-    const int slots = xlets.outcnt + (attr ? 1 : 0);
+    const int slots = outcnt + (attr ? 1 : 0);
     if (slots) {
-        xlets.outlets = new void *[slots];
-        for (int i = 0; i < slots; ++i) xlets.outlets[i] = nullptr;
+        outlets = new void *[slots];
+        for (int i = 0; i < slots; ++i) outlets[i] = nullptr;
     }
 
-    xlets.outsigs = 0;
-    for (int i = xlets.outcnt - 1; i >= 0; --i) {
+    outsigs = 0;
+    for (int i = outcnt - 1; i >= 0; --i) {
         const char *type;
         switch (outlist[i].tp) {
-        case io_float: type = "float"; break;
-        case io_int: type = "int"; break;
-        case io_symbol: type = "symbol"; break;
-        case io_list: type = "list"; break;
-        case io_anything: type = nullptr; break;
-        case io_signal: type = "signal"; ++xlets.outsigs; break;
+        case C::io_float: type = "float"; break;
+        case C::io_int: type = "int"; break;
+        case C::io_symbol: type = "symbol"; break;
+        case C::io_list: type = "list"; break;
+        case C::io_anything: type = nullptr; break;
+        case C::io_signal: type = "signal"; ++outsigs; break;
         default: ok = false; continue;
         }
-        xlets.outlets[i] = outlet_new(h, type);
+        outlets[i] = outlet_new(h, type);
     }
-    if (attr) xlets.outlets[xlets.outcnt] = attrout;
+    if (attr) outlets[outcnt] = attrout;
     return ok;
 }

@@ -1,17 +1,19 @@
 /*
  * obxlet.h - the inlets and outlets of one object: their counts, the host
- * outlets, the proxy inlets and the assistance texts.  obrix_base_single
- * declares them while it is constructed (AddInlet, AddOutlet) and makes
- * them at Init (InitInlets, InitOutlets; obxlet.cpp); this record owns
- * what was made and releases it.
+ * outlets, the proxy inlets and the assistance texts.  An object declares
+ * them while it is constructed (Declare*: the declarations collect in a
+ * scratch list of this file, one object at a time) and makes them at Init
+ * (Make*); this record owns what was made and releases it.  The type
+ * codes are obrix_single's io_* (obatom.h).
  *
- * Threads: made and released on the main thread (global region held);
- * read by the host entries and the output with the object's lock held.
+ * Threads: declared, made and released on the main thread (global region
+ * held); read by the host entries and the output with the object's lock
+ * held.
  */
 #ifndef OBRIX_SOURCE_OBXLET_H
 #define OBRIX_SOURCE_OBXLET_H
 
-#include "obroot.h"
+#include "obatom.h"
 
 struct obrix_xlets {
     obrix_xlets()
@@ -28,6 +30,16 @@ struct obrix_xlets {
     const char *AssistText(long msg, long arg, bool attr) const;
     // Destroys the proxy inlets, releases the arrays and the texts.
     void Release();
+
+    // Declares mult inlets / outlets of type tp with the assistance text
+    // desc; false (none declared) when they would not all fit.
+    bool DeclareInlets(int tp, int mult, const char *desc);
+    bool DeclareOutlets(int tp, int mult, const char *desc);
+    // Makes the declared inlets / outlets on the host record h of the
+    // object named name; attr: an attribute outlet goes after its own.
+    // False (reported for inlets) when a declaration cannot be made.
+    bool MakeInlets(obrix_hdr *h, const char *name);
+    bool MakeOutlets(obrix_hdr *h, bool attr);
 
     unsigned char incnt, outcnt, insigs, outsigs;
     char **indesc;      // incnt descriptions (owned), or null

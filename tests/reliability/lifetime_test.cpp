@@ -6,6 +6,7 @@
 // piling up.
 #include "rel_support.h"
 
+#include "obrix.h"
 #include "obqueue.h"
 
 #include <atomic>

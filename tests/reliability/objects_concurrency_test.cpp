@@ -7,6 +7,7 @@
 // outputs stay finite, and the main thread delivers everything queued.
 #include "rel_support.h"
 
+#include "obrix.h"
 #include "obqueue.h"
 
 #include <atomic>

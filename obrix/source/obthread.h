@@ -1,0 +1,43 @@
+/*
+ * obthread.h - the framework's per-thread state: the storage class of its
+ * thread-local variables and the flag that tells whether the calling
+ * thread runs a signal handler.
+ *
+ * Threads: any; each thread answers for itself.
+ */
+#ifndef OBRIX_SOURCE_OBTHREAD_H
+#define OBRIX_SOURCE_OBTHREAD_H
+
+// Per-thread state of the framework.  In an ELF module it lives in the
+// static TLS block (initial-exec): a thread's first access allocates
+// nothing, which matters on an audio thread, and the module's threads carry
+// no dynamic TLS vectors.
+#if defined(__ELF__)
+#define OBRIX_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define OBRIX_THREAD_LOCAL thread_local
+#endif
+
+namespace obrix_thread {
+
+// True while a perform routine runs an object's signal handler on the
+// calling thread: each audio thread answers for itself, and a message
+// thread is never taken for one.
+bool InSignal();
+
+// Marks the calling thread as running a signal handler for its lifetime:
+// made by the perform routine on its own thread.
+class SignalScope {
+public:
+    SignalScope();
+    ~SignalScope();
+
+private:
+    bool was;
+    SignalScope(const SignalScope &) = delete;
+    SignalScope &operator=(const SignalScope &) = delete;
+};
+
+}  // namespace obrix_thread
+
+#endif
