@@ -102,18 +102,8 @@ public:
 
     static void setup(obrix_class *c);
 
-    // read access for tests and the settings printout (main thread): the
-    // position and direction as the signal routine published them, or as
-    // the commands not yet applied make them
-    double PlayPos() const { return ObservedPos(); }
-    float PlayDir() const { return ObservedDir(); }
-    float ZoneLen() const { return zonelen; }
-    int ZoneMin() const { return zonemin; }
-    int ZoneMax() const { return zonemax; }
-    int ZoneBlock() const { return zoneblk; }
-    // The engine (eng_*) the signal routine runs.
-    int Engine() const { return ObservedPlaying() ? engine : int(eng_off); }
-    const float *FadeTable() const { return fadetab; }
+    // The position and direction as the signal routine published them, or
+    // as the commands not yet applied make them (main thread).
     double ObservedPos() const {
         return cmds.Outstanding() == 0
                    ? pubpos.load(std::memory_order_relaxed)

@@ -159,15 +159,15 @@ TEST_F(LooperObject, PosClampsAndPosmodWraps)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.msg);
         lp.send(c.msg);
-        EXPECT_EQ(lp.obj()->PlayPos(), c.want);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.want);
         EXPECT_EQ(lp.get("pos"), (float)c.want);
     }
     // positions in units: milliseconds at 44100 Hz
     lp.send("units 2");
     lp.send("pos 30");
-    EXPECT_NEAR(lp.obj()->PlayPos(), 1323, 0.01);
+    EXPECT_NEAR(tbtest::looper_probe::play_pos(lp.obj()), 1323, 0.01);
     lp.send("posmod 50");   // 2205 frames wrap to 1205
-    EXPECT_NEAR(lp.obj()->PlayPos(), 1205, 0.01);
+    EXPECT_NEAR(tbtest::looper_probe::play_pos(lp.obj()), 1205, 0.01);
 }
 
 TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
@@ -178,7 +178,7 @@ TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
     for (const char *m : {"posmod 0.5", "posmod -0.5", "pos 0.5"}) {
         SCOPED_TRACE(m);
         lp.send(m);
-        EXPECT_EQ(lp.obj()->PlayPos(), 0);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 0);
     }
 
     // empty range
@@ -187,9 +187,9 @@ TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
     ASSERT_TRUE(l2.create("1 lb @units 0", 1));
     l2.sends("min 40; max 40");
     l2.send("posmod 77");
-    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(l2.obj()), 40);
     l2.send("posmod -77");
-    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(l2.obj()), 40);
 }
 
 // The loop mode decides how the position moves once playing: it wraps,
@@ -281,13 +281,13 @@ TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
     lp.send("pos 19");
     lp.send("start");
     lp.run({1});   // reflects at 20
-    EXPECT_EQ(lp.obj()->PlayDir(), -1);
+    EXPECT_EQ(tbtest::looper_probe::play_dir(lp.obj()), -1);
     hostsim::clear_outlets();
     lp.send("reset");
     EXPECT_EQ(tbtest::outlet_texts(lp.x),
               (std::vector<std::string>{"2 float 0", "3 float 100"}));
-    EXPECT_EQ(lp.obj()->PlayPos(), 0);
-    EXPECT_EQ(lp.obj()->PlayDir(), 1);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 0);
+    EXPECT_EQ(tbtest::looper_probe::play_dir(lp.obj()), 1);
 }
 
 TEST_F(LooperObject, PositionBeforeABufferIsKeptThenClamped)
