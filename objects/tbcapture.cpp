@@ -70,7 +70,7 @@ void tbcapture::setup(obrix_class *c)
 {
     DefineHelp(c, "tbcapture~");
 
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"bang", obrix_c_m_start},
         {"start", obrix_c_m_start},
         {"stop", obrix_c_m_stop},
@@ -84,7 +84,9 @@ void tbcapture::setup(obrix_class *c)
         {"sigmode", obrix_g_sigmode, obrix_s_sigmode},
         {"append", obrix_g_appmode, obrix_s_m_append},
     };
-    Register(c, tbdesc::capture_own, hooks);
+    static_assert(tbdesc::fits(tbdesc::capture_own, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::capture_own, hooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,16 +212,26 @@ void tbcapture::m_append(bool app)
     if (!app) m_pos(0);
 }
 
+// The mix and signal modes are stored only: no update runs (no buffer
+// re-check, no range report).  The kernel they select is chosen here, and
+// the signal routine takes it with the settings as the message is left.
 void tbcapture::ms_mixmode(int mode)
 {
     mixmode = mode;
-    Update(upd_play, true);
+    SelectKernel();
 }
 
 void tbcapture::ms_sigmode(bool sig)
 {
     sigmode = sig;
-    Update(upd_play, true);
+    SelectKernel();
+}
+
+void tbcapture::SelectKernel()
+{
+    recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
+                           appmode, recchns);
+    recany = tbrec::select_any(sigmode, mixmode, appmode);
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -301,11 +313,7 @@ void tbcapture::DoUpdate(unsigned int flags)
         }
     }
 
-    if (flags & upd_play) {
-        recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
-                               appmode, recchns);
-        recany = tbrec::select_any(sigmode, mixmode, appmode);
-    }
+    if (flags & upd_play) SelectKernel();
 }
 
 // ---------------------------------------------------------------------------

@@ -68,14 +68,6 @@ public:
     void ms_sigmode(bool sig);
     void m_draw(int argc, const atom *argv);
 
-    // state, for inspection (main thread): the recording position and
-    // state as the signal routine published them, or as the commands not
-    // yet applied make them
-    int InChannels() const { return nins; }
-    int RecPos() const { return ObservedRecPos(); }
-    bool Recording() const { return ObservedRecording(); }
-    float DrawInterval() const { return drawintv; }
-
     // What the recording kernels read besides SigBase.
     struct CaptureSig : SigBase {
         tbrec::RecKernel recptr, recany;
@@ -96,13 +88,6 @@ public:
     // then the positions to out[0] when the position outlet is read (a
     // null out[0] writes none).
     void recfun(int n, t_sample *const *in, t_sample *const *out);
-
-    // The stored sample for input x, old buffer sample b and control g
-    // (dsp/recmix.h; any thread).
-    template <int MIX>
-    static float mixsample(double x, float b, double g) {
-        return tbrec::mixsample<MIX>(x, b, g);
-    }
 
     static void setup(obrix_class *c);
 
@@ -157,25 +142,23 @@ protected:
     void MarkDirty();                // audio thread
     static void DirtyTick(void *);   // clock tick (main thread)
 
+    // The recording kernel for the channel counts and modes (main thread).
+    void SelectKernel();
+
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;
 
 private:
     OBRIX_CB_0(tbcapture, m_start)
     OBRIX_CB_0(tbcapture, m_stop)
-    OBRIX_CB_0(tbcapture, m_all)
     OBRIX_CB_LIST(tbcapture, m_draw)
     OBRIX_GET(tbcapture, mg_pos, float)
     OBRIX_SET(tbcapture, m_pos, float, float)
-    OBRIX_GET(tbcapture, mg_min, float)
-    OBRIX_SET(tbcapture, m_min, float, float)
-    OBRIX_GET(tbcapture, mg_max, float)
-    OBRIX_SET(tbcapture, m_max, float, float)
     OBRIX_GETVAR(tbcapture, doloop, bool)
     OBRIX_SETVAR(tbcapture, doloop, bool)
     OBRIX_GETVAR(tbcapture, mixmode, int)
     OBRIX_GETVAR(tbcapture, sigmode, bool)
-    // the setters re-select the kernel
+    // the setters store the mode and re-select the kernel, nothing else
     static bool obrix_s_mixmode(obrix_base_single *c, int &v) {
         static_cast<tbcapture *>(c)->ms_mixmode(v);
         return true;

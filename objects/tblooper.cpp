@@ -1,10 +1,13 @@
-// tblooper~: class set-up, creation, messages, updates, signal routine,
-// help and settings texts.  The position engines, the fade tables and the
-// zone computation are in tblooper_engines.cpp.
+// tblooper~: class set-up, creation, messages, updates, the fade tables,
+// the zone computation, help and settings texts.  The signal routine and
+// the position engines are in tblooper_engines.cpp, which builds on this
+// file and is called by nothing here (the updates name the engine by its
+// number, eng_*).
 #include "tblooper.h"
 
 #include "tonbank_library.h"
 #include "describe/objects.h"
+#include "dsp/fade.h"
 #include "dsp/zone.h"
 
 #include <cmath>
@@ -49,7 +52,7 @@ void tblooper::setup(obrix_class *c)
 {
     DefineHelp(c, "tblooper~");
 
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"all", obrix_c_m_all},
         {"float", obrix_c_m_min},
         {"float", obrix_c_m_max},
@@ -62,7 +65,9 @@ void tblooper::setup(obrix_class *c)
         {"xzone", obrix_g_mg_xzone, obrix_s_ms_xzone},
         {"xshape", obrix_g_xshape, obrix_s_ms_xshape},
     };
-    Register(c, tbdesc::looper_own, hooks);
+    static_assert(tbdesc::fits(tbdesc::looper_own, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::looper_own, hooks);
 
     FillFadeTables();
 }
@@ -84,8 +89,7 @@ tblooper::tblooper(int argc, const atom *argv)
       zonegain(nullptr),
       fadetab(fade_lin),
       zoneblk(0),
-      posptr(&tblooper::s_pos_off),
-      fadeptr(&tbdsp::play2<1, 1, false>),
+      engine(eng_off),
       zoneout(nullptr),
       vecblk(Blocksize())
 {
@@ -265,24 +269,21 @@ void tblooper::DoUpdate(unsigned int flags)
 
     if (flags & upd_play) {
         if (!ObservedPlaying())
-            posptr = &tblooper::s_pos_off;
+            engine = eng_off;
         else {
             switch ((int)loopmode) {
             case xsl_once:
-                posptr = &tblooper::s_pos_once;
+                engine = eng_once;
                 break;
             case xsl_loop:
                 if (zonelen > 0) {
                     PrepZone();
-                    posptr = &tblooper::s_pos_loopzn;
-                    // The gains are looked up in a one-channel table with
-                    // one output vector whatever the channel count.
-                    fadeptr = &tbdsp::play2<1, 1, false>;
+                    engine = eng_loopzn;
                 } else
-                    posptr = &tblooper::s_pos_loop;
+                    engine = eng_loop;
                 break;
             case xsl_bidir:
-                posptr = &tblooper::s_pos_bidir;
+                engine = eng_bidir;
                 break;
             default:
                 break;   // unknown mode: keep the running engine
@@ -303,31 +304,13 @@ bool tblooper::CbDsp()
 }
 
 // ---------------------------------------------------------------------------
-// Signal routine (audio thread).
-
-void tblooper::CbSignal()
-{
-    const int n = VectorSize();
-    t_sample *const *in = InSig();
-    t_sample *const *out = OutSig();
-    if (!SigBegin()) {
-        zerofun(n, in, out);
-        if (lsig.posout) ZeroSamples(out[nouts], n);
-    } else {
-        posfun(n, in, out);
-    }
-    SigEnd();
-}
-
-// ---------------------------------------------------------------------------
 // Hand-off (tonbank.h).
 
 void tblooper::FillSig()
 {
     tbvoice::FillSig();
     LooperSig &L = lmsg;
-    L.engine = EngineNumber(posptr);
-    L.fadeptr = fadeptr;
+    L.engine = engine;
     L.zonesig = zonesig;
     L.zonepos = zonepos;
     L.zonegain = zonegain;
@@ -428,3 +411,31 @@ void tblooper::m_print()
     post("loop crossfade zone = %.3f", (double)(s2u * zonelen));
     post("%s", "");
 }
+
+// ---------------------------------------------------------------------------
+// Fade tables.
+
+float tblooper::fade_lin[tbdsp::fade_entries];
+float tblooper::fade_qsine[tbdsp::fade_entries];
+float tblooper::fade_hsine[tbdsp::fade_entries];
+
+void tblooper::FillFadeTables()
+{
+    tbdsp::fill_fades(fade_lin, fade_qsine, fade_hsine);
+}
+
+// ---------------------------------------------------------------------------
+// Zone computation.
+
+bool tblooper::do_xzone()
+{
+    if (s2u == 0) return false;
+    tbdsp::zone z{zonemin, zonemax, zonelen};
+    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
+        return false;
+    zonemin = (int32_t)z.zonemin;
+    zonemax = (int32_t)z.zonemax;
+    zonelen = z.zonelen;
+    return true;
+}
+

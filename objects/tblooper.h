@@ -24,16 +24,9 @@ class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
 
 public:
-    // A position engine: (n, input vectors, output vectors).
-    typedef void (tblooper::*posfn)(int n, t_sample *const *in,
-                                    t_sample *const *out);
-    // A table reader: a one-channel play kernel.
-    typedef tbdsp::kernel tabfn;
-
     // What the engines read besides VoiceSig.
     struct LooperSig : VoiceSig {
         int engine;        // the engine while playing (Engines)
-        tabfn fadeptr;
         t_sample **zonesig;
         t_sample *zonepos, *zonegain;
         const float *fadetab;
@@ -91,24 +84,10 @@ public:
     bool do_xzone();
 
     // ---- position engines (audio thread) ----
-    void posfun(int n, t_sample *const *in, t_sample *const *out) {
-        switch (splaying ? lsig.engine : eng_off) {
-        case eng_once: s_pos_once(n, in, out); break;
-        case eng_loop: s_pos_loop(n, in, out); break;
-        case eng_bidir: s_pos_bidir(n, in, out); break;
-        case eng_loopzn: s_pos_loopzn(n, in, out); break;
-        default: s_pos_off(n, in, out); break;
-        }
-    }
+    // The engine of the record (audio thread; tblooper_engines.cpp).
+    void posfun(int n, t_sample *const *in, t_sample *const *out);
     // The engines by number, as the record names them.
     enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
-    static int EngineNumber(posfn f) {
-        return f == &tblooper::s_pos_once     ? eng_once
-               : f == &tblooper::s_pos_loop   ? eng_loop
-               : f == &tblooper::s_pos_bidir  ? eng_bidir
-               : f == &tblooper::s_pos_loopzn ? eng_loopzn
-                                              : eng_off;
-    }
     void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_loop(int n, t_sample *const *in, t_sample *const *out);
@@ -123,19 +102,8 @@ public:
 
     static void setup(obrix_class *c);
 
-    // read access for tests and the settings printout (main thread): the
-    // position and direction as the signal routine published them, or as
-    // the commands not yet applied make them
-    double PlayPos() const { return ObservedPos(); }
-    float PlayDir() const { return ObservedDir(); }
-    float ZoneLen() const { return zonelen; }
-    int ZoneMin() const { return zonemin; }
-    int ZoneMax() const { return zonemax; }
-    int ZoneBlock() const { return zoneblk; }
-    posfn Engine() const {
-        return ObservedPlaying() ? posptr : &tblooper::s_pos_off;
-    }
-    const float *FadeTable() const { return fadetab; }
+    // The position and direction as the signal routine published them, or
+    // as the commands not yet applied make them (main thread).
     double ObservedPos() const {
         return cmds.Outstanding() == 0
                    ? pubpos.load(std::memory_order_relaxed)
@@ -182,8 +150,7 @@ protected:
     t_sample *zonegain;  // zoneblk samples
     const float *fadetab;
     int zoneblk;         // samples per zone vector, 0 = none allocated
-    posfn posptr;        // the engine while playing
-    tabfn fadeptr;
+    int engine;          // the engine while playing (eng_*)
 
 private:
     LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)
@@ -200,13 +167,6 @@ private:
     // it unwritten (main thread; the engines read the record's).
     bool posout = true;
 
-    OBRIX_CB_0(tblooper, m_all)
-    OBRIX_CB_F(tblooper, m_min)
-    OBRIX_CB_F(tblooper, m_max)
-    OBRIX_GET(tblooper, mg_min, float)
-    OBRIX_SET(tblooper, m_min, float, float)
-    OBRIX_GET(tblooper, mg_max, float)
-    OBRIX_SET(tblooper, m_max, float, float)
     OBRIX_GET(tblooper, mg_pos, float)
     OBRIX_SET(tblooper, m_pos, float, float)
     OBRIX_CB_F(tblooper, m_posmod)

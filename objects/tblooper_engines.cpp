@@ -1,5 +1,5 @@
-// tblooper~: the speed-driven position engines and the crossfading engine,
-// on the position, zone and fade functions of dsp/.
+// tblooper~: the signal routine, the speed-driven position engines and the
+// crossfading engine, on the position, zone and fade functions of dsp/.
 //
 // Each engine turns the speed signal (input vector 0) into one position per
 // sample, keeps it inside the range by its loop mode, has the play kernel
@@ -22,15 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-float tblooper::fade_lin[tbdsp::fade_entries];
-float tblooper::fade_qsine[tbdsp::fade_entries];
-float tblooper::fade_hsine[tbdsp::fade_entries];
-
-void tblooper::FillFadeTables()
-{
-    tbdsp::fill_fades(fade_lin, fade_qsine, fade_hsine);
-}
 
 // The position outlet: positions in frames to the scale mode, in place.
 // A factor of exactly 1 needs no multiply (x * 1 is x).
@@ -226,24 +217,40 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
         t_sample *zpv[1] = {zp};
         playfun(n, zpv, L.zonesig);   // second reader, all channels
         ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
-        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zg, &zg);
-        L.fadeptr(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1, zp, &zp);
+        // the gains: a one-channel table read linearly, one output vector
+        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zg, &zg);
+        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zp, &zp);
         for (int c = 0; c < nouts; ++c)
             tbdsp::crossmix(out[c], L.zonesig[c], zg, zp, n);
     }
 }
-// ---------------------------------------------------------------------------
-// Zone computation.
 
-bool tblooper::do_xzone()
+// ---------------------------------------------------------------------------
+// Signal routine (audio thread).
+
+void tblooper::CbSignal()
 {
-    if (s2u == 0) return false;
-    tbdsp::zone z{zonemin, zonemax, zonelen};
-    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
-        return false;
-    zonemin = (int32_t)z.zonemin;
-    zonemax = (int32_t)z.zonemax;
-    zonelen = z.zonelen;
-    return true;
+    const int n = VectorSize();
+    t_sample *const *in = InSig();
+    t_sample *const *out = OutSig();
+    if (!SigBegin()) {
+        zerofun(n, in, out);
+        if (lsig.posout) ZeroSamples(out[nouts], n);
+    } else {
+        posfun(n, in, out);
+    }
+    SigEnd();
 }
 
+void tblooper::posfun(int n, t_sample *const *in, t_sample *const *out)
+{
+    switch (splaying ? lsig.engine : eng_off) {
+    case eng_once: s_pos_once(n, in, out); break;
+    case eng_loop: s_pos_loop(n, in, out); break;
+    case eng_bidir: s_pos_bidir(n, in, out); break;
+    case eng_loopzn: s_pos_loopzn(n, in, out); break;
+    default: s_pos_off(n, in, out); break;
+    }
+}

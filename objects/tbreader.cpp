@@ -75,10 +75,12 @@ void tbreader::m_print()
 void tbreader::setup(obrix_class *c)
 {
     DefineHelp(c, "tbreader~");
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"loop", obrix_g_loopmode, obrix_s_m_loop},
     };
-    Register(c, tbdesc::reader_own, hooks);
+    static_assert(tbdesc::fits(tbdesc::reader_own, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::reader_own, hooks);
 }
 
 void tbreader_tilde_setup()

@@ -9,7 +9,6 @@ tbvoice::tbvoice()
       interp(xsi_4p),
       loopmode(xsl_loop),
       playptr(&tbdsp::play0<-1, -1>),
-      zeroptr(&tbdsp::play0<-1, -1>),
       kgeneral(&tbdsp::play0<-1, -1>),
       kchans(0),
       cmds(64),
@@ -149,9 +148,6 @@ void tbvoice::DoUpdate(unsigned int flags)
     tonbank::DoUpdate(flags);
     if (!(flags & upd_play)) return;
 
-    // every silence member writes the same zeros
-    zeroptr = &tbdsp::play0<-1, -1>;
-
     if (!smpbuf.Ok()) {
         playptr = kgeneral = &tbdsp::play0<-1, -1>;
         return;
@@ -166,11 +162,13 @@ void tbvoice::DoUpdate(unsigned int flags)
 
 void tbvoice::setup(obrix_class *c)
 {
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"bang", obrix_c_m_start},
         {"start", obrix_c_m_start},
         {"stop", obrix_c_m_stop},
         {"interp", obrix_g_interp, obrix_s_m_interp},
     };
-    Register(c, tbdesc::voice, hooks);
+    static_assert(tbdesc::fits(tbdesc::voice, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::voice, hooks);
 }

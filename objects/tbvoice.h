@@ -8,6 +8,7 @@
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
+#include "describe/objects.h"
 #include "dsp/play.h"
 #include "tonbank.h"
 
@@ -17,6 +18,9 @@ class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
     enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
+    // Interpolation modes (tbdesc::interp_mode names them and gives the
+    // family each selects); any value is stored.
+    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
 
     // What the players' signal routines read besides SigBase.
     struct VoiceSig : SigBase {
@@ -82,11 +86,6 @@ public:
     // Pure functions of their arguments and the buffer samples (any thread);
     // the definitions are the free kernels of dsp/play.h.
     typedef buffer::Element Element;
-    template <int B, int O>
-    static void st_play0(const Element *, int, int, int n, int, int ochans,
-                         t_sample *const *, t_sample *const *outv, bool) {
-        tbdsp::play0<B, O>(nullptr, 0, 0, n, 0, ochans, nullptr, outv);
-    }
     template <int B, int O>
     static void st_play1(const Element *samples, int rstart, int rend, int n,
                          int bchans, int ochans, t_sample *const *posv,
@@ -166,7 +165,6 @@ protected:
     tb_intp interp;
     tb_loop loopmode;
     tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
-    tbdsp::kernel zeroptr;   // silence for nouts outputs
     tbdsp::kernel kgeneral;  // the general member of playptr's family
     int kchans;
 
@@ -175,8 +173,11 @@ protected:
     std::atomic<bool> pubplaying{false};   // published by the audio thread
 
 private:
+    // The family an interpolation mode selects; other values play without
+    // interpolation.
     static int family(int interp) {
-        return interp == xsi_4p ? 4 : interp == xsi_lin ? 2 : 1;
+        return tbdesc::code_of(tbdesc::interp_mode, interp,
+                               tbdsp::interp_none::code);
     }
     static const float *floats(const Element *s) {
         static_assert(sizeof(Element) == sizeof(float), "a sample is a float");

@@ -1,15 +1,9 @@
 // The sampler base: buffer binding, range, units, scaling, updates.
 #include "tonbank.h"
 
-#include "describe/help.h"
 #include "describe/objects.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 
 tonbank::tonbank()
     : smpbuf(),
@@ -298,12 +292,15 @@ void tonbank::DoUpdate(unsigned int flags)
             rngmax = rngmin;
     }
 
-    if ((flags & upd_units) && !UnitsPerFrame(s2u))
-        post("%s - Unknown unit mode", thisName());
+    if (flags & upd_units) {
+        UnitsPerFrame(s2u);
+        if (unitnotice.Due(tbdesc::unit_mode, unitmode))
+            post("%s - Unknown unit mode", thisName());
+    }
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
     // rescales the positions going out too; an unknown mode is reported at
-    // units updates only.
+    // units updates only, once for each bad value.
     if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -323,11 +320,23 @@ void tonbank::DoUpdate(unsigned int flags)
             sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
             break;
         default:
-            if (flags & upd_units)
-                post("%s - Unknown scale mode", thisName());
             break;
         }
+        if ((flags & upd_units) && sclnotice.Due(tbdesc::scale_mode, sclmode))
+            post("%s - Unknown scale mode", thisName());
     }
+}
+
+bool tonbank::ModeNotice::Due(const tbdesc::Mode &m, int32_t v)
+{
+    if (tbdesc::valid(m, v)) {
+        posted = false;
+        return false;
+    }
+    if (posted && value == v) return false;
+    posted = true;
+    value = v;
+    return true;
 }
 
 void tonbank::m_set(int argc, const atom *argv)
@@ -439,7 +448,7 @@ void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 
 void tonbank::setup(obrix_class *c)
 {
-    static const Hook hooks[] = {
+    static constexpr Hook hooks[] = {
         {"help", obrix_c_m_help},
         {"set", obrix_c_m_set},
         {"print", obrix_c_m_print},
@@ -450,138 +459,7 @@ void tonbank::setup(obrix_class *c)
         {"sclmode", obrix_g_sclmode, obrix_s_m_sclmode},
         {"scale", obrix_g_s2u, nullptr},
     };
-    Register(c, tbdesc::base, hooks);
-}
-
-// ---------------------------------------------------------------------------
-// Registration, ports, arguments and help from the description.
-
-void tonbank::Register(obrix_class *c, const tbdesc::Section &s,
-                       const Hook *hooks, int n)
-{
-    if (n != s.count)
-        throw std::logic_error("described entries and handlers differ in "
-                               "number");
-    for (int i = 0; i < n; ++i) {
-        const tbdesc::Entry &e = s.entries[i];
-        const Hook &h = hooks[i];
-        const bool attr = e.kind == tbdesc::k_attribute;
-        if (std::strcmp(e.name, h.name) != 0 || attr != h.attr ||
-            e.type != h.type || (attr && e.settable != h.Settable()))
-            throw std::logic_error(std::string("handler of '") + h.name +
-                                   "' does not fit its description");
-        if (attr) {
-            const symbol *sym = MakeSymbol(e.name);
-            switch (e.type) {
-            case tbdesc::t_float: AddAttrib(c, sym, h.gf, h.sf); break;
-            case tbdesc::t_int: AddAttrib(c, sym, h.gi, h.si); break;
-            case tbdesc::t_bool: AddAttrib(c, sym, h.gb, h.sb); break;
-            default: AddAttrib(c, sym, h.gl, h.sl); break;
-            }
-        } else if (e.type == tbdesc::t_none) {
-            AddMethod(c, e.inlet, e.name, h.m0);
-        } else if (e.type == tbdesc::t_float) {
-            AddMethod(c, e.inlet, MakeSymbol(e.name), h.mf);
-        } else {
-            AddMethod(c, e.inlet, e.name, h.ml);
-        }
-    }
-}
-
-namespace {
-
-// A number as the user wrote it: integers in full, other numbers in the
-// shortest form that reads back the same.
-std::string number_text(const atom &a)
-{
-    char text[64];
-    if (a.a_type == A_LONG) {
-        std::snprintf(text, sizeof text, "%" PRId64, int64_t(a.a_w.w_long));
-        return text;
-    }
-    const double d = a.a_w.w_float;
-    if (d > -1e15 && d < 1e15 && d == double(int64_t(d))) {
-        std::snprintf(text, sizeof text, "%.0f", d);
-        return text;
-    }
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(text, sizeof text, "%.*g", prec, d);
-        if (std::strtod(text, nullptr) == d) break;
-    }
-    return text;
-}
-
-// The channel count an atom gives, truncated toward zero and saturated to
-// the 64-bit range (not a number gives -1, which is refused).
-int64_t count_of(const atom &a)
-{
-    if (a.a_type == A_LONG) return int64_t(a.a_w.w_long);
-    const double d = a.a_w.w_float;
-    if (!(d == d)) return -1;
-    if (d >= 9.2e18) return INT64_MAX;
-    if (d <= -9.2e18) return INT64_MIN;
-    return int64_t(d);
-}
-
-}  // namespace
-
-int tonbank::ReadArguments(const tbdesc::Object &o, int argc,
-                           const atom *argv)
-{
-    const atom *count = nullptr;
-    int i = 0;
-    if (i < argc && CanbeInt(argv[i])) count = &argv[i++];
-    if (i < argc && IsSymbol(argv[i])) {
-        // The buffer may not exist yet while the patch loads: it is looked
-        // up at the first refresh.
-        smpbuf.Set(GetSymbol(argv[i]), true);
-        if (i == 0 && argc == 2 && CanbeInt(argv[1])) {
-            count = &argv[1];
-            post("%s: old style command line detected - please change to "
-                 "'%s [channels] [buffer]'",
-                 thisName(), thisName());
-        }
-    }
-    if (!count) return o.default_channels;
-
-    const int64_t n = count_of(*count);
-    const int lim = tbdesc::max_channels(o);
-    if (n >= 0 && n <= lim) return int(n);
-    const bool nan = count->a_type == A_FLOAT &&
-                     !(count->a_w.w_float == count->a_w.w_float);
-    error("%s - channel count %s is %s: use 0 to %i channels", thisName(),
-          number_text(*count).c_str(),
-          nan ? "not a number" : n < 0 ? "negative" : "too large", lim);
-    argsbad = true;
-    return -1;
-}
-
-void tonbank::DeclarePorts(const tbdesc::Object &o, int channels)
-{
-    char text[256];
-    for (int k = 0; k < o.incount + o.outcount; ++k) {
-        const bool in = k < o.incount;
-        const tbdesc::Xlet &x = in ? o.inlets[k] : o.outlets[k - o.incount];
-        // channel numbers of this port's copies
-        const int from = x.repeat == tbdesc::r_rest ? 2 : 1;
-        const int to = from - 1 + tbdesc::copies(x, channels);
-        for (int ch = from; ch <= to; ++ch) {
-            std::snprintf(text, sizeof text, x.assist, ch);
-            switch (x.port) {
-            case tbdesc::p_signal:
-                if (in) AddInSignal(text); else AddOutSignal(text);
-                break;
-            case tbdesc::p_float:
-                if (in) AddInFloat(text); else AddOutFloat(text);
-                break;
-            case tbdesc::p_bang: AddOutBang(text); break;
-            }
-        }
-    }
-}
-
-void tonbank::PostHelp(const tbdesc::Object &o) const
-{
-    for (const std::string &line : tbdesc::help_text(o, thisName()))
-        post("%s", line.c_str());
+    static_assert(tbdesc::fits(tbdesc::base, hooks),
+                  "the handlers fit the described entries");
+    tbdesc::register_section(c, tbdesc::base, hooks);
 }

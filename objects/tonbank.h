@@ -22,6 +22,7 @@
 #include "obrix.h"
 
 #include "describe/describe.h"
+#include "describe/glue.h"
 
 #include <cstdint>
 
@@ -37,7 +38,6 @@ public:
     enum tb_sclmd : int32_t {
         xss_unitsinbuf = 0, xss_unitsinloop = 1, xss_buffer = 2, xss_loop = 3
     };
-    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
 
     enum {
         upd_units = 0x01,
@@ -144,59 +144,32 @@ public:
         tonbank::setup(c);
     }
 
-    // One handler bound to a described message or attribute; the argument
-    // or value type follows from the handler's signature.
-    struct Hook {
-        const char *name;
-        bool attr;
-        int type;   // tbdesc::Type
-        methfun_0 m0 = nullptr;
-        methfun_f mf = nullptr;
-        methfun_CV ml = nullptr;
-        methfun_f gf = nullptr, sf = nullptr;
-        methfun_i gi = nullptr, si = nullptr;
-        methfun_b gb = nullptr, sb = nullptr;
-        methfun_L gl = nullptr, sl = nullptr;
-
-        Hook(const char *n, methfun_0 f) : name(n), attr(false), type(tbdesc::t_none), m0(f) {}
-        Hook(const char *n, methfun_f f) : name(n), attr(false), type(tbdesc::t_float), mf(f) {}
-        Hook(const char *n, methfun_CV f) : name(n), attr(false), type(tbdesc::t_list), ml(f) {}
-        Hook(const char *n, methfun_f g, methfun_f s)
-            : name(n), attr(true), type(tbdesc::t_float), gf(g), sf(s) {}
-        Hook(const char *n, methfun_i g, methfun_i s)
-            : name(n), attr(true), type(tbdesc::t_int), gi(g), si(s) {}
-        Hook(const char *n, methfun_b g, methfun_b s)
-            : name(n), attr(true), type(tbdesc::t_bool), gb(g), sb(s) {}
-        Hook(const char *n, methfun_L g, methfun_L s)
-            : name(n), attr(true), type(tbdesc::t_atoms), gl(g), sl(s) {}
-        bool Settable() const { return sf || si || sb || sl; }
-    };
-
-    // Registers the entries of a described section, in its order, with the
-    // handlers given for them one by one (main thread, class set-up).
-    // Throws std::logic_error when a handler does not fit its entry (name,
-    // kind, type or setter), which the class set-up reports.
-    template <int N>
-    static void Register(obrix_class *c, const tbdesc::Section &s,
-                         const Hook (&hooks)[N]) {
-        Register(c, s, hooks, N);
-    }
-    static void Register(obrix_class *c, const tbdesc::Section &s,
-                         const Hook *hooks, int n);
+    // The handlers bound to described entries (describe/glue.h).
+    typedef tbdesc::Hook Hook;
 
 protected:
-    // Creation arguments [channels] [buffer], or the old order [buffer]
-    // [channels] (with a notice), read the same way by every object (main
-    // thread, from the constructor).  Records the buffer name and yields
-    // the channel count (o.default_channels without one).  A count outside
-    // 0 .. tbdesc::max_channels(o) is reported as the user wrote it and
-    // makes the creation fail: the result is then -1 and Init fails.
-    int ReadArguments(const tbdesc::Object &o, int argc, const atom *argv);
-    // Declares the described inlets and outlets for a channel count
-    // (main thread, from the constructor).
-    void DeclarePorts(const tbdesc::Object &o, int channels);
-    // Posts the described help text (main thread).
-    void PostHelp(const tbdesc::Object &o) const;
+    // The creation arguments, ports and help of a description
+    // (describe/glue.h; main thread).  A refused channel count gives -1
+    // and makes Init fail.
+    int ReadArguments(const tbdesc::Object &o, int argc, const atom *argv) {
+        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv);
+        if (n < 0) argsbad = true;
+        return n;
+    }
+    void DeclarePorts(const tbdesc::Object &o, int channels) {
+        tbdesc::declare_ports(*this, o, channels);
+    }
+    void PostHelp(const tbdesc::Object &o) const { tbdesc::post_help(*this, o); }
+
+    // Shared trampolines of the range messages the recorder and the looper
+    // register (min, max, all; the looper also takes numbers).
+    OBRIX_CB_0(tonbank, m_all)
+    OBRIX_CB_F(tonbank, m_min)
+    OBRIX_CB_F(tonbank, m_max)
+    OBRIX_GET(tonbank, mg_min, float)
+    OBRIX_SET(tonbank, m_min, float, float)
+    OBRIX_GET(tonbank, mg_max, float)
+    OBRIX_SET(tonbank, m_max, float, float)
 
     // ---- hand-off ----
     // The records of the most derived class: the message side's (filled by
@@ -246,6 +219,16 @@ protected:
 
 private:
     bool argsbad;   // creation arguments refused
+
+    // An unknown unit or scale mode is reported once for each bad value
+    // given, not at every update that meets it again (main thread).
+    struct ModeNotice {
+        bool posted = false;
+        int32_t value = 0;
+        // True when the value is unknown to the mode and not yet reported.
+        bool Due(const tbdesc::Mode &m, int32_t v);
+    };
+    ModeNotice unitnotice, sclnotice;
 
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the

@@ -58,12 +58,14 @@ struct Xlet {
 
 // ---- modes ----------------------------------------------------------------
 
-// One value of a mode attribute: the name the settings printout shows and
-// the word the help line lists.
+// One value of a mode attribute: the name the settings printout shows, the
+// word the help line lists and, where the objects select something by it
+// (the interpolation family), the code they select it by.
 struct ModeValue {
     int value;
     const char *print;
     const char *help;
+    int code = 0;
 };
 
 struct Mode {
@@ -83,6 +85,14 @@ constexpr const char *print_name(const Mode &m, int v, const char *other)
 {
     for (int i = 0; i < m.count; ++i)
         if (m.values[i].value == v) return m.values[i].print;
+    return other;
+}
+
+// The code of a value; other values get `other`.
+constexpr int code_of(const Mode &m, int v, int other)
+{
+    for (int i = 0; i < m.count; ++i)
+        if (m.values[i].value == v) return m.values[i].code;
     return other;
 }
 

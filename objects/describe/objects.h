@@ -5,6 +5,7 @@
 #define TONBANK_OBJECTS_DESCRIBE_OBJECTS_H
 
 #include "describe.h"
+#include "../dsp/interp.h"
 #include "tonbank_version.h"
 
 namespace tbdesc {
@@ -17,8 +18,11 @@ inline constexpr ModeValue unit_values[] = {
 inline constexpr ModeValue scale_values[] = {
     {0, "units", "units"}, {1, "units in loop", "units in loop"},
     {2, "buffer", "buffer"}, {3, "loop", "loop"}};
+// The code is the interpolator's (dsp/interp.h) that the players select.
 inline constexpr ModeValue interp_values[] = {
-    {0, "off", "off"}, {1, "4-point", "4-point"}, {2, "linear", "linear"}};
+    {0, "off", "off", tbdsp::interp_none::code},
+    {1, "4-point", "4-point", tbdsp::interp_cubic::code},
+    {2, "linear", "linear", tbdsp::interp_linear::code}};
 inline constexpr ModeValue looper_loop_values[] = {
     {0, "once", "off"}, {1, "looping", "forward"},
     {2, "bidir", "bidirectional"}};
@@ -223,7 +227,10 @@ inline constexpr Entry capture_entries[] = {
      "Mix mode",
      "How the input enters the buffer (default 0): it replaces what is "
      "there, cross-mixes with it by the control signal, or is added to it; "
-     "other values record nothing.",
+     "other values record nothing.  The buffer never receives a sample "
+     "that is not a number or infinite: such an input counts as 0, and a "
+     "recorded sample that would not be finite (an overflowing sum, a mix "
+     "under such a control value) is stored as 0.",
      &mix_mode},
     {k_attribute, "sigmode", 0, t_bool, true, "",
      "Signal-gated recording",

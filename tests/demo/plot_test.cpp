@@ -151,9 +151,9 @@ TEST(Plot, MarkedZonesAreTheLoopersOwn)
         lp.send("xzone " + std::to_string(c.zone));
         tbrun::ZonePlacement z;
         ASSERT_TRUE(tbrun::place_loop_zone(c.min, c.max, c.zone, c.mode, c.frames, z));
-        EXPECT_EQ(z.zonemin, lp.obj()->ZoneMin());
-        EXPECT_EQ(z.zonemax, lp.obj()->ZoneMax());
-        EXPECT_EQ(z.zonelen, lp.obj()->ZoneLen());
+        EXPECT_EQ(z.zonemin, tbtest::looper_probe::zone_min(lp.obj()));
+        EXPECT_EQ(z.zonemax, tbtest::looper_probe::zone_max(lp.obj()));
+        EXPECT_EQ(z.zonelen, tbtest::looper_probe::zone_len(lp.obj()));
     }
     tbrun::ZonePlacement z;
     EXPECT_FALSE(tbrun::place_loop_zone(0, 0, 10, 0, 0, z));

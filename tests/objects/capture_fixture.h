@@ -3,6 +3,7 @@
 #ifndef TONBANK_TESTS_OBJECTS_CAPTURE_FIXTURE_H
 #define TONBANK_TESTS_OBJECTS_CAPTURE_FIXTURE_H
 
+#include "capture_probe.h"
 #include "tbcapture.h"
 #include "tbtest.h"
 

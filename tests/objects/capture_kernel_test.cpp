@@ -63,9 +63,9 @@ TEST_P(CaptureVector, RecordsOneVector)
     std::vector<float> want(16, 0.f);
     for (const auto &w : c.written) want[w.first] = w.second;
     EXPECT_EQ(frames("b"), want);
-    EXPECT_EQ(obj(x)->RecPos(), c.recpos);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), c.recpos);
     EXPECT_EQ(bangs(x), c.bangs);
-    EXPECT_EQ(obj(x)->Recording(), c.recording);
+    EXPECT_EQ(tbtest::capture_probe::recording(obj(x)), c.recording);
     // marked modified after a recording vector, told at the clock tick
     // that follows; a stop at the range end is told with it
     EXPECT_EQ(hostsim::buffer_dirty_count("b") - dirty, c.dirty);
@@ -237,7 +237,7 @@ TEST_F(CaptureTest, SignalModeControlZeroInMixModeOneKeepsOldMaterial)
     EXPECT_EQ(run(x, {{1, 2, 3, 4}, {0, 0, 0, 0}}),
               (std::vector<double>{0, 1, 2, 3}));
     EXPECT_EQ(frames("b"), std::vector<float>(16, 0.5f));
-    EXPECT_EQ(obj(x)->RecPos(), 4);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 4);
 }
 
 // Every kernel instance: buffer channel r < min(C, I) receives input r;
@@ -345,7 +345,7 @@ TEST_F(CaptureTest, ShorterBufferClampsRangeAndRecordingContinues)
     EXPECT_EQ(run(x, {{1, 2, 3, 4}}), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_EQ(frames("b"), (std::vector<float>{1, 2, 3, 4, 0, 0}));
     EXPECT_EQ(bangs(x), 1);
-    EXPECT_TRUE(obj(x)->Recording());
+    EXPECT_TRUE(tbtest::capture_probe::recording(obj(x)));
 }
 
 TEST_F(CaptureTest, BufferWithOtherChannelCountGetsMatchingKernel)
@@ -372,7 +372,7 @@ TEST_F(CaptureTest, DestroyedBufferSilencesOutputUntilItReturns)
     std::vector<float> want(16, 0.f);
     want[4] = 9, want[5] = 10, want[6] = 11, want[7] = 12;
     EXPECT_EQ(frames("b"), want);
-    EXPECT_TRUE(obj(x)->Recording());
+    EXPECT_TRUE(tbtest::capture_probe::recording(obj(x)));
 }
 
 TEST_F(CaptureTest, InvalidBufferIsNotWritten)

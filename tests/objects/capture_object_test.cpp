@@ -1,5 +1,6 @@
 // tbcapture~ as an object: creation arguments, inlets and outlets, start
 // and stop, position, append, draw, the range inlets, reset and the texts.
+#include <algorithm>
 #include "capture_fixture.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ TEST_F(CaptureTest, TwoChannelsGiveFiveInletsAndFourOutlets)
 {
     t_object *x = make("2 buf");
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(obj(x)->InChannels(), 2);
+    EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), 2);
     EXPECT_EQ(hostsim::inlet_count(x), 5);
     EXPECT_EQ(hostsim::signal_inlet_count(x), 3);
     EXPECT_EQ(hostsim::outlet_count(x), 5);   // and the attribute outlet
@@ -52,7 +53,7 @@ TEST_F(CaptureTest, OldStyleArgumentsWorkAndAskForTheNewOrder)
     hostsim::buffer_create("buf", 100, 2);
     t_object *x = make("buf 2");
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(obj(x)->InChannels(), 2);
+    EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), 2);
     EXPECT_EQ(hostsim::inlet_count(x), 5);
     EXPECT_EQ(hostsim::outlet_count(x), 5);
     EXPECT_EQ(console_texts(),
@@ -80,7 +81,7 @@ TEST_F(CaptureTest, ChannelCountArguments)
         hostsim::reset();
         t_object *x = make(c.args);
         ASSERT_NE(x, nullptr);
-        EXPECT_EQ(obj(x)->InChannels(), c.channels);
+        EXPECT_EQ(tbtest::capture_probe::in_channels(obj(x)), c.channels);
         EXPECT_EQ(hostsim::inlet_count(x), c.inlets);
         EXPECT_EQ(hostsim::signal_inlet_count(x), c.channels + 1);
         EXPECT_EQ(console_texts(), std::vector<std::string>{});
@@ -99,7 +100,7 @@ TEST_F(CaptureTest, DefaultStartContinuesWhereRecordingStopped)
     run(x, {{1, 2, 3, 4}});
     msg(x, "stop");
     run(x, {{9, 9, 9, 9}});
-    EXPECT_EQ(obj(x)->RecPos(), 4);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 4);
     msg(x, "bang");   // bang starts, too
     EXPECT_EQ(run(x, {{5, 6, 7, 8}}), (std::vector<double>{4, 5, 6, 7}));
     EXPECT_EQ(frames("b"), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0,
@@ -111,13 +112,38 @@ TEST_F(CaptureTest, StartWithoutAppendRestartsFromRangeStartInMessageMode)
     t_object *x = frames_recorder();
     msg(x, "min 2");
     msg(x, "append 0");
-    EXPECT_EQ(obj(x)->RecPos(), 2);   // turning append off moves it at once
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 2);   // turning append off moves it at once
     msg(x, "pos 6");
     msg(x, "start");
-    EXPECT_EQ(obj(x)->RecPos(), 2);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 2);
     run(x, {{1, 2, 3, 4}});
     msg(x, "start");   // again while recording: from the start again
     EXPECT_EQ(run(x, {{5, 6, 7, 8}}), (std::vector<double>{2, 3, 4, 5}));
+}
+
+// Turning append off moves the position to the range start at once, where
+// no start would move it: the position outlet shows it at the next vector,
+// and in signal mode the next recorded samples land there.
+TEST_F(CaptureTest, TurningAppendOffMovesThePositionToTheRangeStart)
+{
+    t_object *x = frames_recorder();
+    msg(x, "min 2");
+    msg(x, "pos 6");
+    EXPECT_EQ(run(x, {{0, 0, 0, 0}}), (std::vector<double>{6, 6, 6, 6}));
+    msg(x, "append 0");
+    EXPECT_EQ(run(x, {{0, 0, 0, 0}}), (std::vector<double>{2, 2, 2, 2}));
+
+    hostsim::reset();
+    t_object *y = frames_recorder();
+    msg(y, "sigmode 1");
+    msg(y, "min 2");
+    msg(y, "pos 6");
+    msg(y, "start");
+    msg(y, "append 0");
+    EXPECT_EQ(run(y, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
+              (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(frames("b"), (std::vector<float>{0, 0, 1, 2, 3, 4, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(CaptureTest, StartWithoutAppendKeepsPositionInSignalMode)
@@ -127,7 +153,7 @@ TEST_F(CaptureTest, StartWithoutAppendKeepsPositionInSignalMode)
     msg(x, "append 0");
     msg(x, "pos 6");
     msg(x, "start");
-    EXPECT_EQ(obj(x)->RecPos(), 6);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 6);
     EXPECT_EQ(run(x, {{1, 2, 3, 4}, {1, 1, 1, 1}}),
               (std::vector<double>{6, 7, 8, 9}));
 }
@@ -152,7 +178,7 @@ TEST_F(CaptureTest, PositionConversionAndClamping)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pos);
         msgf(x, "pos", c.pos);
-        EXPECT_EQ(obj(x)->RecPos(), c.frame);
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), c.frame);
     }
     hostsim::clear_outlets();
     msg(x, "pos 7");
@@ -165,15 +191,15 @@ TEST_F(CaptureTest, PositionInMillisecondsAndWithoutUnitFactor)
     hostsim::buffer_create("b", 88200, 1);
     t_object *x = make("b");
     msg(x, "pos 1000");   // milliseconds by default
-    EXPECT_EQ(obj(x)->RecPos(), 44100);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 44100);
     msg(x, "pos 0.01");   // 0.441 frames + 0.5 truncated
-    EXPECT_EQ(obj(x)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 0);
 
     // buffer fractions without a buffer: no unit factor, the range start
     t_object *y = make("nobuffer");
     msg(y, "units 1");
     msg(y, "pos 0.5");
-    EXPECT_EQ(obj(y)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(y)), 0);
 }
 
 TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
@@ -186,7 +212,7 @@ TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
         msg(x, "start");
         run(x, {{1, 2, 3, 4}});
         msg(x, "pos 50");
-        EXPECT_EQ(obj(x)->RecPos(), 10);
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 10);
         hostsim::clear_outlets();
         const std::vector<double> pos = run(x, {{5, 6, 7, 8}});
         EXPECT_EQ(bangs(x), 1);
@@ -196,7 +222,7 @@ TEST_F(CaptureTest, PositionBeyondEndWrapsOrStopsAtNextVector)
         } else {
             EXPECT_EQ(pos, (std::vector<double>{10, 10, 10, 10}));
             EXPECT_EQ(samples("b")[0], 1.f);
-            EXPECT_FALSE(obj(x)->Recording());
+            EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
         }
     }
 }
@@ -219,7 +245,7 @@ TEST_F(CaptureTest, EveryStopRedrawsTheBuffer)
     msg(x, "start");
     d = hostsim::buffer_dirty_count("b");
     run(x, {{1, 2, 3, 4}});
-    EXPECT_FALSE(obj(x)->Recording());
+    EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     run(x, {{1, 2, 3, 4}});   // idle vectors leave the buffer alone
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
@@ -232,12 +258,12 @@ TEST_F(CaptureTest, DrawRedrawsNowOrSetsTheInterval)
     msg(x, "draw");
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     msg(x, "draw 12.7");
-    EXPECT_EQ(obj(x)->DrawInterval(), 12.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), 12.f);
     EXPECT_EQ(hostsim::buffer_dirty_count("b"), d + 1);
     msgf(x, "draw", -40.2);
-    EXPECT_EQ(obj(x)->DrawInterval(), -40.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), -40.f);
     msg(x, "draw something");
-    EXPECT_EQ(obj(x)->DrawInterval(), 0.f);
+    EXPECT_EQ(tbtest::capture_probe::draw_interval(obj(x)), 0.f);
     EXPECT_EQ(console_texts(), std::vector<std::string>{});
 }
 
@@ -259,7 +285,7 @@ TEST_F(CaptureTest, NumbersOnRangeInletsSetTheRange)
         msg(x, "12", chans + 2);   // an int, as a number box may send
         EXPECT_EQ(outlet_texts(x),
                   (std::vector<std::string>{"1 float 3", "2 float 12"}));
-        EXPECT_EQ(obj(x)->RecPos(), 3);   // clamped into the new range
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 3);   // clamped into the new range
         EXPECT_EQ(console_texts(), std::vector<std::string>{});
     }
 }
@@ -279,7 +305,7 @@ TEST_F(CaptureTest, UnmatchedMessagesAreDroppedSilently)
     msg(x, "enable 0");    // listed in the help, handled by the host
     EXPECT_EQ(console_texts(), std::vector<std::string>{});
     EXPECT_EQ(outlet_texts(x), std::vector<std::string>{});
-    EXPECT_FALSE(obj(x)->Recording());
+    EXPECT_FALSE(tbtest::capture_probe::recording(obj(x)));
 }
 
 TEST_F(CaptureTest, ResetRestoresWholeBufferAndPosition)
@@ -289,7 +315,7 @@ TEST_F(CaptureTest, ResetRestoresWholeBufferAndPosition)
     msg(x, "pos 7");
     hostsim::clear_outlets();
     msg(x, "reset");
-    EXPECT_EQ(obj(x)->RecPos(), 0);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(x)), 0);
     EXPECT_EQ(outlet_texts(x),
               (std::vector<std::string>{"1 float 0", "2 float 16"}));
 }
@@ -312,7 +338,7 @@ TEST_F(CaptureTest, AttributesStoreWhatTheyAreGiven)
     hostsim::buffer_create("b", 16, 1);
     t_object *y = make("1 b @units 0 @loop 1 @pos 5 @mixmode 2");
     ASSERT_NE(y, nullptr);
-    EXPECT_EQ(obj(y)->RecPos(), 5);
+    EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(y)), 5);
     hostsim::clear_outlets();
     msg(y, "getloop");
     msg(y, "getmixmode");
@@ -320,24 +346,30 @@ TEST_F(CaptureTest, AttributesStoreWhatTheyAreGiven)
               (std::vector<std::string>{"4 loop 1", "4 mixmode 2"}));
 }
 
-// ---- texts -----------------------------------------------------------------
-
-TEST_F(CaptureTest, HelpText)
+// The mix and signal modes are stored only: no buffer re-check runs (no
+// report about what the name is bound to) and no range goes out, even with
+// a changed buffer waiting to be found; recording follows the new mode.
+TEST_F(CaptureTest, MixAndSignalModesAreStoredWithoutAnUpdate)
 {
-    t_object *x = make("b");
-    msg(x, "help");
-    const auto lines = console_texts();
-    ASSERT_EQ(lines.size(), 24u);
-    EXPECT_EQ(lines[0], "tbcapture~ - part of tonbank objects, version 0.3.2");
-    EXPECT_EQ(lines[1], "Arguments: tbcapture~ [channels=1] [buffer]");
-    EXPECT_EQ(lines[3], "Outlets: 1:Position signal, 2:Min point, 3:Max "
-                        "point, 4:Bang at range end, 5:Attributes");
-    EXPECT_EQ(lines[12], "\t@mixmode 0/1/2: specify how audio signal should "
-                         "be mixed in (none/mixed/added)");
-    EXPECT_EQ(lines[22], "\tdraw: redraw buffer immediately (it is also "
-                         "redrawn while recording and at every stop)");
-    EXPECT_EQ(lines[23], "");
+    t_object *x = frames_recorder();
+    hostsim::bind_plain("b", "coll");   // the name now names no buffer~
+    for (const char *m : {"mixmode 2", "sigmode 1", "sigmode 0", "mixmode 0"}) {
+        msg(x, m);
+        EXPECT_EQ(console_texts(), std::vector<std::string>{}) << m;
+        EXPECT_EQ(outlet_texts(x), std::vector<std::string>{}) << m;
+    }
+
+    hostsim::reset();
+    t_object *y = frames_recorder();
+    std::fill(samples("b"), samples("b") + 16, 1.0f);
+    msg(y, "mixmode 2");   // added
+    EXPECT_EQ(outlet_texts(y), std::vector<std::string>{});
+    msg(y, "start");
+    run(y, {{0.25, 0.25, 0.25, 0.25}});
+    EXPECT_EQ(frames("b")[0], 1.25f);
 }
+
+// ---- texts -----------------------------------------------------------------
 
 TEST_F(CaptureTest, SettingsPrintout)
 {

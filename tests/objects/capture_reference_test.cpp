@@ -84,7 +84,7 @@ TEST_F(CaptureTest, MessageModeMatchesUngatedSignalModeBitForBit)
         const std::vector<float> bm = frames("msg"), bs = frames("sig");
         ASSERT_EQ(std::memcmp(bm.data(), bs.data(), bm.size() * sizeof(float)), 0)
             << "trial " << trial;
-        EXPECT_EQ(obj(xm)->RecPos(), obj(xs)->RecPos()) << "trial " << trial;
+        EXPECT_EQ(tbtest::capture_probe::rec_pos(obj(xm)), tbtest::capture_probe::rec_pos(obj(xs))) << "trial " << trial;
         hostsim::dsp_stop();
     }
 }

@@ -1,12 +1,11 @@
-// Registration from a description refuses handlers that do not fit their
-// entries, so a description and the code behind it cannot drift apart in
-// silence: the class set-up reports the difference.
+// Handlers are checked against their described entries when the class
+// set-ups are compiled (describe/glue.h), so a description and the code
+// behind it cannot drift apart: a handler that does not fit fails the
+// build.  Here the check itself, at compile time and at run time.
+#include "describe/glue.h"
 #include "describe/objects.h"
-#include "tonbank.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -16,19 +15,21 @@ bool whole(obrix_base_single *, int &) { return true; }
 
 }  // namespace
 
-TEST(Description, RegistrationRefusesHandlersThatDoNotFit)
+TEST(Description, HandlersThatDoNotFitTheirEntriesAreRefused)
 {
-    // The checks come before anything is registered, so no class record is
-    // needed to see them refuse.
-    using Hook = tonbank::Hook;
-    const Hook too_few[] = {{"loop", whole, whole}, {"extra", nothing}};
-    const Hook wrong_name[] = {{"lop", whole, whole}};
-    const Hook wrong_kind[] = {{"loop", nothing}};
-    const Hook wrong_type[] = {{"loop", number, number}};
-    const Hook no_setter[] = {{"loop", whole, nullptr}};
-    EXPECT_THROW(tonbank::Register(nullptr, tbdesc::reader_own, too_few), std::logic_error);
-    EXPECT_THROW(tonbank::Register(nullptr, tbdesc::reader_own, wrong_name), std::logic_error);
-    EXPECT_THROW(tonbank::Register(nullptr, tbdesc::reader_own, wrong_kind), std::logic_error);
-    EXPECT_THROW(tonbank::Register(nullptr, tbdesc::reader_own, wrong_type), std::logic_error);
-    EXPECT_THROW(tonbank::Register(nullptr, tbdesc::reader_own, no_setter), std::logic_error);
+    using tbdesc::Hook;
+    static constexpr Hook fitting[] = {{"loop", whole, whole}};
+    static constexpr Hook too_few[] = {{"loop", whole, whole}, {"extra", nothing}};
+    static constexpr Hook wrong_name[] = {{"lop", whole, whole}};
+    static constexpr Hook wrong_kind[] = {{"loop", nothing}};
+    static constexpr Hook wrong_type[] = {{"loop", number, number}};
+    static constexpr Hook no_setter[] = {{"loop", whole, nullptr}};
+    static_assert(tbdesc::fits(tbdesc::reader_own, fitting), "fits");
+    static_assert(!tbdesc::fits(tbdesc::reader_own, too_few), "count");
+    static_assert(!tbdesc::fits(tbdesc::reader_own, wrong_name), "name");
+    static_assert(!tbdesc::fits(tbdesc::reader_own, wrong_kind), "kind");
+    static_assert(!tbdesc::fits(tbdesc::reader_own, wrong_type), "type");
+    static_assert(!tbdesc::fits(tbdesc::reader_own, no_setter), "setter");
+    EXPECT_TRUE(tbdesc::fits(tbdesc::reader_own, fitting));
+    EXPECT_FALSE(tbdesc::fits(tbdesc::reader_own, wrong_type));
 }

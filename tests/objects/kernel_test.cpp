@@ -20,6 +20,14 @@ typedef tbvoice::t_sample t_sample;
 typedef void (*kernelfn)(const Element *, int, int, int, int, int,
                          t_sample *const *, t_sample *const *, bool);
 
+// The silence kernel of dsp/play.h in the argument list of the others.
+template <int B, int O>
+void silence(const Element *, int, int, int n, int, int ochans,
+             t_sample *const *, t_sample *const *outv, bool)
+{
+    tbdsp::play0<B, O>(nullptr, 0, 0, n, 0, ochans, nullptr, outv);
+}
+
 // An interleaved buffer of frames x chans samples.
 struct Buf {
     int frames, chans;
@@ -331,8 +339,8 @@ TEST(PlayKernels, ChannelLayouts)
     }
     {   // silence fills every output given at run time
         Buf b = noise(10, 1);
-        for (kernelfn k : {&tbvoice::st_play0<-1, 1>, &tbvoice::st_play0<-1, 2>,
-                           &tbvoice::st_play0<-1, 4>, &tbvoice::st_play0<-1, -1>}) {
+        for (kernelfn k : {&silence<-1, 1>, &silence<-1, 2>, &silence<-1, 4>,
+                           &silence<-1, -1>}) {
             auto o = run(k, b, 0, 10, pos, 3, false);
             for (auto &v : o)
                 for (double x : v) EXPECT_EQ(x, 0.0);
@@ -461,8 +469,9 @@ TEST(PlayKernels, EveryMemberGivesTheGeneralMembersSamples)
         TB_MEMBER(st_play4, 4, -1, 4, 1), TB_MEMBER(st_play1, 4, -1, 4, 6),
         TB_MEMBER(st_play1, 1, 4, 1, 4), TB_MEMBER(st_play2, 1, 4, 1, 4),
         TB_MEMBER(st_play1, 1, -1, 1, 3), TB_MEMBER(st_play2, 1, -1, 1, 1),
-        TB_MEMBER(st_play0, -1, 1, 1, 1), TB_MEMBER(st_play0, -1, 2, 2, 2),
-        TB_MEMBER(st_play0, -1, 4, 4, 4),
+        Member{"silence<-1,1> 1x1", &silence<-1, 1>, &silence<-1, -1>, 1, 1},
+        Member{"silence<-1,2> 2x2", &silence<-1, 2>, &silence<-1, -1>, 2, 2},
+        Member{"silence<-1,4> 4x4", &silence<-1, 4>, &silence<-1, -1>, 4, 4},
     };
     struct Range { int rs, re; };
     const Range ranges[] = {{0, 50}, {7, 31}, {3, 7}, {3, 6}, {3, 5},

@@ -82,8 +82,8 @@ TEST_F(LooperEngine, ExamplesGivePositionsBangsAndDirection)
         for (double p : c.first) want.push_back(frame_read(p));
         EXPECT_EQ(lp.audio(), want);
         EXPECT_EQ(lp.bangs(), c.bangs1);
-        EXPECT_EQ(lp.obj()->PlayDir(), c.dir);
-        EXPECT_EQ(lp.obj()->Engine() != &tblooper::s_pos_off, c.playing);
+        EXPECT_EQ(tbtest::looper_probe::play_dir(lp.obj()), c.dir);
+        EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()) != tblooper::eng_off, c.playing);
 
         hostsim::clear_outlets();
         lp.run({c.speed});
@@ -116,7 +116,7 @@ TEST_F(LooperEngine, EmptyRangeHoldsPositionWithoutBang)
         EXPECT_EQ(lp.pos(), (std::vector<double>{50, 50, 50, 50}));
         EXPECT_EQ(lp.audio(), (std::vector<double>{50, 50, 50, 50}));
         EXPECT_EQ(lp.bangs(), 0);
-        EXPECT_EQ(lp.obj()->PlayPos(), 50);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 50);
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(LooperEngine, StoppedOutputsSilenceAndScaledPosition)
     lp.run({1});
     for (double p : lp.pos()) EXPECT_NEAR(p, 0.25, 1e-7);
     EXPECT_EQ(lp.audio(), (std::vector<double>{0, 0, 0, 0}));
-    EXPECT_EQ(lp.obj()->PlayPos(), 25);   // stop keeps the position
+    EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 25);   // stop keeps the position
     lp.send("start");
     lp.run({1});
     const std::vector<double> p = lp.pos();
@@ -179,7 +179,7 @@ TEST_F(LooperEngine, NonFiniteSpeedsLeaveADefinedPosition)
                     EXPECT_LE(p, 100);
                 }
                 for (double a : lp.audio()) EXPECT_TRUE(std::isfinite(a));
-                EXPECT_TRUE(std::isfinite(lp.obj()->PlayPos()));
+                EXPECT_TRUE(std::isfinite(tbtest::looper_probe::play_pos(lp.obj())));
             }
             // finite speeds again: normal motion within one vector
             lp.send("pos 20");
@@ -246,7 +246,7 @@ TEST_F(LooperEngine, AudioIsTheSameWhetherOrNotThePositionOutletIsRead)
                         got[read].insert(got[read].end(), a.begin(), a.end());
                     }
                     bangs[read].push_back(l.bangs());
-                    posns[read].push_back(l.obj()->PlayPos());
+                    posns[read].push_back(tbtest::looper_probe::play_pos(l.obj()));
                 }
             }
             ASSERT_EQ(got[0].size(), got[1].size());

@@ -4,6 +4,7 @@
 #define TONBANK_TESTS_OBJECTS_LOOPER_FIXTURE_H
 
 #include "tbtest.h"
+#include "looper_probe.h"
 #include "tblooper.h"
 
 #include <functional>

@@ -76,47 +76,6 @@ TEST_F(LooperObject, AssistanceTexts)
     EXPECT_EQ(hostsim::assist(lp.x, true, 6), "Attributes");
 }
 
-TEST_F(LooperObject, HelpText)
-{
-    Looper lp;
-    ASSERT_TRUE(lp.create("", 1));
-    hostsim::clear_console();
-    lp.send("help");
-    const std::vector<std::string> want = {
-        "tblooper~ - part of tonbank objects, version 0.3.2",
-        "Arguments: tblooper~ [channels=1] [buffer]",
-        "Inlets: 1:Messages/Speed signal, 2:Min position, 3:Max position",
-        "Outlets: 1:Audio signal (one per channel), 2:Position signal, "
-        "3:Min position (rounded), 4:Max position (rounded), 5:Bang on loop "
-        "end, 6:Attributes",
-        "Methods:",
-        "\thelp: shows this help",
-        "\tset/@buffer [name]: set buffer or reinit",
-        "\treset: reset min/max playing points and playing offset",
-        "\tprint: print current settings",
-        "\t@loop 0/1/2: sets looping to off/forward/bidirectional",
-        "\t@interp 0/1/2: set interpolation to off/4-point/linear",
-        "\t@min {unit}: set minimum playing point",
-        "\t@max {unit}: set maximum playing point",
-        "\tall: select entire buffer length",
-        "\t@pos {unit}: set playing position",
-        "\tposmod {unit}: set playing position (modulo into min/max range)",
-        "\tbang/start: start playing",
-        "\tstop: stop playing",
-        "\trefresh: checks buffer and refreshes outlets",
-        "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
-        "\t@sclmode 0/1/2/3: set range of position output to units/units in "
-        "loop/buffer/loop",
-        "\t@xzone {unit}: length of loop crossfade zone (0 with @xfade 0/1 "
-        "over the whole buffer)",
-        "\t@xfade 0/1/2/3: fade mode (keep loop/keep loop length/keep "
-        "fade/inside loop)",
-        "\t@xshape 0/1/2: shape of crossfade (linear/quarter sine/half sine)",
-        "",
-    };
-    EXPECT_EQ(console_texts(), want);
-}
-
 TEST_F(LooperObject, PrintShowsSettings)
 {
     Looper lp;
@@ -200,15 +159,15 @@ TEST_F(LooperObject, PosClampsAndPosmodWraps)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.msg);
         lp.send(c.msg);
-        EXPECT_EQ(lp.obj()->PlayPos(), c.want);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.want);
         EXPECT_EQ(lp.get("pos"), (float)c.want);
     }
     // positions in units: milliseconds at 44100 Hz
     lp.send("units 2");
     lp.send("pos 30");
-    EXPECT_NEAR(lp.obj()->PlayPos(), 1323, 0.01);
+    EXPECT_NEAR(tbtest::looper_probe::play_pos(lp.obj()), 1323, 0.01);
     lp.send("posmod 50");   // 2205 frames wrap to 1205
-    EXPECT_NEAR(lp.obj()->PlayPos(), 1205, 0.01);
+    EXPECT_NEAR(tbtest::looper_probe::play_pos(lp.obj()), 1205, 0.01);
 }
 
 TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
@@ -219,7 +178,7 @@ TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
     for (const char *m : {"posmod 0.5", "posmod -0.5", "pos 0.5"}) {
         SCOPED_TRACE(m);
         lp.send(m);
-        EXPECT_EQ(lp.obj()->PlayPos(), 0);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 0);
     }
 
     // empty range
@@ -228,32 +187,88 @@ TEST_F(LooperObject, PosmodWithoutUnitFactorOrRangeIsSafe)
     ASSERT_TRUE(l2.create("1 lb @units 0", 1));
     l2.sends("min 40; max 40");
     l2.send("posmod 77");
-    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(l2.obj()), 40);
     l2.send("posmod -77");
-    EXPECT_EQ(l2.obj()->PlayPos(), 40);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(l2.obj()), 40);
 }
 
-TEST_F(LooperObject, LoopModeSelectsEngineWhenPlaying)
+// The loop mode decides how the position moves once playing: it wraps,
+// stops at the range end, or turns back; while stopped it does not move,
+// and setting the mode sends nothing.  An unknown mode keeps the motion
+// running; a mode message turns the direction forward again.  (Frame k
+// holds k: the audio shows the frames read.)
+TEST_F(LooperObject, LoopModeDecidesHowThePositionMovesWhenPlaying)
 {
-    looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+    struct Case {
+        const char *mode;
+        std::vector<double> positions, audio;
+    };
+    const Case cases[] = {
+        {"loop 1", {8, 9, 0, 1}, {8, 9, 0, 1}},
+        {"loop 0", {8, 9, 10, 10}, {8, 9, 9, 9}},
+        {"loop 2", {8, 9, 10, 9}, {8, 9, 9, 9}},
+    };
+    typedef std::vector<double> v;
     Looper lp;
-    ASSERT_TRUE(lp.create("1 lb @units 0", 1));
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
-    hostsim::clear_outlets();
-    lp.send("loop 1");
-    EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
-    lp.send("start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
-    lp.send("loop 0");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_once);
-    lp.send("loop 2");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
+    auto setup = [&](const char *mode) {
+        hostsim::reset();
+        looper::make_buffer("lb", 100, 1, [](int k, int) { return float(k); });
+        lp = Looper();
+        ASSERT_TRUE(lp.create("1 lb @units 0 @interp 0", 1));
+        lp.sends("max 10; pos 8");
+        lp.dsp(4);
+        hostsim::clear_outlets();
+        lp.send(mode);
+        EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
+        lp.run({1});
+        EXPECT_EQ(lp.pos(), (v{8, 8, 8, 8}));
+        EXPECT_EQ(lp.audio(), (v{0, 0, 0, 0}));
+        lp.send("start");
+        lp.run({1});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        setup(c.mode);
+        EXPECT_EQ(lp.pos(), c.positions);
+        EXPECT_EQ(lp.audio(), c.audio);
+    }
+
+    setup("loop 2");
     lp.send("loop 7");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_bidir);
     EXPECT_EQ(lp.get("loop"), 7);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (v{8, 9, 10, 9}));
     lp.send("stop");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_off);
+    lp.run({1});
+    EXPECT_EQ(lp.pos(), (v{8, 8, 8, 8}));
+    EXPECT_EQ(lp.audio(), (v{0, 0, 0, 0}));
+}
+
+// A name re-bound to another buffer~ while playing is followed: the main
+// thread learns of it from the host's notice (before any vector runs: the
+// range end follows the shorter buffer and is reported), and the next
+// vector plays the new buffer's samples.
+TEST_F(LooperObject, FollowsItsNameReboundToAnotherBufferWhilePlaying)
+{
+    typedef std::vector<double> v;
+    looper::make_buffer("lb", 100, 1, [](int k, int) { return float(k); });
+    Looper lp;
+    ASSERT_TRUE(lp.create("1 lb @units 0 @interp 0", 1));
+    lp.sends("pos 8");
+    lp.dsp(4);
+    lp.send("start");
+    lp.run({1});
+    EXPECT_EQ(lp.audio(), (v{8, 9, 10, 11}));
+
+    hostsim::unbind("lb");
+    looper::make_buffer("lb", 50, 1, [](int k, int) { return 100.f + k; });
+    hostsim::clear_outlets();
+    hostsim::run_clocks();
+    EXPECT_EQ(tbtest::outlet_texts(lp.x),
+              (std::vector<std::string>{"2 float 0", "3 float 50"}));
+    EXPECT_EQ(lp.get("max"), 50);
+    lp.run({1});
+    EXPECT_EQ(lp.audio(), (v{112, 113, 114, 115}));
 }
 
 TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
@@ -266,13 +281,13 @@ TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)
     lp.send("pos 19");
     lp.send("start");
     lp.run({1});   // reflects at 20
-    EXPECT_EQ(lp.obj()->PlayDir(), -1);
+    EXPECT_EQ(tbtest::looper_probe::play_dir(lp.obj()), -1);
     hostsim::clear_outlets();
     lp.send("reset");
     EXPECT_EQ(tbtest::outlet_texts(lp.x),
               (std::vector<std::string>{"2 float 0", "3 float 100"}));
-    EXPECT_EQ(lp.obj()->PlayPos(), 0);
-    EXPECT_EQ(lp.obj()->PlayDir(), 1);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), 0);
+    EXPECT_EQ(tbtest::looper_probe::play_dir(lp.obj()), 1);
 }
 
 TEST_F(LooperObject, PositionBeforeABufferIsKeptThenClamped)

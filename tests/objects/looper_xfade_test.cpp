@@ -77,22 +77,22 @@ TEST_F(LooperXfade, ZoneFollowsFadeMode)
         lp.send("min " + std::to_string(c.min));
         lp.send("max " + std::to_string(c.max));
         lp.send("xzone " + std::to_string(c.zone));
-        EXPECT_EQ(lp.obj()->ZoneMin(), c.zmin);
-        EXPECT_EQ(lp.obj()->ZoneMax(), c.zmax);
-        EXPECT_EQ(lp.obj()->ZoneLen(), c.zlen);
+        EXPECT_EQ(tbtest::looper_probe::zone_min(lp.obj()), c.zmin);
+        EXPECT_EQ(tbtest::looper_probe::zone_max(lp.obj()), c.zmax);
+        EXPECT_EQ(tbtest::looper_probe::zone_len(lp.obj()), c.zlen);
         // the range that messages see is the one set
         EXPECT_EQ(lp.get("min"), c.min);
         EXPECT_EQ(lp.get("max"), c.max);
         EXPECT_EQ(lp.get("xzone"), c.zone);
         // the position clamps to the zone range
         lp.send("pos -1");
-        EXPECT_EQ(lp.obj()->PlayPos(), c.zmin);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.zmin);
         lp.send("pos 100000");
-        EXPECT_EQ(lp.obj()->PlayPos(), c.zmax);
+        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.zmax);
 
         lp.send("start");
-        EXPECT_EQ(lp.obj()->Engine(), c.zlen > 0 ? &tblooper::s_pos_loopzn
-                                                 : &tblooper::s_pos_loop);
+        EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), c.zlen > 0 ? tblooper::eng_loopzn
+                                                 : tblooper::eng_loop);
         if (c.zlen <= 0) continue;
 
         // The looped material runs from zmin + zlen/2 to zmax - zlen/2: the
@@ -182,11 +182,11 @@ TEST_F(LooperXfade, ShapeChangesGainsFromTheNextVector)
     lp.sends("xfade 3; xzone 100");
     lp.dsp(4);
     lp.send("start");
-    const auto engine = lp.obj()->Engine();
+    const auto engine = tbtest::looper_probe::engine_of(lp.obj());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);
         lp.send("xshape " + std::to_string(c.shape));
-        EXPECT_EQ(lp.obj()->Engine(), engine);
+        EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), engine);
         lp.send("pos 949");
         lp.run({1});
         EXPECT_NEAR(lp.audio()[0], c.g1 * 950 + c.g2 * 50, 0.02);
@@ -209,10 +209,10 @@ TEST_F(LooperXfade, SettingsAreValidated)
                   (std::vector<std::string>{
                       "tblooper~ - shape parameter invalid, set to linear"}));
         EXPECT_EQ(lp.get("xshape"), 0);
-        EXPECT_EQ(lp.obj()->FadeTable(), tblooper::fade_lin);
+        EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_lin);
     }
     lp.send("xshape 1");
-    EXPECT_EQ(lp.obj()->FadeTable(), tblooper::fade_qsine);
+    EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_qsine);
 
     for (const char *m : {"xfade -1", "xfade 4", "xfade 99"}) {
         lp.send("xfade 2");
@@ -226,7 +226,7 @@ TEST_F(LooperXfade, SettingsAreValidated)
         lp.send("xzone 10");
         lp.send(m);
         EXPECT_EQ(lp.get("xzone"), 0) << m;
-        EXPECT_EQ(lp.obj()->ZoneLen(), 0) << m;
+        EXPECT_EQ(tbtest::looper_probe::zone_len(lp.obj()), 0) << m;
     }
 
     // no unit factor (unit "buffer size" without a buffer): no zone
@@ -257,13 +257,13 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     lp.sends("min 100; max 600; xzone 100");
     lp.dsp(4);
     lp.send("start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
     // a shorter buffer: the range and the zone follow it down
     looper::make_buffer("lb", 300, 1, ramp);
     lp.run({1});
     EXPECT_EQ(lp.get("max"), 300);
-    EXPECT_EQ(lp.obj()->ZoneMax(), 300);
-    EXPECT_LE(lp.obj()->ZoneMin(), 100);
+    EXPECT_EQ(tbtest::looper_probe::zone_max(lp.obj()), 300);
+    EXPECT_LE(tbtest::looper_probe::zone_min(lp.obj()), 100);
     // an empty buffer: nothing to compute, nothing read
     looper::make_buffer("lb", 0, 1, ramp);
     for (int v = 0; v < 3; ++v) {
@@ -273,7 +273,7 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     looper::make_buffer("lb", 1000, 1, ramp);
     lp.run({1});
     lp.sends("max 600; min 100");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
 }
 
 TEST_F(LooperXfade, NonFiniteSpeedsInTheZoneEngine)
@@ -314,7 +314,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
     lp.dsp(4);
     lp.send("start");
     tblooper *o = lp.obj();
-    ASSERT_EQ(o->ZoneBlock(), 4);
+    ASSERT_EQ(tbtest::looper_probe::zone_block(o), 4);
 
     const int n = 19;
     std::vector<double> spd(n, 1.5), a0(n), a1(n), ps(n);
@@ -326,7 +326,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
         double *out[3] = {a0.data(), a1.data(), ps.data()};
         o->s_pos_loopzn(n, in, out);
     }
-    const double after = o->PlayPos();
+    const double after = tbtest::looper_probe::play_pos(o);
     lp.send("pos 590");
     for (int off = 0; off < n; off += 4) {
         const int m = std::min(4, n - off);
@@ -337,7 +337,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
     EXPECT_EQ(a0, b0);
     EXPECT_EQ(a1, b1);
     EXPECT_EQ(ps, bp);
-    EXPECT_EQ(o->PlayPos(), after);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(o), after);
 }
 
 TEST_F(LooperXfade, ZoneVectorsFollowTheVectorSize)
@@ -345,18 +345,18 @@ TEST_F(LooperXfade, ZoneVectorsFollowTheVectorSize)
     looper::make_buffer("lb", 1000, 1, ramp);
     Looper lp;
     ASSERT_TRUE(lp.create("1 lb @units 0", 1));
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 0);   // no zone, no vectors
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 0);   // no zone, no vectors
     lp.dsp(8);
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 0);
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 0);
     lp.send("xzone 50");
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 8);
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 8);
     hostsim::dsp_stop();
     lp.dsp(16);
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 16);
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 16);
     lp.sends("min 100; max 900; start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
     lp.run({1});
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 16);
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 16);
 }
 
 // The seam, measured: a loop of a sine whose period does not divide the
@@ -423,15 +423,15 @@ TEST_F(LooperXfade, ZoneTakingEffectInTheSignalRoutineFindsItsVectors)
     lp.sends("min 50; xzone 10");
     lp.dsp(4);
     lp.sends("pos 96; start");
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loop);
-    EXPECT_EQ(lp.obj()->ZoneBlock(), 4);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loop);
+    EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 4);
     // The buffer grows while playing: the signal routine finds the change,
     // the zone now fits and the crossfading engine takes over there.
     looper::make_buffer("lb", 200, 1, ramp);
     lp.run({1});
-    EXPECT_EQ(lp.obj()->Engine(), &tblooper::s_pos_loopzn);
-    EXPECT_EQ(lp.obj()->ZoneMin(), 45);
-    EXPECT_EQ(lp.obj()->ZoneMax(), 105);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::zone_min(lp.obj()), 45);
+    EXPECT_EQ(tbtest::looper_probe::zone_max(lp.obj()), 105);
     lp.run({1});
     EXPECT_EQ(lp.pos(), (std::vector<double>{50, 51, 52, 53}));   // jumped at 100
     lp.sends("pos 98");
@@ -456,14 +456,14 @@ TEST_F(LooperXfade, ZoneEdgeResultsOfThePlacementRules)
     // zone exists, and a zone change does not move the position
     ASSERT_TRUE(b.create("1 lb @units 0", 1));
     b.sends("min 100; max 600; xzone 101");
-    EXPECT_EQ(a.obj()->ZoneMin(), 49);
-    EXPECT_EQ(a.obj()->PlayPos(), 49);
-    EXPECT_EQ(b.obj()->PlayPos(), 100);
+    EXPECT_EQ(tbtest::looper_probe::zone_min(a.obj()), 49);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(a.obj()), 49);
+    EXPECT_EQ(tbtest::looper_probe::play_pos(b.obj()), 100);
     a.dsp(4);
     a.send("start");
     hostsim::clear_outlets();
     a.run({1});
-    EXPECT_EQ(a.pos()[0], 49 + a.obj()->ZoneMax() - 49 - 101);   // jumped by J
+    EXPECT_EQ(a.pos()[0], 49 + tbtest::looper_probe::zone_max(a.obj()) - 49 - 101);   // jumped by J
     EXPECT_EQ(a.bangs(), 1);
     hostsim::dsp_stop();
 
@@ -471,9 +471,9 @@ TEST_F(LooperXfade, ZoneEdgeResultsOfThePlacementRules)
     // come back by 51, and the zone is 101 - 102 = -1
     Looper c;
     ASSERT_TRUE(c.create("1 lb @units 0 @xzone 101", 1));
-    EXPECT_EQ(c.obj()->ZoneLen(), -1.f);
-    EXPECT_EQ(c.obj()->ZoneMin(), 0);
-    EXPECT_EQ(c.obj()->ZoneMax(), 1000);
+    EXPECT_EQ(tbtest::looper_probe::zone_len(c.obj()), -1.f);
+    EXPECT_EQ(tbtest::looper_probe::zone_min(c.obj()), 0);
+    EXPECT_EQ(tbtest::looper_probe::zone_max(c.obj()), 1000);
     hostsim::clear_console();
     c.send("print");
     ASSERT_GE(console_texts().size(), 5u);

@@ -69,32 +69,6 @@ TEST_F(Reader, AssistanceTexts)
     EXPECT_EQ(hostsim::assist(x, true, 2), "Audio signal channel 3");
 }
 
-TEST_F(Reader, HelpText)
-{
-    t_object *x = make("");
-    hostsim::clear_console();
-    msg(x, "help");
-    const lines want = {
-        "tbreader~ - part of tonbank objects, version 0.3.2",
-        "Arguments: tbreader~ [channels=1] [buffer]",
-        "Inlets: 1:Messages/Position signal",
-        "Outlets: 1:Audio signal (one per channel), 2:Attributes",
-        "Methods:",
-        "\thelp: shows this help",
-        "\tset/@buffer [name]: set buffer or reinit",
-        "\tprint: print current settings",
-        "\tbang/start: begin playing",
-        "\tstop: stop playing",
-        "\treset: checks buffer and selects all of it",
-        "\trefresh: checks buffer and refreshes outlets",
-        "\t@units 0/1/2/3: set units to frames/buffer size/ms/s",
-        "\t@interp 0/1/2: set interpolation to off/4-point/linear",
-        "\t@loop 0/1/2: positions outside the buffer are clamped/wrapped/clamped",
-        "",
-    };
-    EXPECT_EQ(console_texts(), want);
-}
-
 TEST_F(Reader, SettingsPrintout)
 {
     t_object *x = make("");

@@ -1,6 +1,9 @@
 // The sampler base through a tbreader~: units, range rounding, scale modes,
 // reports, and the range following the buffer.
 #include "reader_support.h"
+#include "tonbank_version.h"
+
+#include <sstream>
 
 #include <limits>
 #include <string>
@@ -137,7 +140,10 @@ TEST_F(Sampler, ScaleModes)
     EXPECT_EQ(r->scale(200.0f), 0.0f);
 }
 
-TEST_F(Sampler, UnknownModesAreReportedAndKeepTheFactors)
+// An unknown mode keeps the factors and is reported once for each bad value
+// given: later updates (other units messages, a refresh, a changed buffer
+// found by the signal routine) do not repeat it.
+TEST_F(Sampler, UnknownModesAreReportedOncePerValueAndKeepTheFactors)
 {
     hostsim::buffer_create("snd", 1000, 1);
     t_object *x = make("1 snd @units 0");
@@ -147,13 +153,27 @@ TEST_F(Sampler, UnknownModesAreReportedAndKeepTheFactors)
     EXPECT_EQ(scale_of(x), 1.0f);
     msg(x, "sclmode 9");
     EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
-                                      "tbreader~ - Unknown unit mode",
                                       "tbreader~ - Unknown scale mode"}));
     EXPECT_EQ(scale_of(x), 1.0f);
     hostsim::clear_console();
+    msg(x, "refresh");
+    msg(x, "units 7");
+    hostsim::set_audio_params(44100, 4);
+    hostsim::dsp_start();
+    hostsim::buffer_resize("snd", 500, 1);
+    hostsim::run_vector();
+    hostsim::run_clocks();
+    EXPECT_EQ(console_texts(), lines{});
+    // another bad value, or the same after a good one, is reported again
+    msg(x, "units 8");
+    msg(x, "units 1");
+    msg(x, "units 8");
+    EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
+                                      "tbreader~ - Unknown unit mode"}));
+    hostsim::clear_console();
     msg(x, "units 3");
     msg(x, "sclmode 0");
-    EXPECT_EQ(console_texts(), lines{"tbreader~ - Unknown scale mode"});
+    EXPECT_EQ(console_texts(), lines{});
     EXPECT_FLOAT_EQ(scale_of(x), 1.0f / 44100.0f);
 }
 
@@ -236,4 +256,76 @@ TEST_F(Sampler, ScaledPositionsFollowTheRange)
     hostsim::clear_console();
     r->m_min(50);
     EXPECT_EQ(console_texts(), lines{});
+}
+
+// "help" of each object: the banner with the version, the arguments, one
+// "Inlets:" and one "Outlets:" line (numbered from 1, every outlet named
+// once, audio outlets as one, the attribute outlet last), then the messages, one per tab-led
+// line, each attribute the object reports among them (not the read-only
+// scale; the reader, which outputs no positions, leaves out the scale mode;
+// the recorder names its buffer by "set"), and an empty line.  The exact texts are in the e2e
+// transcripts.
+TEST_F(Sampler, HelpNamesTheObjectItsOutletsAndItsAttributes)
+{
+    struct Case {
+        const char *name, *args;
+    };
+    const Case cases[] = {
+        {"tbcapture~", "1 snd"}, {"tbreader~", "1 snd"}, {"tblooper~", "1 snd"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostsim::reset();
+        t_object *x = hostsim::new_object(c.name, tbtest::atoms(c.args));
+        ASSERT_NE(x, nullptr);
+        hostsim::clear_console();
+        hostsim::clear_outlets();
+        hostsim::send_box(x, 0, tbtest::atoms("help"));
+        hostsim::send_box(x, 0, tbtest::atoms("getattributes"));
+        const lines text = console_texts();
+        ASSERT_GE(text.size(), 7u);
+        const std::string name = c.name;
+        EXPECT_EQ(text[0], name + " - part of tonbank objects, version " +
+                               TONBANK_VERSION);
+        EXPECT_EQ(text[1], "Arguments: " + name + " [channels=1] [buffer]");
+        EXPECT_EQ(text[2].rfind("Inlets: 1:", 0), 0u) << text[2];
+        // "Outlets: 1:..., 2:..., N:Attributes", N the number of outlets
+        const std::string outs = text[3];
+        const int n = hostsim::outlet_count(x);
+        for (int k = 1; k <= n; ++k) {
+            const std::string item = (k == 1 ? "Outlets: " : ", ") +
+                                     std::to_string(k) + ":";
+            EXPECT_NE(outs.find(item), std::string::npos) << outs << " " << k;
+        }
+        EXPECT_EQ(outs.find(", " + std::to_string(n + 1) + ":"),
+                  std::string::npos) << outs;
+        EXPECT_EQ(outs.substr(outs.size() - 11), ":Attributes");
+        EXPECT_EQ(text[4], "Methods:");
+        for (size_t i = 5; i + 1 < text.size(); ++i)
+            EXPECT_EQ(text[i].substr(0, 1), "\t") << text[i];
+        EXPECT_EQ(text.back(), "");
+
+        // every attribute but scale is on some line, as @name or name
+        std::vector<std::string> attrs;
+        for (const auto &m : hostsim::outlets())
+            if (m.source == x && m.selector == "attributes")
+                for (const atom &a : m.atoms)
+                    if (a.a_type == A_SYM) attrs.push_back(a.a_w.w_sym->s_name);
+        ASSERT_FALSE(attrs.empty());
+        for (const std::string &a : attrs) {
+            if (a == "scale") continue;
+            bool listed = false;
+            for (size_t i = 5; i + 1 < text.size(); ++i) {
+                const std::string names = text[i].substr(1, text[i].find(':') - 1);
+                std::istringstream words(names);
+                std::string w;
+                while (std::getline(words, w, '/')) {
+                    w = w.substr(0, w.find(' '));
+                    if (w == a || w == "@" + a) listed = true;
+                }
+            }
+            EXPECT_TRUE(listed || (name == "tbcapture~" && a == "buffer") ||
+                        (name == "tbreader~" && a == "sclmode"))
+                << a;
+        }
+    }
 }
