@@ -90,7 +90,6 @@ void *obrix_root_single::operator new(size_t size)
 void obrix_root_single::operator delete(void *p)
 {
     if (!p) return;
-    MemCheck(p);
     char *raw = static_cast<char *>(p) - sizeof(uint64_t);
     uint64_t total;
     memcpy(&total, raw, sizeof total);
@@ -105,11 +104,6 @@ void *obrix_root_single::operator new[](size_t size)
 void obrix_root_single::operator delete[](void *p)
 {
     obrix_root_single::operator delete(p);
-}
-
-bool obrix_root_single::MemCheck(void *)
-{
-    return true;
 }
 
 // ---- aligned blocks -------------------------------------------------------

@@ -69,7 +69,6 @@ public:
     static void operator delete(void *p);
     static void *operator new[](size_t size);
     static void operator delete[](void *p);
-    static bool MemCheck(void *p);
 
     // size bytes aligned to alignbits/8 bytes (callers pass 128).
     static void *NewAligned(size_t size, int alignbits = 128);
