@@ -1,0 +1,291 @@
+#include "help_patchers.h"
+
+#include "patch_parts.h"
+#include "patcher.h"
+
+#include "describe/help.h"
+#include "describe/objects.h"
+
+#include <map>
+#include <string>
+
+using namespace tbdesc;
+
+namespace tbpkg {
+
+namespace {
+
+// The head of every tab: title and digest read from the reference page.
+void header(Patcher &p, const Object &o)
+{
+    p.object(std::string("js helpname.js ") + o.name, 10, 10, 1, {""});
+    p.object(std::string("js helpdetails.js ") + o.name, 10, 45, 1,
+             {"", ""});
+}
+
+// A tab with a looper playing the help's sound: buffer~, its load bang
+// sending "all", the speed signal, the looper and the loudspeaker.
+struct LooperTab {
+    Patcher p;
+    std::map<std::string, std::string> box;
+};
+
+LooperTab looper_tab(const Object &o, const std::string &buf)
+{
+    LooperTab t;
+    Patcher &p = t.p;
+    header(p, o);
+    t.box["dac"] = audio_on(p, 10, 90);
+    const std::string bf = p.object("buffer~ " + buf + " " + demo_file, 10,
+                                    130, 1, {"float", "bang"});
+    const std::string all = p.message("all", 10, 160);
+    p.comment("When the file is loaded, the buffer~ bangs and all sets the "
+              "range to the whole file.", 60, 160, 420);
+    p.connect(bf, 1, all, 0);
+    const std::string sp = p.object("sig~ 1", 10, 195, 1, {"signal"});
+    const std::string lp = our_box(p, o, "1 " + buf, 10, 230);
+    p.connect(all, 0, lp, 0);
+    p.connect(sp, 0, lp, looper_in::speed(1));
+    listen(p, lp, t.box["dac"], 10, 265);
+    t.box["speed"] = sp;
+    t.box["obj"] = lp;
+    return t;
+}
+
+std::string reference_tab(const Object &o, double y0, Patcher &p)
+{
+    header(p, o);
+    p.comment("Right-click the object and choose Open Reference for every "
+              "message, attribute and inlet. Names marked @ are attributes: "
+              "they can also be given in the object box as @name value; the "
+              "others are messages only.", 10, 80, 600);
+    double y = y0;
+    for (const std::string &line : help_text(o, o.name)) {
+        if (line.empty()) continue;
+        std::string l = line;
+        if (l[0] == '\t') l = "    " + l.substr(1);
+        p.comment(l, 10, y, 640);
+        y += 20;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string looper_patcher()
+{
+    const Object &o = looper;
+    Patcher root;
+    root.size(720, 640);
+
+    LooperTab basic = looper_tab(o, "tblooper-basic");
+    basic.p.comment("print loopend: a bang at every loop end.", 240, 300, 300);
+    const std::string pr = basic.p.object("print loopend", 240, 330, 1, {});
+    basic.p.connect(basic.box["obj"], looper_out::loop_bang(1), pr, 0);
+    steps(basic.p, basic.box,
+          {{"start", "obj", 0, "2. Start: the loop plays."},
+           {"stop", "obj", 0, "3. Stop."},
+           {"start", "obj", 0, "Start again where it stopped."},
+           {"0.5", "speed", 0, "Speed 0.5: an octave lower."},
+           {"-1", "speed", 0, "Speed -1: backwards."},
+           {"1", "speed", 0, "Speed 1: the file's own rate."},
+           {"loop 2", "obj", 0, "Back and forth."},
+           {"loop 1", "obj", 0, "Loop (the default)."},
+           {"print", "obj", 0, "Post the settings to the Max window."}},
+          10, 370);
+
+    LooperTab range = looper_tab(o, "tblooper-range");
+    steps(range.p, range.box,
+          {{"start", "obj", 0, "2. Start: the whole file loops."},
+           {"min 250, max 750", "obj", 0,
+            "3. Loop 250 .. 750 ms of the file."},
+           {"all", "obj", 0, "The whole file again."},
+           {"pos 0", "obj", 0, "Jump to the start of the range."},
+           {"posmod 1200", "obj", 0,
+            "Jump to 1200 ms, wrapped into the range."},
+           {"units 1", "obj", 0,
+            "Positions as fractions of the buffer (0 frames, 2 ms, 3 s)."},
+           {"min 0.25, max 0.5", "obj", 0, "The second quarter."},
+           {"units 2, all", "obj", 0, "Back to ms and the whole file."}},
+          10, 330);
+    // numbers into the range inlets, after the steps
+    const std::string lo = range.p.message("250", 300, 195);
+    const std::string hi = range.p.message("750", 350, 195);
+    range.p.comment("Numbers into the range inlets set the range (ms).", 400,
+                    195, 260);
+    range.p.connect(lo, 0, range.box["obj"], looper_in::range_start(1));
+    range.p.connect(hi, 0, range.box["obj"], looper_in::range_end(1));
+
+    LooperTab xf = looper_tab(o, "tblooper-crossfade");
+    steps(xf.p, xf.box,
+          {{"start", "obj", 0, "2. Start: a hard jump at the seam."},
+           {"xfade 3, xzone 50", "obj", 0,
+            "3. Crossfade 50 ms inside the loop: gives a crossfade zone, "
+            "whatever the range."},
+           {"xshape 1", "obj", 0, "Quarter sine (0 linear, 2 half sine)."},
+           {"xfade 0", "obj", 0,
+            "Keep loop: the zone lies around the range ends, and over the "
+            "whole buffer there is no room for it: no crossfade zone."},
+           {"xfade 0, xzone 50, min 200, max 700", "obj", 0,
+            "Keep loop with a range inside the buffer: room around its "
+            "ends, so it gives a crossfade zone."},
+           {"xzone 0", "obj", 0, "No crossfade: no crossfade zone."},
+           {"print", "obj", 0,
+            "The settings, with the zone in effect."}},
+          10, 330);
+
+    Patcher ref;
+    reference_tab(o, 140, ref);
+
+    root.tab("basic", basic.p, 10, 10);
+    root.tab("range", range.p, 110, 10);
+    root.tab("crossfade", xf.p, 210, 10);
+    root.tab("?", ref, 340, 10);
+    return root.json();
+}
+
+std::string reader_patcher()
+{
+    const Object &o = reader;
+    Patcher root;
+    root.size(720, 600);
+
+    // a reader scanning the help's sound once every two seconds
+    auto reader_tab = [&](const std::string &buf,
+                          std::map<std::string, std::string> &box) {
+        Patcher p;
+        header(p, o);
+        box["dac"] = audio_on(p, 10, 90);
+        const std::string bf = p.object("buffer~ " + buf + " " + demo_file,
+                                        10, 130, 1, {"float", "bang"});
+        const std::string rs = p.message("reset", 10, 160);
+        p.comment("When the file is loaded, reset lets the reader read all "
+                  "of it.", 70, 160, 420);
+        p.connect(bf, 1, rs, 0);
+        p.comment("The position: a ramp over the whole buffer (units 1) "
+                  "every two seconds.", 10, 195, 520);
+        const std::string ph = p.object("phasor~ 0.5", 10, 220, 2, {"signal"});
+        const std::string sc = p.object("*~ 1", 120, 220, 2, {"signal"});
+        p.connect(ph, 0, sc, 0);
+        const std::string rd = our_box(p, o, "1 " + buf + " @units 1", 10, 255);
+        p.connect(rs, 0, rd, 0);
+        p.connect(sc, 0, rd, 0);
+        listen(p, rd, box["dac"], 10, 290);
+        box["obj"] = rd;
+        box["rate"] = ph;
+        box["scale"] = sc;
+        return p;
+    };
+
+    std::map<std::string, std::string> b1, b2;
+    Patcher basic = reader_tab("tbreader-basic", b1);
+    steps(basic, b1,
+          {{"start", "obj", 0, "2. Start: the reader plays along the ramp."},
+           {"stop", "obj", 0, "3. Stop."},
+           {"bang", "obj", 0, "bang starts too."},
+           {"0.25", "rate", 0, "A slower ramp: half speed."},
+           {"0.5", "rate", 0, "The file's own speed again."},
+           {"print", "obj", 0, "Post the settings to the Max window."}},
+          10, 340);
+
+    Patcher modes = reader_tab("tbreader-modes", b2);
+    steps(modes, b2,
+          {{"start", "obj", 0, "2. Start."},
+           {"interp 0", "obj", 0,
+            "3. No interpolation (1 4-point, the default; 2 linear)."},
+           {"interp 2", "obj", 0, "Linear interpolation."},
+           {"1.5", "scale", 1,
+            "The ramp now runs to 1.5 buffers: past the end the last frame "
+            "holds (loop 0)."},
+           {"loop 1", "obj", 0, "Positions past the end wrap around."},
+           {"loop 0", "obj", 0, "Clamp again."},
+           {"1", "scale", 1, "The ramp over the buffer once more."},
+           {"print", "obj", 0, "Post the settings to the Max window."}},
+          10, 340);
+    Patcher ref;
+    reference_tab(o, 140, ref);
+    root.tab("basic", basic, 10, 10);
+    root.tab("modes", modes, 110, 10);
+    root.tab("?", ref, 210, 10);
+    return root.json();
+}
+
+std::string capture_patcher()
+{
+    const Object &o = capture;
+    Patcher root;
+    root.size(720, 640);
+
+    auto capture_tab = [&](const std::string &buf,
+                           std::map<std::string, std::string> &box) {
+        Patcher p;
+        header(p, o);
+        box["dac"] = audio_on(p, 10, 90);
+        p.object("buffer~ " + buf + " 4000 1", 10, 130, 1, {"float", "bang"});
+        p.comment("A 4-second buffer~ to record into, and a tone to record "
+                  "(in sigmode 1 a control signal of 0 or more records).",
+                  10, 160, 560);
+        const std::string src = p.object("cycle~ 220", 10, 190, 2, {"signal"});
+        const std::string ctl = p.object("sig~ 1", 120, 190, 1, {"signal"});
+        const std::string rc = our_box(p, o, "1 " + buf, 10, 225);
+        p.connect(src, 0, rc, 0);
+        p.connect(ctl, 0, rc, capture_in::control(1));
+        const std::string end = p.object("print recend", 300, 260, 1, {});
+        p.connect(rc, capture_out::end_bang(1), end, 0);
+        p.comment("A reader follows the recording position and plays what "
+                  "was just recorded:", 10, 260, 280);
+        const std::string lb = p.object("loadbang", 10, 290, 1, {"bang"});
+        const std::string st = p.message("start", 90, 290);
+        p.connect(lb, 0, st, 0);
+        const std::string rd = our_box(p, reader, "1 " + buf, 10, 320);
+        p.connect(st, 0, rd, 0);
+        p.connect(rc, capture_out::position(1), rd, 0);
+        listen(p, rd, box["dac"], 10, 355);
+        box["obj"] = rc;
+        box["control"] = ctl;
+        return p;
+    };
+
+    std::map<std::string, std::string> b1, b2;
+    Patcher basic = capture_tab("tbcapture-basic", b1);
+    steps(basic, b1,
+          {{"start", "obj", 0,
+            "2. Start recording: you hear what is recorded."},
+           {"stop", "obj", 0, "3. Stop (the buffer~ is redrawn)."},
+           {"start", "obj", 0, "Go on where recording stopped (append 1)."},
+           {"loop 1", "obj", 0,
+            "At the end of the buffer go on from its start."},
+           {"all", "obj", 0, "Record into the whole buffer."},
+           {"min 500, max 1500", "obj", 0, "Record into 500 .. 1500 ms only."},
+           {"print", "obj", 0, "Post the settings to the Max window."}},
+          10, 400);
+
+    Patcher modes = capture_tab("tbcapture-modes", b2);
+    steps(modes, b2,
+          {{"start", "obj", 0, "2. Start recording."},
+           {"append 0", "obj", 0,
+            "3. Every start begins at the range start."},
+           {"sigmode 1", "obj", 0,
+            "The control signal gates recording (after start)."},
+           {"-1", "control", 0,
+            "Control below 0: back to the range start (append 0; with "
+            "append 1 recording pauses)."},
+           {"1", "control", 0, "Control 0 or more: recording goes on."},
+           {"sigmode 0, mixmode 2", "obj", 0,
+            "Add to what the buffer holds (0 replaces, 1 cross-mixes)."},
+           {"mixmode 0", "obj", 0, "Replace again."},
+           {"pos 0", "obj", 0, "Move the recording position."},
+           {"draw", "obj", 0, "Redraw the buffer~ now."},
+           {"stop", "obj", 0, "Stop."}},
+          10, 400);
+    Patcher ref;
+    reference_tab(o, 140, ref);
+    root.tab("basic", basic, 10, 10);
+    root.tab("modes", modes, 110, 10);
+    root.tab("?", ref, 210, 10);
+    return root.json();
+}
+
+// Records a phrase from the input and loops exactly what was recorded: the
+
+}  // namespace tbpkg

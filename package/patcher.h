@@ -1,0 +1,58 @@
+// A patcher as the host writes it (JSON): boxes, patch lines and
+// subpatchers shown as tabs.  Build machine only; one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tbpkg {
+
+// A patcher as the host writes it.  Subpatchers (p NAME) are written into
+// their box; a tab of a help patcher has "showontab" set.
+class Patcher {
+public:
+    // Adds a box; returns its id.  A comment's height fits its wrapped text.
+    std::string add(const std::string &maxclass, const std::string &text,
+                    double x, double y, double w, int ins = 0,
+                    std::vector<std::string> types = {});
+    std::string comment(const std::string &text, double x, double y,
+                        double w = 360);
+    // A message box: two inlets, one untyped outlet.
+    std::string message(const std::string &text, double x, double y);
+    std::string object(const std::string &text, double x, double y,
+                       int ins, std::vector<std::string> types);
+    // The loudspeaker button that switches audio on and off.
+    std::string ezdac(double x, double y);
+    // A subpatcher box "p NAME" holding `inner`, shown as a tab.
+    std::string tab(const std::string &name, const Patcher &inner, double x,
+                    double y);
+    void connect(const std::string &a, int o, const std::string &b, int i);
+    void size(double w, double h) { width = w, height = h; }
+
+    // The whole patcher file.
+    std::string json() const;
+
+private:
+    struct Box {
+        std::string id, maxclass, text;
+        int inlets = 0, outlets = 0;
+        std::vector<std::string> types;
+        double x = 0, y = 0, w = 0, h = 22;
+        std::string sub;   // a subpatcher's "patcher" object, already written
+    };
+
+    struct Line {
+        std::string from;
+        int outlet;
+        std::string to;
+        int inlet;
+    };
+
+    std::string body(bool ontab, int depth) const;
+
+    std::vector<Box> boxes;
+    std::vector<Line> lines;
+    double width = 700, height = 600;
+};
+
+}  // namespace tbpkg
