@@ -8,8 +8,9 @@
 // frames, go into output N, where the kernel reads them; scalepos() alone
 // then turns them into the position outlet's values.  When nothing reads
 // that outlet, the positions go into output 0 instead, read there in place,
-// and output N is left unwritten.  Every speed sample is read before any output is
-// written, so the speed input may share memory with any output vector.
+// and output N is left unwritten.  Every speed sample is read before any
+// output is written, so the speed input may share memory with any output
+// vector.
 //
 // Non-finite positions: a NaN or infinite speed makes the position
 // non-finite; the boundary rules catch it (a NaN counts as past the top) and
@@ -54,8 +55,8 @@ void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
 
 // The frame of the three moving engines: positions by the rule into the
 // position outlet, the play kernel reading them there, then the outlet
-// formatted in place.  False (and s_pos_off run) for an
-// empty or inverted range; otherwise whether a boundary was met.
+// formatted in place.  False (and s_pos_off run) for an empty or inverted
+// range; otherwise whether a boundary was met.
 template <class Rule>
 bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
                       t_sample *const *out)
