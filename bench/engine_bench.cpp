@@ -3,6 +3,7 @@
 // are frames.
 #include "bench_support.h"
 #include "tblooper.h"
+#include "support/looper_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using tbbench::Rng;
+using tbtest::looper_probe;
 typedef tonbank::t_sample t_sample;
 
 template <class T>
@@ -72,7 +74,7 @@ void BM_engine(benchmark::State &st)
         send(x, "min " + std::to_string(zone));
         send(x, "max " + std::to_string(frames - zone));
         send(x, "xzone " + std::to_string(zone));
-        if (lp->ZoneLen() <= 0) st.SkipWithError("no crossfade zone");
+        if (looper_probe::zone_len(lp) <= 0) st.SkipWithError("no crossfade zone");
     }
     hostsim::dsp_start();
     send(x, "start");
@@ -83,10 +85,10 @@ void BM_engine(benchmark::State &st)
     const int nstarts = 256;
     std::vector<double> starts(nstarts);
     Rng r(3);
-    const double lo = lp->ZoneMin(), hi = lp->ZoneMax();
+    const double lo = looper_probe::zone_min(lp), hi = looper_probe::zone_max(lp);
     for (auto &s : starts) {
         if (E == e_zone_in)
-            s = hi - lp->ZoneLen() + r.uniform() * (lp->ZoneLen() / 2 - n * 1.02 - 2);
+            s = hi - looper_probe::zone_len(lp) + r.uniform() * (looper_probe::zone_len(lp) / 2 - n * 1.02 - 2);
         else
             s = lo + zone + 8 + r.uniform() * (hi - lo - 2 * zone - 2 * n - 16);
     }
@@ -95,7 +97,9 @@ void BM_engine(benchmark::State &st)
     for (int i = 0; i < n; ++i)
         v.in[0][i] = E == e_loop_vary ? 1.0123 + 0.01 * std::sin(0.05 * i)
                                       : 1.0123;
-    tblooper::posfn fn = E == e_once    ? &tblooper::s_pos_once
+    typedef void (tblooper::*engine_fn)(int, t_sample *const *,
+                                        t_sample *const *);
+    engine_fn fn = E == e_once    ? &tblooper::s_pos_once
                          : E == e_bidir ? &tblooper::s_pos_bidir
                          : E == e_loop || E == e_loop_vary
                              ? &tblooper::s_pos_loop

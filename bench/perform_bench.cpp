@@ -5,6 +5,7 @@
 #include "bench_support.h"
 #include "dsp/loop.h"
 #include "tblooper.h"
+#include "support/looper_probe.h"
 #include "tbreader.h"
 
 #include <benchmark/benchmark.h>
@@ -63,8 +64,8 @@ void BM_looper_perform(benchmark::State &st)
         send(x, "min 500");
         send(x, "max 11500");
         send(x, "xzone " + std::to_string(4096 / 44.1));
-        if (static_cast<tblooper *>(reinterpret_cast<obrix_hdr *>(x)->instance)
-                ->ZoneLen() <= 0)
+        if (tbtest::looper_probe::zone_len(static_cast<tblooper *>(
+                reinterpret_cast<obrix_hdr *>(x)->instance)) <= 0)
             st.SkipWithError("no crossfade zone");
     }
     hostsim::dsp_start();

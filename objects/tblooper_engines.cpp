@@ -3,10 +3,14 @@
 //
 // Each engine turns the speed signal (input vector 0) into one position per
 // sample, keeps it inside the range by its loop mode, has the play kernel
-// read the buffer there into the audio outputs 0 .. N-1, writes the scaled
-// positions to output N (unless nothing reads it) and bangs outlet N+3 at most once per vector when a
-// boundary was met.  Every speed sample is read before any output is
-// written, so the speed input may share memory with any output vector.
+// read the buffer there into the audio outputs 0 .. N-1 and bangs outlet
+// N+3 at most once per vector when a boundary was met.  The positions, in
+// frames, go into output N, where the kernel reads them; scalepos() alone
+// then turns them into the position outlet's values.  When nothing reads
+// that outlet, the positions go into output 0 instead, read there in place,
+// and output N is left unwritten.  Every speed sample is read before any
+// output is written, so the speed input may share memory with any output
+// vector.
 //
 // Non-finite positions: a NaN or infinite speed makes the position
 // non-finite; the boundary rules catch it (a NaN counts as past the top) and
@@ -49,9 +53,10 @@ void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
     if (L.posout) SetSamples(pos, n, (double)SigScale((float)playpos));
 }
 
-// The frame of the three moving engines: positions by the rule, the play
-// kernel over them, the position outlet.  False (and s_pos_off run) for an
-// empty or inverted range; otherwise whether a boundary was met.
+// The frame of the three moving engines: positions by the rule into the
+// position outlet, the play kernel reading them there, then the outlet
+// formatted in place.  False (and s_pos_off run) for an empty or inverted
+// range; otherwise whether a boundary was met.
 template <class Rule>
 bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
                       t_sample *const *out)
@@ -63,16 +68,6 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
         // Nothing reads the position outlet: the positions go into the
         // first audio vector, where the kernel reads them in place.
         const bool bang = tbdsp::positions(rule, o, in[0], out[0], n);
-        setpos(o);
-        playfun(n, out, out);
-        return bang;
-    }
-    if (nouts > 0) {
-        // One pass for the positions and the position outlet; the kernel
-        // reads the positions from the first audio vector, in place.
-        const bool bang = tbdsp::positions_scaled(
-            rule, o, in[0], out[0], pos, n, double(L.sclfact),
-            double(-float(L.scloffs) * L.sclfact));
         setpos(o);
         playfun(n, out, out);
         return bang;
@@ -164,13 +159,10 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
         const t_sample *spd = in[0];
         double o = playpos;
         const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
-        if (nouts > 0 &&
-            (L.posout ? tbdsp::ramp_scaled(g, o, spd, out[0], out[nouts], n,
-                                         double(L.sclfact),
-                                         double(-float(L.scloffs) * L.sclfact))
-                    : tbdsp::ramp(g, o, spd, out[0], n))) {
-            // between the zones: the plain loop in one pass, the kernel
-            // reading the positions from the first audio vector
+        if (!L.posout && nouts > 0 && tbdsp::ramp(g, o, spd, out[0], n)) {
+            // between the zones, nothing reading the position outlet: the
+            // plain loop, the kernel reading the positions in place from
+            // the first audio vector
             setpos(o);
             playfun(n, out, out);
             ClearKernelRange();

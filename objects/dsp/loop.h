@@ -28,11 +28,9 @@ namespace tbdsp {
 namespace detail {
 extern const bool loop_avx2;
 int sweep_avx2(double lo, double hi, double sign, double &o,
-               const double *spd, double *pos, double *scaled, int n,
-               double mul, double add, double m);
+               const double *spd, double *pos, int n, double m);
 bool constant_avx2(const double *spd, int n);
-void progression_avx2(double *pos, double *scaled, int n, double o0,
-                      double d, double mul, double add);
+void progression_avx2(double *pos, int n, double o0, double d);
 }  // namespace detail
 }  // namespace tbdsp
 #endif
@@ -206,45 +204,10 @@ inline bool ramp(const Rule &r, double &o, const double *spd, double *pos,
     const double o0 = o;
 #ifdef TBLOOP_AVX2
     if (detail::loop_avx2)
-        detail::progression_avx2(pos, nullptr, n, o0, d, 1.0, 0.0);
+        detail::progression_avx2(pos, n, o0, d);
     else
 #endif
         for (int j = 0; j < n; ++j) pos[j] = o0 + double(j) * d;
-    o = o0 + double(n) * d;
-    return true;
-}
-
-// ramp() writing each position twice in the same pass: as it is into pos
-// and scaled, x * mul + add (the product rounded first; x + add when mul is
-// exactly 1, which is the same), into scaled.
-template <class Rule>
-inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
-                        double *pos, double *scaled, int n, double mul,
-                        double add)
-{
-    double d;
-    if (!ramps(r, o, spd, n, d)) return false;
-    const double o0 = o;
-#ifdef TBLOOP_AVX2
-    if (detail::loop_avx2) {
-        detail::progression_avx2(pos, scaled, n, o0, d, mul, add);
-        o = o0 + double(n) * d;
-        return true;
-    }
-#endif
-    if (mul == 1.0) {
-        for (int j = 0; j < n; ++j) {
-            const double x = o0 + double(j) * d;
-            pos[j] = x;
-            scaled[j] = x + add;
-        }
-    } else {
-        for (int j = 0; j < n; ++j) {
-            const double x = o0 + double(j) * d;
-            pos[j] = x;
-            scaled[j] = x * mul + add;
-        }
-    }
     o = o0 + double(n) * d;
     return true;
 }
@@ -268,13 +231,11 @@ inline bool ramp_scaled(const Rule &r, double &o, const double *spd,
 // doubles that are not NaN have equal bits except for the two zeros; a
 // negative zero needs a zero start, which is left to the chain.
 //
-// Writes pos[0 .. k-1] (and scaled[0 .. k-1] as x * mul + add, or x + add
-// when mul is 1, if scaled is not null) for the k samples proved, k a
-// multiple of four, and advances o past them.  Speeds are read block by
-// block before the block is written, so spd may be pos or scaled.
+// Writes pos[0 .. k-1] for the k samples proved, k a multiple of four, and
+// advances o past them.  Speeds are read block by block before the block is
+// written, so spd may be pos.
 inline int sweep(double lo, double hi, double sign, double &o,
-                 const double *spd, double *pos, double *scaled, int n,
-                 double mul, double add)
+                 const double *spd, double *pos, int n)
 {
     if (o == 0 || !(o >= lo && hi > o)) return 0;
     uint64_t ob;
@@ -283,16 +244,13 @@ inline int sweep(double lo, double hi, double sign, double &o,
     const double m = 1.5 * bits_double(ob & 0x7ff0000000000000ull);
 #ifdef TBLOOP_AVX2
     if (detail::loop_avx2)
-        return detail::sweep_avx2(lo, hi, sign, o, spd, pos, scaled, n, mul,
-                                  add, m);
+        return detail::sweep_avx2(lo, hi, sign, o, spd, pos, n, m);
 #endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128d M = _mm_set1_pd(m), sg = _mm_set1_pd(sign);
     const __m128d L = _mm_set1_pd(lo), H = _mm_set1_pd(hi);
     const __m128d zero = _mm_setzero_pd();
-    const __m128d mu = _mm_set1_pd(mul), ad = _mm_set1_pd(add);
-    const bool one = mul == 1.0;
     __m128d base = _mm_set1_pd(o);
     for (; i + 4 <= n; i += 4) {
         const __m128d v01 = _mm_mul_pd(_mm_loadu_pd(spd + i), sg);
@@ -317,12 +275,6 @@ inline int sweep(double lo, double hi, double sign, double &o,
         if (_mm_movemask_pd(ok) != 3) break;
         _mm_storeu_pd(pos + i, p01);
         _mm_storeu_pd(pos + i + 2, p23);
-        if (scaled) {
-            const __m128d s01 = one ? p01 : _mm_mul_pd(p01, mu);
-            const __m128d s23 = one ? p23 : _mm_mul_pd(p23, mu);
-            _mm_storeu_pd(scaled + i, _mm_add_pd(s01, ad));
-            _mm_storeu_pd(scaled + i + 2, _mm_add_pd(s23, ad));
-        }
         base = _mm_unpackhi_pd(p34, p34);
     }
     o = _mm_cvtsd_f64(base);
@@ -344,10 +296,6 @@ inline int sweep(double lo, double hi, double sign, double &o,
         pos[i + 1] = p1;
         pos[i + 2] = p2;
         pos[i + 3] = p3;
-        if (scaled)
-            for (int j = 0; j < 4; ++j)
-                scaled[i + j] = mul == 1.0 ? pos[i + j] + add
-                                           : pos[i + j] * mul + add;
         base = p4;
     }
     o = base;
@@ -384,30 +332,8 @@ inline bool positions(Rule &r, double &o, const double *spd, double *pos,
     // a few samples: the chain at once, without the tests of the others
     if (n < 8) return chain(r, o, spd, pos, n);
     if (ramp(r, o, spd, pos, n)) return false;
-    const int k = sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos, nullptr, n,
-                        1.0, 0.0);
+    const int k = sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos, n);
     return chain(r, o, spd + k, pos + k, n - k);
-}
-
-// positions() writing each position also scaled, x * mul + add (the
-// product rounded first; x + add when mul is exactly 1, which is the
-// same), into scaled.  spd may be pos or scaled.
-template <class Rule>
-inline bool positions_scaled(Rule &r, double &o, const double *spd,
-                             double *pos, double *scaled, int n, double mul,
-                             double add)
-{
-    if (n >= 8 && ramp_scaled(r, o, spd, pos, scaled, n, mul, add))
-        return false;
-    const int k = n >= 8 ? sweep(r.lo, r.hi, r.speed(1.0), o, spd, pos,
-                                 scaled, n, mul, add)
-                         : 0;
-    const bool bang = chain(r, o, spd + k, pos + k, n - k);
-    if (mul == 1.0)
-        for (int j = k; j < n; ++j) scaled[j] = pos[j] + add;
-    else
-        for (int j = k; j < n; ++j) scaled[j] = pos[j] * mul + add;
-    return bang;
 }
 
 }  // namespace tbdsp

@@ -22,20 +22,18 @@ const bool loop_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 __attribute__((target("avx2"))) int
 sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
-           double *pos, double *scaled, int n, double mul, double add,
-           double m)
+           double *pos, int n, double m)
 {
     const __m256d M = _mm256_set1_pd(m), sg = _mm256_set1_pd(sign);
     const __m256d L = _mm256_set1_pd(lo), H = _mm256_set1_pd(hi);
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d mu = _mm256_set1_pd(mul), ad = _mm256_set1_pd(add);
-    const bool one = mul == 1.0, fwd = sign == 1.0;
+    const bool fwd = sign == 1.0;
     __m256d base = _mm256_set1_pd(o);
     int i = 0;
-    // Speeds apart from both outputs: the whole vector written first and
+    // Speeds apart from the positions: the whole vector written first and
     // proved after, with no branch per block; a failed proof gives 0 (the
     // chain then writes every sample again from the unchanged speeds).
-    const bool apart = spd != pos && spd != scaled;
+    const bool apart = spd != pos;
     if (apart) {
         __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
         const int m4 = n & ~3;
@@ -56,10 +54,6 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
                     _mm256_and_pd(_mm256_cmp_pd(p, L, _CMP_GE_OQ),
                                   _mm256_cmp_pd(p, H, _CMP_LT_OQ))));
             _mm256_storeu_pd(pos + i, pr);
-            if (scaled)
-                _mm256_storeu_pd(
-                    scaled + i,
-                    _mm256_add_pd(one ? pr : _mm256_mul_pd(pr, mu), ad));
             base = _mm256_add_pd(base, _mm256_permute4x64_pd(c, 0xff));
         }
         if (_mm256_movemask_pd(all) != 15) return 0;
@@ -84,10 +78,6 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
                           _mm256_cmp_pd(p, H, _CMP_LT_OQ)));
         if (_mm256_movemask_pd(ok) != 15) break;
         _mm256_storeu_pd(pos + i, pr);
-        if (scaled)
-            _mm256_storeu_pd(scaled + i,
-                             _mm256_add_pd(one ? pr : _mm256_mul_pd(pr, mu),
-                                           ad));
         // p4, by the same sum off the block's own chain
         base = _mm256_add_pd(base, _mm256_permute4x64_pd(c, 0xff));
     }
@@ -122,28 +112,18 @@ __attribute__((target("avx2"))) bool constant_avx2(const double *spd, int n)
 }
 
 __attribute__((target("avx2"))) void
-progression_avx2(double *pos, double *scaled, int n, double o0, double d,
-                 double mul, double add)
+progression_avx2(double *pos, int n, double o0, double d)
 {
     const __m256d O = _mm256_set1_pd(o0), D = _mm256_set1_pd(d);
-    const __m256d mu = _mm256_set1_pd(mul), ad = _mm256_set1_pd(add);
     const __m256d four = _mm256_set1_pd(4);
-    const bool one = mul == 1.0;
     __m256d j = _mm256_set_pd(3, 2, 1, 0);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d x = _mm256_add_pd(O, _mm256_mul_pd(j, D));
         _mm256_storeu_pd(pos + i, x);
-        if (scaled)
-            _mm256_storeu_pd(scaled + i,
-                             _mm256_add_pd(one ? x : _mm256_mul_pd(x, mu), ad));
         j = _mm256_add_pd(j, four);
     }
-    for (; i < n; ++i) {
-        const double x = o0 + double(i) * d;
-        pos[i] = x;
-        if (scaled) scaled[i] = one ? x + add : x * mul + add;
-    }
+    for (; i < n; ++i) pos[i] = o0 + double(i) * d;
 }
 
 }  // namespace detail

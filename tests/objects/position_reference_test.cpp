@@ -204,16 +204,15 @@ TEST(PositionReference, EveryRuleGivesThePlainPositionsBangAndDirection)
     }
 }
 
-// One rule of each kind run through positions() and positions_scaled(),
-// checked against Plain: positions, scaled positions, end, bang, direction.
+// One rule of each kind run through positions(), apart from the speeds and
+// with the speed vector as the position vector, checked against Plain:
+// positions, end, bang, direction.
 void check_varying(int kind, double lo, double hi, float dir, double o0,
-                   const std::vector<double> &spd, double mul, double add,
-                   const char *what, int t)
+                   const std::vector<double> &spd, const char *what, int t)
 {
     const int n = int(spd.size());
     Plain ref{kind, lo, hi, dir};
-    std::vector<double> want(spd.size()), got(spd.size()), got2(spd.size()),
-        sc(spd.size()), inplace = spd, inplace2 = spd, sc2(spd.size());
+    std::vector<double> want(spd.size()), got(spd.size()), inplace = spd;
     double ow = o0;
     const bool bw = ref.run(ow, spd, want);
     const auto run = [&](auto &r, float &d) {
@@ -222,21 +221,13 @@ void check_varying(int kind, double lo, double hi, float dir, double o0,
         const bool bg = tbdsp::positions(r, og, spd.data(), got.data(), n);
         const float d1 = d;
         d = d0;
-        const bool bg2 = tbdsp::positions_scaled(r, og2, spd.data(), got2.data(),
-                                                 sc.data(), n, mul, add);
+        const bool bg2 =
+            tbdsp::positions(r, og2, inplace.data(), inplace.data(), n);
         ASSERT_EQ(d, d1);
-        // the speed vector as the position vector, then as the scaled one
-        double og3 = o0, og4 = o0;
-        d = d0;
-        tbdsp::positions(r, og3, inplace.data(), inplace.data(), n);
-        d = d0;
-        tbdsp::positions_scaled(r, og4, inplace2.data(), sc2.data(),
-                                inplace2.data(), n, mul, add);
-        ASSERT_TRUE(same(og3, ow) && same(og4, ow)) << what << " trial " << t;
         ASSERT_EQ(bg, bw) << what << " rule " << kind << " trial " << t;
         ASSERT_EQ(bg2, bw) << what << " rule " << kind << " trial " << t;
         ASSERT_TRUE(same(og, ow)) << what << " rule " << kind << " trial " << t;
-        ASSERT_TRUE(same(og2, ow)) << what << " rule " << kind << " trial " << t;
+        ASSERT_TRUE(same(og2, ow)) << what << " in place, trial " << t;
     };
     float dg = dir;
     if (kind == 0) {
@@ -253,13 +244,10 @@ void check_varying(int kind, double lo, double hi, float dir, double o0,
     ASSERT_EQ(dg, ref.dir) << what << " trial " << t;
     for (int i = 0; i < n; ++i) {
         const double w = want[size_t(i)];
-        const double ws = mul == 1.0 ? w + add : w * mul + add;
-        ASSERT_TRUE(same(got[size_t(i)], w) && same(got2[size_t(i)], w))
+        ASSERT_TRUE(same(got[size_t(i)], w))
             << what << " rule " << kind << " trial " << t << " sample " << i
             << ": " << got[size_t(i)] << " instead of " << w;
-        ASSERT_TRUE(same(sc[size_t(i)], ws)) << what << " trial " << t << " " << i;
-        ASSERT_TRUE(same(inplace[size_t(i)], w) && same(sc2[size_t(i)], w) &&
-                    same(inplace2[size_t(i)], ws))
+        ASSERT_TRUE(same(inplace[size_t(i)], w))
             << what << " in place, trial " << t << " " << i;
     }
 }
@@ -311,9 +299,7 @@ TEST(PositionReference, VaryingSpeedGivesThePlainPositionsBitForBit)
         std::vector<double> spd(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) spd[size_t(i)] = k.speed(g, i, base);
         const float dir = u(g) < 0.5 ? 1.f : -1.f;
-        const double mul = u(g) < 0.5 ? 1.0 : double(1000.f / 44100.f);
-        const double add = u(g) < 0.5 ? 0.0 : double(-float(lo) * float(mul));
-        check_varying(kind, lo, hi, dir, o0, spd, mul, add, k.what, t);
+        check_varying(kind, lo, hi, dir, o0, spd, k.what, t);
         if (HasFatalFailure()) return;
     }
 }
