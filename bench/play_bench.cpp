@@ -1,9 +1,10 @@
-// Playback kernels: st_play1, st_play2 and st_play4 at the layouts that
+// Playback kernels (no, linear, 4-point interpolation) at the layouts that
 // have their own instances, reading a ramp of positions (a voice playing at
 // a speed near 1) from a buffer that fits in the cache and from one that
 // does not.  Each iteration is one signal vector of a voice starting at a
 // new random place, as when many voices play one buffer.  Items are frames.
 #include "bench_support.h"
+#include "support/kernel_adapters.h"
 #include "tbvoice.h"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +22,9 @@ typedef void (*kernel)(const Element *, int, int, int, int, int,
 template <int FAM, int B, int O>
 kernel pick()
 {
-    return FAM == 4 ? &tbvoice::st_play4<B, O>
-           : FAM == 2 ? &tbvoice::st_play2<B, O>
-                      : &tbvoice::st_play1<B, O>;
+    return FAM == 4 ? &tbkern::st_play4<B, O>
+           : FAM == 2 ? &tbkern::st_play2<B, O>
+                      : &tbkern::st_play1<B, O>;
 }
 
 // args: vector size, buffer frames

@@ -82,31 +82,7 @@ public:
         tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
     }
 
-    // Kernels: B buffer channels, O outputs, -1 = given at run time.
-    // Pure functions of their arguments and the buffer samples (any thread);
-    // the definitions are the free kernels of dsp/play.h.
     typedef buffer::Element Element;
-    template <int B, int O>
-    static void st_play1(const Element *samples, int rstart, int rend, int n,
-                         int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool) {
-        tbdsp::play1<B, O>(floats(samples), rstart, rend, n, bchans, ochans,
-                           posv[0], outv);
-    }
-    template <int B, int O>
-    static void st_play2(const Element *samples, int rstart, int rend, int n,
-                         int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap) {
-        (wrap ? &tbdsp::play2<B, O, true> : &tbdsp::play2<B, O, false>)(
-            floats(samples), rstart, rend, n, bchans, ochans, posv[0], outv);
-    }
-    template <int B, int O>
-    static void st_play4(const Element *samples, int rstart, int rend, int n,
-                         int bchans, int ochans, t_sample *const *posv,
-                         t_sample *const *outv, bool wrap) {
-        (wrap ? &tbdsp::play4<B, O, true> : &tbdsp::play4<B, O, false>)(
-            floats(samples), rstart, rend, n, bchans, ochans, posv[0], outv);
-    }
 
     static void setup(obrix_class *c);
     static void __setup__(obrix_class *c) {
@@ -178,10 +154,6 @@ private:
     static int family(int interp) {
         return tbdesc::code_of(tbdesc::interp_mode, interp,
                                tbdsp::interp_none::code);
-    }
-    static const float *floats(const Element *s) {
-        static_assert(sizeof(Element) == sizeof(float), "a sample is a float");
-        return reinterpret_cast<const float *>(s);
     }
 
     bool kzone;

@@ -4,6 +4,7 @@
 // samples must be bit-identical over random positions (inside and outside
 // the range, near its ends, huge and non-finite), speeds, layouts and
 // ranges, with samples as audio holds them and over the float range.
+#include "kernel_adapters.h"
 #include "tbvoice.h"
 
 #include <gtest/gtest.h>
@@ -106,22 +107,22 @@ struct Member {
 };
 
 #define TB_MEMBERS(F, FN)                                          \
-    {#FN "<1,1>", F, 1, 1, &tbvoice::FN<1, 1>},                    \
-    {#FN "<1,2>", F, 1, 2, &tbvoice::FN<1, 2>},                    \
-    {#FN "<2,1>", F, 2, 1, &tbvoice::FN<2, 1>},                    \
-    {#FN "<2,2>", F, 2, 2, &tbvoice::FN<2, 2>},                    \
-    {#FN "<4,4>", F, 4, 4, &tbvoice::FN<4, 4>},                    \
-    {#FN "<4,-1>", F, 4, -1, &tbvoice::FN<4, -1>},                 \
-    {#FN "<-1,-1>", F, -1, -1, &tbvoice::FN<-1, -1>}
+    {#FN "<1,1>", F, 1, 1, &tbkern::FN<1, 1>},                    \
+    {#FN "<1,2>", F, 1, 2, &tbkern::FN<1, 2>},                    \
+    {#FN "<2,1>", F, 2, 1, &tbkern::FN<2, 1>},                    \
+    {#FN "<2,2>", F, 2, 2, &tbkern::FN<2, 2>},                    \
+    {#FN "<4,4>", F, 4, 4, &tbkern::FN<4, 4>},                    \
+    {#FN "<4,-1>", F, 4, -1, &tbkern::FN<4, -1>},                 \
+    {#FN "<-1,-1>", F, -1, -1, &tbkern::FN<-1, -1>}
 
 const Member members[] = {
     TB_MEMBERS(1, st_play1),
     TB_MEMBERS(2, st_play2),
     TB_MEMBERS(4, st_play4),
-    {"st_play1<1,4>", 1, 1, 4, &tbvoice::st_play1<1, 4>},
-    {"st_play1<1,-1>", 1, 1, -1, &tbvoice::st_play1<1, -1>},
-    {"st_play2<1,4>", 2, 1, 4, &tbvoice::st_play2<1, 4>},
-    {"st_play2<1,-1>", 2, 1, -1, &tbvoice::st_play2<1, -1>},
+    {"st_play1<1,4>", 1, 1, 4, &tbkern::st_play1<1, 4>},
+    {"st_play1<1,-1>", 1, 1, -1, &tbkern::st_play1<1, -1>},
+    {"st_play2<1,4>", 2, 1, 4, &tbkern::st_play2<1, 4>},
+    {"st_play2<1,-1>", 2, 1, -1, &tbkern::st_play2<1, -1>},
 };
 
 // Positions of one vector: ramps at random speeds through the whole range

@@ -1,6 +1,7 @@
 // Playback kernels called directly: arithmetic, boundary rules, layouts,
 // extreme positions, and equality of every fixed member with the general
 // one.
+#include "kernel_adapters.h"
 #include "tbvoice.h"
 
 #include <gtest/gtest.h>
@@ -157,10 +158,10 @@ TEST(PlayKernels, FourPointOnAnIntegerFrameGivesThatFrameExactly)
     Buf b = noise(32, 2);
     Buf m = noise(32, 1);
     for (int k : {1, 5, 17, 28}) {
-        auto one = run(&tbvoice::st_play4<1, 1>, m, 0, 32, {double(k)}, 1,
+        auto one = run(&tbkern::st_play4<1, 1>, m, 0, 32, {double(k)}, 1,
                        false);
         EXPECT_EQ(one[0][0], double(m.at(k, 0)));
-        auto two = run(&tbvoice::st_play4<2, 2>, b, 0, 32, {double(k)}, 2,
+        auto two = run(&tbkern::st_play4<2, 2>, b, 0, 32, {double(k)}, 2,
                        false);
         EXPECT_EQ(two[0][0], double(b.at(k, 0)));
         EXPECT_EQ(two[1][0], double(b.at(k, 1)));
@@ -174,9 +175,9 @@ TEST(PlayKernels, FourPointOfTheSpikeAtOneAndAHalfIsNineSixteenths)
     Buf stereo(8, 2);
     stereo.at(2, 0) = 1.0f;
     stereo.at(2, 1) = 1.0f;
-    EXPECT_EQ(run(&tbvoice::st_play4<1, 1>, mono, 0, 8, {1.5}, 1, false)[0][0],
+    EXPECT_EQ(run(&tbkern::st_play4<1, 1>, mono, 0, 8, {1.5}, 1, false)[0][0],
               9.0 / 16.0);
-    auto two = run(&tbvoice::st_play4<2, 2>, stereo, 0, 8, {1.5}, 2, false);
+    auto two = run(&tbkern::st_play4<2, 2>, stereo, 0, 8, {1.5}, 2, false);
     EXPECT_EQ(two[0][0], 9.0 / 16.0);
     EXPECT_EQ(two[1][0], 9.0 / 16.0);
 }
@@ -186,11 +187,11 @@ TEST(PlayKernels, LinearAndNoInterpolationBetweenFrames)
     Buf b(16, 1);
     b.at(10, 0) = 1.0f;
     b.at(11, 0) = 2.0f;
-    EXPECT_EQ(run(&tbvoice::st_play2<1, 1>, b, 0, 16, {10.5}, 1, false)[0][0],
+    EXPECT_EQ(run(&tbkern::st_play2<1, 1>, b, 0, 16, {10.5}, 1, false)[0][0],
               1.5);
-    EXPECT_EQ(run(&tbvoice::st_play1<1, 1>, b, 0, 16, {10.5}, 1, false)[0][0],
+    EXPECT_EQ(run(&tbkern::st_play1<1, 1>, b, 0, 16, {10.5}, 1, false)[0][0],
               1.0);
-    EXPECT_EQ(run(&tbvoice::st_play1<1, 1>, b, 0, 16, {10.999}, 1, false)[0][0],
+    EXPECT_EQ(run(&tbkern::st_play1<1, 1>, b, 0, 16, {10.999}, 1, false)[0][0],
               1.0);
 }
 
@@ -210,11 +211,11 @@ TEST(PlayKernels, MatchThePlainDefinitionAroundTheRange)
     const int rs = 20, re = 120;
     for (bool wrap : {false, true}) {
         SCOPED_TRACE(wrap ? "wrap" : "clamp");
-        auto o1 = run(&tbvoice::st_play4<2, 1>, b, rs, re, pos, 1, wrap);
-        auto o2 = run(&tbvoice::st_play4<2, 2>, b, rs, re, pos, 2, wrap);
-        auto l1 = run(&tbvoice::st_play2<2, 1>, b, rs, re, pos, 1, wrap);
-        auto l2 = run(&tbvoice::st_play2<2, 2>, b, rs, re, pos, 2, wrap);
-        auto n2 = run(&tbvoice::st_play1<2, 2>, b, rs, re, pos, 2, wrap);
+        auto o1 = run(&tbkern::st_play4<2, 1>, b, rs, re, pos, 1, wrap);
+        auto o2 = run(&tbkern::st_play4<2, 2>, b, rs, re, pos, 2, wrap);
+        auto l1 = run(&tbkern::st_play2<2, 1>, b, rs, re, pos, 1, wrap);
+        auto l2 = run(&tbkern::st_play2<2, 2>, b, rs, re, pos, 2, wrap);
+        auto n2 = run(&tbkern::st_play1<2, 2>, b, rs, re, pos, 2, wrap);
         for (size_t i = 0; i < pos.size(); ++i) {
             SCOPED_TRACE(std::to_string(pos[i]));
             ASSERT_EQ(o1[0][i], ref4(b, rs, re, pos[i], 0, true, wrap));
@@ -235,8 +236,8 @@ TEST(PlayKernels, ClampedReadsHoldTheRangeEnds)
     Buf b = noise(100, 1);
     const int rs = 10, re = 50;
     const std::vector<double> pos = {50.0, 50.5, 60.25, 1000.0, 9.0, 3.0, -7.25};
-    for (kernelfn k : {&tbvoice::st_play4<1, 1>, &tbvoice::st_play2<1, 1>,
-                       &tbvoice::st_play1<1, 1>}) {
+    for (kernelfn k : {&tbkern::st_play4<1, 1>, &tbkern::st_play2<1, 1>,
+                       &tbkern::st_play1<1, 1>}) {
         auto o = run(k, b, rs, re, pos, 1, false);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(o[0][size_t(i)], b.at(49, 0)) << i;
         for (int i = 4; i < 7; ++i) EXPECT_EQ(o[0][size_t(i)], b.at(10, 0)) << i;
@@ -247,7 +248,7 @@ TEST(PlayKernels, WrappedReadsTurnAroundTheRange)
 {
     Buf b = noise(100, 1, 5);
     // 100.25 reads as 0.25; -0.75 has k = 0, f = -0.75 and frame 99 before 0
-    auto w = run(&tbvoice::st_play4<1, 1>, b, 0, 100, {100.25, 0.25, -0.75}, 1,
+    auto w = run(&tbkern::st_play4<1, 1>, b, 0, 100, {100.25, 0.25, -0.75}, 1,
                  true);
     EXPECT_EQ(w[0][0], w[0][1]);
     float a = b.at(99, 0), bb = b.at(0, 0), c = b.at(1, 0), d = b.at(2, 0);
@@ -263,12 +264,12 @@ TEST(PlayKernels, WrappedReadsTurnAroundTheRange)
     Buf r(20, 1);
     r.at(5, 0) = 1.0f;
     r.at(14, 0) = 3.0f;
-    auto lw = run(&tbvoice::st_play2<1, 1>, r, 5, 15, {4.5, 15.0, 24.5}, 1, true);
+    auto lw = run(&tbkern::st_play2<1, 1>, r, 5, 15, {4.5, 15.0, 24.5}, 1, true);
     EXPECT_EQ(lw[0][0], 2.0);
     EXPECT_EQ(lw[0][1], 1.0);
     EXPECT_EQ(lw[0][2], 2.0);
     // the kernel without interpolation always clamps
-    auto nw = run(&tbvoice::st_play1<1, 1>, r, 5, 15, {15.0}, 1, true);
+    auto nw = run(&tbkern::st_play1<1, 1>, r, 5, 15, {15.0}, 1, true);
     EXPECT_EQ(nw[0][0], 3.0);
 }
 
@@ -278,17 +279,17 @@ TEST(PlayKernels, ShortRangesFallBackToLinearAndNone)
     const std::vector<double> pos = {2.0, 2.3, 3.7, 4.9, 1.5, 6.0};
     for (bool wrap : {false, true}) {
         // three frames: 4-point plays linear
-        EXPECT_TRUE(same_bits(run(&tbvoice::st_play4<2, 2>, b, 2, 5, pos, 2, wrap),
-                              run(&tbvoice::st_play2<2, 2>, b, 2, 5, pos, 2, wrap)));
-        EXPECT_TRUE(same_bits(run(&tbvoice::st_play4<1, 1>, noise(10, 1), 2, 5,
+        EXPECT_TRUE(same_bits(run(&tbkern::st_play4<2, 2>, b, 2, 5, pos, 2, wrap),
+                              run(&tbkern::st_play2<2, 2>, b, 2, 5, pos, 2, wrap)));
+        EXPECT_TRUE(same_bits(run(&tbkern::st_play4<1, 1>, noise(10, 1), 2, 5,
                                   pos, 1, wrap),
-                              run(&tbvoice::st_play2<1, 1>, noise(10, 1), 2, 5,
+                              run(&tbkern::st_play2<1, 1>, noise(10, 1), 2, 5,
                                   pos, 1, wrap)));
         // one frame: both play without interpolation
-        auto none = run(&tbvoice::st_play1<2, 2>, b, 4, 5, pos, 2, wrap);
-        EXPECT_TRUE(same_bits(run(&tbvoice::st_play4<2, 2>, b, 4, 5, pos, 2, wrap),
+        auto none = run(&tbkern::st_play1<2, 2>, b, 4, 5, pos, 2, wrap);
+        EXPECT_TRUE(same_bits(run(&tbkern::st_play4<2, 2>, b, 4, 5, pos, 2, wrap),
                               none));
-        EXPECT_TRUE(same_bits(run(&tbvoice::st_play2<2, 2>, b, 4, 5, pos, 2, wrap),
+        EXPECT_TRUE(same_bits(run(&tbkern::st_play2<2, 2>, b, 4, 5, pos, 2, wrap),
                               none));
         for (double v : none[1]) EXPECT_EQ(v, b.at(4, 1));
     }
@@ -297,8 +298,8 @@ TEST(PlayKernels, ShortRangesFallBackToLinearAndNone)
 TEST(PlayKernels, EmptyRangeHoldsEachChannelOfItsStartFrame)
 {
     Buf b = noise(10, 2, 11);
-    for (kernelfn k : {&tbvoice::st_play4<2, 2>, &tbvoice::st_play2<2, 2>,
-                       &tbvoice::st_play1<2, 2>, &tbvoice::st_play4<-1, -1>}) {
+    for (kernelfn k : {&tbkern::st_play4<2, 2>, &tbkern::st_play2<2, 2>,
+                       &tbkern::st_play1<2, 2>, &tbkern::st_play4<-1, -1>}) {
         auto o = run(k, b, 6, 6, {0.0, 6.5, 100.0, -3.0, kNaN}, 2, true);
         for (double v : o[0]) EXPECT_EQ(v, b.at(6, 0));
         for (double v : o[1]) EXPECT_EQ(v, b.at(6, 1));
@@ -312,20 +313,20 @@ TEST(PlayKernels, ChannelLayouts)
     const std::vector<double> pos = {1.0, 2.5, 3.25, 7.0};
     {   // mono buffer, two outputs: the second is silent
         Buf b = noise(10, 1, 2);
-        auto o = run(&tbvoice::st_play4<1, 2>, b, 0, 10, pos, 2, false);
-        EXPECT_TRUE(same_bits({o[0]}, run(&tbvoice::st_play4<1, 1>, b, 0, 10,
+        auto o = run(&tbkern::st_play4<1, 2>, b, 0, 10, pos, 2, false);
+        EXPECT_TRUE(same_bits({o[0]}, run(&tbkern::st_play4<1, 1>, b, 0, 10,
                                           pos, 1, false)));
         for (double v : o[1]) EXPECT_EQ(v, 0.0);
     }
     {   // stereo buffer, one output: channel 0 only, in the one-output path
         Buf b = noise(10, 2, 3);
-        auto o = run(&tbvoice::st_play4<2, 1>, b, 0, 10, pos, 1, false);
+        auto o = run(&tbkern::st_play4<2, 1>, b, 0, 10, pos, 1, false);
         for (size_t i = 0; i < pos.size(); ++i)
             EXPECT_EQ(o[0][i], ref4(b, 0, 10, pos[i], 0, true, false));
     }
     {   // four channels, three outputs: channels 0 to 2
         Buf b = noise(10, 4, 4);
-        auto o = run(&tbvoice::st_play4<4, -1>, b, 0, 10, pos, 3, false);
+        auto o = run(&tbkern::st_play4<4, -1>, b, 0, 10, pos, 3, false);
         ASSERT_EQ(o.size(), 3u);
         for (int c = 0; c < 3; ++c)
             for (size_t i = 0; i < pos.size(); ++i)
@@ -333,7 +334,7 @@ TEST(PlayKernels, ChannelLayouts)
     }
     {   // more outputs than channels: the extra outputs are zero
         Buf b = noise(10, 2, 6);
-        auto o = run(&tbvoice::st_play2<-1, -1>, b, 0, 10, pos, 5, false);
+        auto o = run(&tbkern::st_play2<-1, -1>, b, 0, 10, pos, 5, false);
         for (int c = 2; c < 5; ++c)
             for (double v : o[size_t(c)]) EXPECT_EQ(v, 0.0);
     }
@@ -360,14 +361,14 @@ TEST(PlayKernels, PositionsMayShareAnyOutputVector)
         int bchans, ochans;
     };
     const Case cases[] = {
-        {&tbvoice::st_play4<1, 1>, 1, 1},   {&tbvoice::st_play4<1, 2>, 1, 2},
-        {&tbvoice::st_play4<2, 1>, 2, 1},   {&tbvoice::st_play4<2, 2>, 2, 2},
-        {&tbvoice::st_play4<4, 4>, 4, 4},   {&tbvoice::st_play4<4, -1>, 4, 3},
-        {&tbvoice::st_play4<-1, -1>, 3, 5}, {&tbvoice::st_play2<1, 1>, 1, 1},
-        {&tbvoice::st_play2<1, 2>, 1, 2},   {&tbvoice::st_play2<2, 2>, 2, 2},
-        {&tbvoice::st_play2<4, 4>, 4, 4},   {&tbvoice::st_play2<-1, -1>, 2, 3},
-        {&tbvoice::st_play1<1, 1>, 1, 1},   {&tbvoice::st_play1<2, 2>, 2, 2},
-        {&tbvoice::st_play1<-1, -1>, 1, 3},
+        {&tbkern::st_play4<1, 1>, 1, 1},   {&tbkern::st_play4<1, 2>, 1, 2},
+        {&tbkern::st_play4<2, 1>, 2, 1},   {&tbkern::st_play4<2, 2>, 2, 2},
+        {&tbkern::st_play4<4, 4>, 4, 4},   {&tbkern::st_play4<4, -1>, 4, 3},
+        {&tbkern::st_play4<-1, -1>, 3, 5}, {&tbkern::st_play2<1, 1>, 1, 1},
+        {&tbkern::st_play2<1, 2>, 1, 2},   {&tbkern::st_play2<2, 2>, 2, 2},
+        {&tbkern::st_play2<4, 4>, 4, 4},   {&tbkern::st_play2<-1, -1>, 2, 3},
+        {&tbkern::st_play1<1, 1>, 1, 1},   {&tbkern::st_play1<2, 2>, 2, 2},
+        {&tbkern::st_play1<-1, -1>, 1, 3},
     };
     for (const Case &c : cases) {
         const Buf b = noise(64, c.bchans, 8);
@@ -389,9 +390,9 @@ TEST(PlayKernels, PositionsRoundToSinglePrecisionOnlyWhenInterpolating)
     b.at(1 << 24, 0) = 1.0f;
     b.at((1 << 24) + 1, 0) = 2.0f;
     const double p = double((1 << 24) + 1);
-    EXPECT_EQ(run(&tbvoice::st_play4<1, 1>, b, 0, big, {p}, 1, false)[0][0], 1.0);
-    EXPECT_EQ(run(&tbvoice::st_play2<1, 1>, b, 0, big, {p}, 1, false)[0][0], 1.0);
-    EXPECT_EQ(run(&tbvoice::st_play1<1, 1>, b, 0, big, {p}, 1, false)[0][0], 2.0);
+    EXPECT_EQ(run(&tbkern::st_play4<1, 1>, b, 0, big, {p}, 1, false)[0][0], 1.0);
+    EXPECT_EQ(run(&tbkern::st_play2<1, 1>, b, 0, big, {p}, 1, false)[0][0], 1.0);
+    EXPECT_EQ(run(&tbkern::st_play1<1, 1>, b, 0, big, {p}, 1, false)[0][0], 2.0);
 }
 
 // Positions outside the 32-bit range, infinities and NaN read the nearest
@@ -407,13 +408,13 @@ TEST(PlayKernels, ExtremePositionsReadTheNearestRangeEnd)
     std::vector<double> pos(std::begin(hi), std::end(hi));
     pos.insert(pos.end(), std::begin(lo), std::end(lo));
     const std::vector<kernelfn> ks = {
-        &tbvoice::st_play4<2, 2>, &tbvoice::st_play4<2, 1>,
-        &tbvoice::st_play2<2, 2>, &tbvoice::st_play2<2, 1>,
-        &tbvoice::st_play1<2, 2>, &tbvoice::st_play4<-1, -1>};
+        &tbkern::st_play4<2, 2>, &tbkern::st_play4<2, 1>,
+        &tbkern::st_play2<2, 2>, &tbkern::st_play2<2, 1>,
+        &tbkern::st_play1<2, 2>, &tbkern::st_play4<-1, -1>};
     for (kernelfn k : ks) {
         for (bool wrap : {false, true}) {
-            const int oc = (k == &tbvoice::st_play4<2, 1> ||
-                            k == &tbvoice::st_play2<2, 1>) ? 1 : 2;
+            const int oc = (k == &tbkern::st_play4<2, 1> ||
+                            k == &tbkern::st_play2<2, 1>) ? 1 : 2;
             auto o = run(k, b, rs, re, pos, oc, wrap);
             for (int c = 0; c < oc; ++c) {
                 for (size_t i = 0; i < 7; ++i)
@@ -429,9 +430,9 @@ TEST(PlayKernels, LargePositionsInsideThe32BitRangeStillWrapExactly)
 {
     Buf b = noise(100, 1, 13);
     // 2e9 = 20000000 * 100: reads frame 0 of the range; 2e9 + 37 frame 37
-    auto o = run(&tbvoice::st_play1<1, 1>, b, 0, 100, {2e9}, 1, true);
+    auto o = run(&tbkern::st_play1<1, 1>, b, 0, 100, {2e9}, 1, true);
     EXPECT_EQ(o[0][0], b.at(99, 0));   // no wrapping without interpolation
-    auto w = run(&tbvoice::st_play2<1, 1>, b, 0, 100, {2000000000.0, -2000000000.0},
+    auto w = run(&tbkern::st_play2<1, 1>, b, 0, 100, {2000000000.0, -2000000000.0},
                  1, true);
     EXPECT_EQ(w[0][0], b.at(0, 0));
     EXPECT_EQ(w[0][1], b.at(0, 0));
@@ -449,8 +450,8 @@ struct Member {
 };
 
 #define TB_MEMBER(F, B, O, BC, OC)                                           \
-    Member{#F "<" #B "," #O "> " #BC "x" #OC, &tbvoice::F<B, O>,             \
-           &tbvoice::F<-1, -1>, BC, OC}
+    Member{#F "<" #B "," #O "> " #BC "x" #OC, &tbkern::F<B, O>,             \
+           &tbkern::F<-1, -1>, BC, OC}
 
 }  // namespace
 
