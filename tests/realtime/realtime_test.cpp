@@ -277,7 +277,7 @@ struct Cls {
 // One scenario: `copies` objects of one class in one mode on one layout,
 // the buffer changing as `change` says and the clocks run `lag` vectors
 // late; warm-up first, then `counted` vectors counted.
-struct Spec {
+struct Case {
     const char *cls;
     const Mode &mode;
     Layout lay;
@@ -294,7 +294,7 @@ struct Totals {
     long scenarios = 0, vectors_counted = 0;
 };
 
-void run_scenario(const Spec &r, Totals &t)
+void run_scenario(const Case &r, Totals &t)
 {
     ++t.scenarios;
     Scenario run;
@@ -404,7 +404,7 @@ TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)
                 const Change change = Change(idx % change_count);
                 const int lag = clock_lags[(idx / 5) % 4];
                 ++idx;
-                run_scenario(Spec{cls.name, mode, lay, change, lag, 1,
+                run_scenario(Case{cls.name, mode, lay, change, lag, 1,
                                  std::max(200L, 2L * lag + 10)},
                              t);
             }
@@ -413,9 +413,9 @@ TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)
     // loopers in one vector, or from 8 over a clock 690 vectors late
     static const std::vector<Mode> wrap = {
         {"units 0; loop 1; min 0; max 20; start", 1, 0, 0, true}};
-    run_scenario(Spec{"tblooper~", wrap[0], {1, 1}, steady, 1, 4200, 10}, t);
-    run_scenario(Spec{"tblooper~", wrap[0], {2, 2}, steady, 690, 8, 2 * 690 + 10}, t);
-    run_scenario(Spec{"tblooper~", wrap[0], {1, 1}, rebind, 1, 4200, 10}, t);
+    run_scenario(Case{"tblooper~", wrap[0], {1, 1}, steady, 1, 4200, 10}, t);
+    run_scenario(Case{"tblooper~", wrap[0], {2, 2}, steady, 690, 8, 2 * 690 + 10}, t);
+    run_scenario(Case{"tblooper~", wrap[0], {1, 1}, rebind, 1, 4200, 10}, t);
 
     // every counted vector of every scenario, at once
     for (int f = 0; f < rtcheck::fn_count; ++f)
