@@ -160,23 +160,8 @@ void tbcapture::Send(int op, int32_t a, int32_t b)
     // Commands that wait on this thread are folded, as the players' are
     // (tbvoice.cpp).
     std::vector<Cmd> &w = cmds.Waiting();
+    if (FoldClamp(w, op, a, b, cmd_setpos, cmd_clamp)) return;
     if (!w.empty()) {
-        Cmd &last = w.back();
-        if (op == cmd_clamp && last.op == cmd_setpos) {
-            last.a = last.a < a ? a : last.a > b ? b : last.a;
-            return;
-        }
-        if (op == cmd_clamp && last.op == cmd_clamp && last.a <= last.b &&
-            a <= b) {
-            if (last.b < a || last.a > b) {
-                last.op = cmd_setpos;
-                last.a = last.b < a ? a : b;
-            } else {
-                last.a = last.a > a ? last.a : a;
-                last.b = last.b < b ? last.b : b;
-            }
-            return;
-        }
         cmds.DropWaiting([&](const Cmd &o) {
             return o.op == cmd_record ? op == cmd_record : op == cmd_setpos;
         });

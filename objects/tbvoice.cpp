@@ -46,23 +46,8 @@ void tbvoice::Send(int op, double a, double b)
     // the signal routine) are folded, so that they stay few: what a new
     // one overwrites goes, and a clamp joins the one before it.
     std::vector<Cmd> &w = cmds.Waiting();
+    if (FoldClamp(w, op, a, b, cmd_setpos, cmd_clamp)) return;
     if (!w.empty()) {
-        Cmd &last = w.back();
-        if (op == cmd_clamp && last.op == cmd_setpos) {
-            last.a = clampto(last.a, a, b);
-            return;
-        }
-        if (op == cmd_clamp && last.op == cmd_clamp && last.a <= last.b &&
-            a <= b) {
-            if (last.b < a || last.a > b) {
-                last.op = cmd_setpos;
-                last.a = last.b < a ? a : b;
-            } else {
-                last.a = last.a > a ? last.a : a;
-                last.b = last.b < b ? last.b : b;
-            }
-            return;
-        }
         const bool pos = op == cmd_setpos || op == cmd_reset;
         const bool dir = op == cmd_dir || op == cmd_reset;
         cmds.DropWaiting([&](const Cmd &o) {
@@ -73,13 +58,6 @@ void tbvoice::Send(int op, double a, double b)
         });
     }
     cmds.Send(c);
-}
-
-double tbvoice::clampto(double x, double lo, double hi)
-{
-    if (x < lo) return lo;
-    if (x > hi) return hi;
-    return x == x ? x : lo;
 }
 
 void tbvoice::SendMirror(const Cmd &c)

@@ -109,8 +109,6 @@ protected:
     // of the signal routine's state (SendMirror).
     void Send(int op, double a = 0, double b = 0);
     virtual void SendMirror(const Cmd &c);
-    // x clamped into [lo, hi], a NaN to lo: the clamp of cmd_clamp.
-    static double clampto(double x, double lo, double hi);
 
     // audio thread: range for the kernels during one vector
     void SetKernelRange(int lo, int hi) {

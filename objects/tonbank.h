@@ -25,6 +25,7 @@
 #include "describe/glue.h"
 
 #include <cstdint>
+#include <vector>
 
 class tonbank : public obrix_dsp_single {
 public:
@@ -148,6 +149,32 @@ public:
     typedef tbdesc::Hook Hook;
 
 protected:
+    // Main thread: folds a clamp to [a, b] into the last of the commands
+    // waiting while no chain runs the object (w), when that one sets a
+    // position (then clamped) or clamps too (then the two clamps joined);
+    // true when folded, so that the clamp need not wait on its own.
+    template <class Cmd, class T>
+    static bool FoldClamp(std::vector<Cmd> &w, int op, T a, T b, int setpos,
+                          int clamp)
+    {
+        if (w.empty() || op != clamp) return false;
+        Cmd &last = w.back();
+        if (last.op == setpos) {
+            // a NaN position goes to the range start, as the clamp takes it
+            last.a = last.a < a ? a : last.a > b ? b : last.a == last.a ? last.a : a;
+            return true;
+        }
+        if (last.op != clamp || last.a > last.b || a > b) return false;
+        if (last.b < a || last.a > b) {
+            last.op = setpos;
+            last.a = last.b < a ? a : b;
+        } else {
+            last.a = last.a > a ? last.a : a;
+            last.b = last.b < b ? last.b : b;
+        }
+        return true;
+    }
+
     // The creation arguments, ports and help of a description
     // (describe/glue.h; main thread).  A refused channel count gives -1
     // and makes Init fail.
