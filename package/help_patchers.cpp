@@ -4,7 +4,7 @@
 #include "patcher.h"
 
 #include "describe/help.h"
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <map>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "patcher.h"
 
-#include "describe/describe.h"
+#include "describe/glue.h"
 
 #include <map>
 #include <string>
