@@ -42,7 +42,7 @@ void FreeOldZone(void *p)
 void tblooper::setup(obrix_class *c)
 {
     DefineHelp(c, "tblooper~");
-    FillFadeTables();
+    fades();
 }
 
 // ---------------------------------------------------------------------------
@@ -60,7 +60,7 @@ tblooper::tblooper(int argc, const atom *argv)
       zonesig(nullptr),
       zonepos(nullptr),
       zonegain(nullptr),
-      fadetab(fade_lin),
+      fadetab(fades().of(tbdsp::fade_linear::code)),
       zoneblk(0),
       engine(eng_off),
       zoneout(nullptr),
@@ -213,7 +213,8 @@ void tblooper::ms_xshape(int shape)
         shape = 0;
     }
     xshape = shape;
-    fadetab = shape == 1 ? fade_qsine : shape == 2 ? fade_hsine : fade_lin;
+    fadetab = fades().of(
+        tbdesc::code_of(tbdesc::xshape_mode, shape, tbdsp::fade_linear::code));
 }
 
 // ---------------------------------------------------------------------------
@@ -383,13 +384,10 @@ void tblooper::m_print()
 // ---------------------------------------------------------------------------
 // Fade tables.
 
-float tblooper::fade_lin[tbdsp::fade_entries];
-float tblooper::fade_qsine[tbdsp::fade_entries];
-float tblooper::fade_hsine[tbdsp::fade_entries];
-
-void tblooper::FillFadeTables()
+const tbdsp::fade_tables &tblooper::fades()
 {
-    tbdsp::fill_fades(fade_lin, fade_qsine, fade_hsine);
+    static const tbdsp::fade_tables tables;
+    return tables;
 }
 
 // ---------------------------------------------------------------------------

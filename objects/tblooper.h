@@ -93,11 +93,9 @@ public:
     void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
 
-    // The fade tables, rising from 0 to 1; filled once by the class set-up,
-    // read-only afterwards.
-    static float fade_lin[tbdsp::fade_entries], fade_qsine[tbdsp::fade_entries],
-        fade_hsine[tbdsp::fade_entries];
-    static void FillFadeTables();
+    // The fade tables of every crossfade shape (dsp/fade.h), made at the
+    // first call, which the class set-up makes; read-only afterwards.
+    static const tbdsp::fade_tables &fades();
 
     static void setup(obrix_class *c);
 

@@ -5,6 +5,7 @@
 #define TONBANK_OBJECTS_DESCRIBE_OBJECTS_H
 
 #include "describe.h"
+#include "../dsp/fade.h"
 #include "../dsp/interp.h"
 #include "tonbank_version.h"
 
@@ -31,9 +32,11 @@ inline constexpr ModeValue reader_loop_values[] = {
 inline constexpr ModeValue xfade_values[] = {
     {0, "keep loop", "keep loop"}, {1, "keep loop length", "keep loop length"},
     {2, "keep fade", "keep fade"}, {3, "inside loop", "inside loop"}};
+// The code is the shape's (dsp/fade.h) whose table the looper selects.
 inline constexpr ModeValue xshape_values[] = {
-    {0, "linear", "linear"}, {1, "quarter sine", "quarter sine"},
-    {2, "half sine", "half sine"}};
+    {0, "linear", "linear", tbdsp::fade_linear::code},
+    {1, "quarter sine", "quarter sine", tbdsp::fade_quarter_sine::code},
+    {2, "half sine", "half sine", tbdsp::fade_half_sine::code}};
 inline constexpr ModeValue mix_values[] = {
     {0, "none", "none"}, {1, "mixed", "mixed"}, {2, "added", "added"}};
 

@@ -21,11 +21,9 @@ float ramp(int k, int c) { return (float)(1 + k) * (c ? -1.f : 1.f); }
 
 TEST_F(LooperXfade, FadeTablesRiseFromZeroToOneAndBalance)
 {
-    const float *tabs[3] = {tblooper::fade_lin, tblooper::fade_qsine,
-                            tblooper::fade_hsine};
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < tbdsp::fade_shapes::count; ++t) {
         SCOPED_TRACE(t);
-        const float *f = tabs[t];
+        const float *f = tblooper::fades().of(t);
         EXPECT_EQ(f[0], 0.f);
         EXPECT_EQ(f[512], 1.f);
         for (int i = 1; i <= 512; ++i) EXPECT_LE(f[i - 1], f[i]) << i;
@@ -37,10 +35,11 @@ TEST_F(LooperXfade, FadeTablesRiseFromZeroToOneAndBalance)
                 EXPECT_NEAR(a + b, 1, 1e-6) << i;           // equal gain
         }
     }
-    EXPECT_EQ(tblooper::fade_lin[256], 0.5f);
-    EXPECT_EQ(tblooper::fade_lin[100], 100.f / 512);
-    EXPECT_EQ(tblooper::fade_qsine[256], (float)std::sqrt(0.5));
-    EXPECT_EQ(tblooper::fade_hsine[256], 0.5f);
+    const tbdsp::fade_tables &tab = tblooper::fades();
+    EXPECT_EQ(tab.of(tbdsp::fade_linear::code)[256], 0.5f);
+    EXPECT_EQ(tab.of(tbdsp::fade_linear::code)[100], 100.f / 512);
+    EXPECT_EQ(tab.of(tbdsp::fade_quarter_sine::code)[256], (float)std::sqrt(0.5));
+    EXPECT_EQ(tab.of(tbdsp::fade_half_sine::code)[256], 0.5f);
 }
 
 TEST_F(LooperXfade, ZoneFollowsFadeMode)
@@ -209,10 +208,10 @@ TEST_F(LooperXfade, SettingsAreValidated)
                   (std::vector<std::string>{
                       "tblooper~ - shape parameter invalid, set to linear"}));
         EXPECT_EQ(lp.get("xshape"), 0);
-        EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_lin);
+        EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fades().of(0));
     }
     lp.send("xshape 1");
-    EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_qsine);
+    EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fades().of(1));
 
     for (const char *m : {"xfade -1", "xfade 4", "xfade 99"}) {
         lp.send("xfade 2");
