@@ -37,7 +37,7 @@ struct Step {
     const char *text;     // message box
     const char *target;   // which box it goes to (key in the map)
     int inlet;
-    const char *comment;
+    std::string comment;
 };
 
 std::vector<std::string> steps(Patcher &p,
