@@ -199,16 +199,26 @@ struct Object : Shape {
     int seealsocount;
 };
 
-// The entry of that name in an object's sections with a help line, or
-// nullptr.
-constexpr const Entry *help_entry(const Object &o, const char *name)
+// Where the entry of that name with a help line stands in an object's
+// sections (section -1: nowhere).
+struct Place {
+    int section = -1, index = -1;
+};
+constexpr Place help_place(const Object &o, const char *name)
 {
     for (int k = 0; k < o.seccount; ++k)
         for (int i = 0; i < o.sections[k].count; ++i) {
             const Entry &e = o.sections[k].entries[i];
-            if (e.help.text && same(e.name, name)) return &e;
+            if (e.help.text && same(e.name, name)) return Place{k, i};
         }
-    return nullptr;
+    return Place{};
+}
+
+// That entry, or nullptr.
+inline const Entry *help_entry(const Object &o, const char *name)
+{
+    const Place p = help_place(o, name);
+    return p.section < 0 ? nullptr : &o.sections[p.section].entries[p.index];
 }
 
 // Whether every item of an object's help names an entry with a help line,
@@ -216,7 +226,7 @@ constexpr const Entry *help_entry(const Object &o, const char *name)
 constexpr bool help_items_known(const Object &o)
 {
     for (int i = 0; i < o.helpcount; ++i) {
-        if (!help_entry(o, o.help[i].name)) return false;
+        if (help_place(o, o.help[i].name).section < 0) return false;
         for (int j = 0; j < i; ++j)
             if (same(o.help[i].name, o.help[j].name)) return false;
     }
