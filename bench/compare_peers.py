@@ -63,8 +63,10 @@ not the calls of a vector's set-up.
 
 Every case runs --runs times per program, the programs in turn, once for
 each entry of --cores (1: all pinned to CPU 0 with taskset -c 0; 2: to CPUs
-0 and 1), each time for --seconds and for --short of that: the difference
-of the two is the cost of the voices alone, without the program's
+0 and 1), each time for --seconds and for --short of that; the time taken
+is the processor time of the program (user and system, every thread), not
+the wall clock, so that waiting for a processor that others load is left
+out.  The difference of the two is the cost of the voices alone, without the program's
 start-up, the loading of files and the voices' set-up.  The table gives,
 per case and program, the median cost per voice and sample in ns with the
 spread (lowest and highest run) in brackets, each program's figure divided
@@ -91,7 +93,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 SR = 44100
 SPEED = 1.0123          # looping speed, frames per sample
@@ -618,17 +619,24 @@ def commands(prog, case, seconds, work, exe):
 
 
 def timed(cmd, cwd, cpus, check=None, wrap=None):
+    """The processor time (user and system, all threads) the command took:
+    on a machine that others load, the time it waited for the processor is
+    left out, which the wall clock would count."""
     cmd = (wrap or []) + ['taskset', '-c', cpus] + cmd
-    t0 = time.perf_counter()
-    r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE)
-    t = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.exit('%s failed (%d): %s' % (' '.join(cmd), r.returncode,
-                                         r.stderr.decode(errors='replace')
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=err)
+        _, status, ru = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        t = ru.ru_utime + ru.ru_stime
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    if p.returncode != 0:
+        sys.exit('%s failed (%d): %s' % (' '.join(cmd), p.returncode,
+                                         stderr.decode(errors='replace')
                                          [-2000:]))
     if check:
-        check(r.stdout.decode(errors='replace'))
+        check(stdout.decode(errors='replace'))
     return t
 
 
