@@ -406,13 +406,15 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
         if (!ec) expect = std::min<int64_t>(expect, static_cast<int64_t>(bytes / info.channels));
     }
     const int64_t limit_frames = max_samples / info.channels;
+    // Blocks of a fixed number of samples, however many channels a frame
+    // has, so that a wide file of a frame or two takes no more than it holds.
+    const int64_t block_frames = std::max<int64_t>(1, 65536 / info.channels);
     try {
-        out.samples.reserve(static_cast<size_t>(
-            std::min<int64_t>(std::min(expect, limit_frames), int64_t(1) << 20) *
-            info.channels));
-        std::vector<float> block(static_cast<size_t>(65536) * info.channels);
+        out.samples.reserve(static_cast<size_t>(std::min<int64_t>(
+            std::min(expect, limit_frames) * info.channels, int64_t(1) << 20)));
+        std::vector<float> block(static_cast<size_t>(block_frames) * info.channels);
         for (;;) {
-            sf_count_t got = sf_readf_float(f, block.data(), 65536);
+            sf_count_t got = sf_readf_float(f, block.data(), block_frames);
             if (got <= 0) break;
             if (out.frames + got > limit_frames) {
                 reason = "it holds more than the limit of " +

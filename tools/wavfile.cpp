@@ -308,10 +308,12 @@ bool read_wav_file(const std::string &path, int64_t max_samples,
         reason = std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> block(frame * 4096);
+    // Blocks of at most 256 KiB, however wide a frame is.
+    const size_t block_frames = std::max<size_t>(1, (size_t(1) << 18) / frame);
+    std::vector<unsigned char> block(frame * block_frames);
     size_t i = 0;
     for (uint64_t left = frames; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block_frames));
         if (std::fread(block.data(), frame, n, f) != n) {
             reason = "read error";
             return false;
