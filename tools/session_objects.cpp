@@ -54,8 +54,11 @@ void Session::c_new(const std::vector<Word> &w)
     creating_ = nullptr;
     if (!x) {
         print_line(id + ": could not create " + w[2].text);
+        failed_new_[id] = script_ + ":" + std::to_string(line_);
+        warn("warning: " + id + ": could not create " + w[2].text);
         return;
     }
+    failed_new_.erase(id);
     objects_[id] = x;
     ids_[x] = id;
     classes_[x] = w[2].text;
@@ -102,7 +105,7 @@ void Session::c_send(const std::vector<Word> &w)
         // A value the object refused has been reported by the object.
         if (r.index == 0 && refusals_.load() == refused) check_mode_values(r.object, m, 2, false);
         if (r.index == 0 && (sel == "start" || sel == "bang")) check_buffer_names(r.object);
-        check_strict();
+        tell_library_warnings();
     }
 }
 

@@ -273,8 +273,12 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     EXPECT_EQ(progress.status, 0);
     EXPECT_NE(progress.err.find("rendered 0.100 s of 0.100 s (100%)"), std::string::npos)
         << progress.err;
-    EXPECT_EQ(quiet.err, "tonbank-run: 1 warning; run with --strict to stop at the first\n")
-        << "no progress line unless asked or on a terminal";
+    EXPECT_EQ(quiet.err, "tonbank-run: s.tb:4: warning: the library refused a value or "
+                         "message: tblooper~: message unhandled - inlet:0 args:0 "
+                         "symbol:nosuchmessage\n"
+                         "tonbank-run: 1 warning; run with --strict to stop at the first\n")
+        << "the console's warning told with its line; no progress line unless asked or "
+           "on a terminal";
 }
 
 TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)
