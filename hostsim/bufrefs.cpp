@@ -59,9 +59,14 @@ void detach_locked(_buffer_ref *r)
     if (!old) return;
     auto it = H().attached.find(old);
     if (it == H().attached.end()) return;
-    auto &v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
-    if (v.empty()) H().attached.erase(it);
+    it->second.erase(r->at);
+    if (it->second.empty()) H().attached.erase(it);
+}
+
+void attach_locked(_buffer_ref *r, _buffer_obj *o)
+{
+    std::list<_buffer_ref *> &l = H().attached[o];
+    r->at = l.insert(l.end(), r);
 }
 
 }  // namespace
@@ -219,7 +224,7 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
     h.refs.insert(r);
     if (name && name->s_name && *name->s_name) {
         _buffer_obj *o = bufobj_locked(name);
-        h.attached[o].push_back(r);
+        attach_locked(r, o);
         r->obj.store(o, std::memory_order_release);
     }
     return r;
@@ -234,7 +239,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
     _buffer_obj *o = named ? bufobj_locked(name) : nullptr;
     if (o == r->obj.load(std::memory_order_relaxed)) return;
     detach_locked(r);
-    if (o) h.attached[o].push_back(r);
+    if (o) attach_locked(r, o);
     r->obj.store(o, std::memory_order_release);
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -100,10 +101,13 @@ struct _buffer_obj {
     std::atomic<_buffer_obj *> next_modified{nullptr};
 };
 
-/* A reference: the owner to notify and the name's record it follows. */
+/* A reference: the owner to notify and the name's record it follows, and
+ * where it stands in that record's list of references (while obj is set),
+ * so that it leaves the list in constant time however many follow the name. */
 struct _buffer_ref {
     std::atomic<_buffer_obj *> obj{nullptr};
     t_object *owner = nullptr;
+    std::list<_buffer_ref *>::iterator at;
 };
 
 namespace hostsim {

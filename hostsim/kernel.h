@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,7 +123,8 @@ struct Host {
     std::mutex refm;
     std::unordered_map<t_symbol *, _buffer_obj *> bufobjs;   /* never freed */
     std::unordered_set<_buffer_ref *> refs;
-    std::unordered_map<_buffer_obj *, std::vector<_buffer_ref *>> attached;
+    /* the references that follow each name, in the order they came */
+    std::unordered_map<_buffer_obj *, std::list<_buffer_ref *>> attached;
     /* names with a "buffer_modified" queued (a stack linked through
      * next_modified) */
     std::atomic<_buffer_obj *> modified_head{nullptr};
