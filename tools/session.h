@@ -6,6 +6,7 @@
 #define TONBANK_TOOLS_SESSION_H
 
 #include "hostsim.h"
+#include "replacefile.h"
 #include "soundfile.h"
 #include "sources.h"
 #include "words.h"
@@ -270,7 +271,8 @@ private:
     // The file what objects send goes to (`log FILE`), written under a
     // temporary name until it is closed.
     std::FILE *log_ = nullptr;
-    std::string log_file_, log_temp_;
+    std::string log_file_;
+    std::unique_ptr<PendingFile> log_pending_;
     bool log_failed_ = false;
 
     RunOptions options_;

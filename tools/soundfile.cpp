@@ -156,9 +156,7 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
                      : format == SampleFormat::pcm32 ? 32
                                                      : 0;
     if (!usable_target(path, reason)) return nullptr;
-    const std::string target = link_target(path);
-    return open_wav_writer(temporary_name_for(target), target, channels,
-                           samplerate, reason, bits);
+    return open_wav_writer(link_target(path), channels, samplerate, reason, bits);
 }
 
 #else
@@ -270,8 +268,8 @@ bool system_reason(const std::string &path, const char *mode,
 
 class SndWriter : public SoundWriter {
 public:
-    SndWriter(SNDFILE *f, std::string temp, std::string target)
-        : file_(f), temp_(std::move(temp)), target_(std::move(target))
+    SndWriter(SNDFILE *f, std::unique_ptr<PendingFile> pending)
+        : file_(f), pending_(std::move(pending))
     {
     }
     void set_limits(int channels, bool holds_nonfinite, int64_t max_frames,
@@ -281,11 +279,9 @@ public:
     }
     ~SndWriter() override
     {
-        // Not closed: given up, the target stays as it was.
-        if (file_) {
-            sf_close(file_);
-            remove_quietly(temp_);
-        }
+        // Not closed: given up (with the pending file), the target stays
+        // as it was.
+        if (file_) sf_close(file_);
     }
 protected:
     bool put(const float *s, int64_t frames, std::string &reason) override
@@ -311,8 +307,12 @@ public:
         const int rc = sf_close(file_);
         file_ = nullptr;
         const bool ok = err == 0 && rc == 0;
-        if (!ok) reason = known_reason(err != 0 ? before : sf_error_number(rc));
-        return finish_replacement(ok, temp_, target_, reason);
+        if (!ok) {
+            reason = known_reason(err != 0 ? before : sf_error_number(rc));
+            pending_->discard();
+            return false;
+        }
+        return pending_->commit(reason);
     }
 
 private:
@@ -335,7 +335,7 @@ private:
 
 private:
     SNDFILE *file_;
-    std::string temp_, target_;
+    std::unique_ptr<PendingFile> pending_;  // libsndfile writes its descriptor
 };
 
 bool uncompressed(int format)
@@ -469,12 +469,11 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
         return nullptr;
     }
     if (!usable_target(path, reason)) return nullptr;
-    const std::string target = link_target(path);
-    const std::string temp = temporary_name_for(target);
-    SNDFILE *f = sf_open(temp.c_str(), SFM_WRITE, &info);
+    auto pending = std::make_unique<PendingFile>();
+    if (!pending->create(link_target(path), reason)) return nullptr;
+    SNDFILE *f = sf_open_fd(pending->descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!f) {
         reason = sf_reason(nullptr);
-        remove_quietly(temp);
         return nullptr;
     }
     // Integer formats clip overs instead of wrapping them around.  The
@@ -485,7 +484,7 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
     sf_command(f, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_FALSE);
     if (std::string(format->ext) == "wav")
         sf_command(f, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    std::unique_ptr<SndWriter> w(new SndWriter(f, temp, target));
+    std::unique_ptr<SndWriter> w(new SndWriter(f, std::move(pending)));
     const bool holds_nonfinite = sub == SF_FORMAT_FLOAT;
     int64_t max_frames = INT64_MAX;
     if (format->type == SF_FORMAT_FLAC)
