@@ -66,8 +66,12 @@ void detach_locked(_buffer_ref *r)
 {
     _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
     if (!old) return;
-    auto &v = old->refs;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+    old->refs.erase(r->at);
+}
+
+void attach_locked(_buffer_ref *r, _buffer_obj *o)
+{
+    r->at = o->refs.insert(o->refs.end(), r);
 }
 
 /* One owner to notify: its host data and method when the reference found
@@ -334,7 +338,7 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
     if (r->info) r->info->owned_refs.push_back(r);
     if (name && name->s_name && *name->s_name) {
         _buffer_obj *o = bufobj_locked(name);
-        o->refs.push_back(r);
+        attach_locked(r, o);
         r->obj.store(o, std::memory_order_release);
     }
     return r;
@@ -349,7 +353,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
     _buffer_obj *o = named ? bufobj_locked(name) : nullptr;
     if (o == r->obj.load(std::memory_order_relaxed)) return;
     detach_locked(r);
-    if (o) o->refs.push_back(r);
+    if (o) attach_locked(r, o);
     r->obj.store(o, std::memory_order_release);
 }
 

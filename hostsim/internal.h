@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -111,8 +112,9 @@ struct _buffer_obj {
     std::atomic<bool> modified{false};
     std::atomic<_buffer_obj *> next_modified{nullptr};
     /* the references following the name, in the order they took it
-     * (Host::refm) */
-    std::vector<struct _buffer_ref *> refs;
+     * (Host::refm); a list, so that one leaves it in constant time however
+     * many follow the name */
+    std::list<struct _buffer_ref *> refs;
 };
 
 /* A reference: the owner to notify and the name's record it follows.  The
@@ -124,6 +126,8 @@ struct _buffer_ref {
     t_object *owner = nullptr;
     hostsim::internal::ObjectInfo *info = nullptr;
     t_notifymethod notify = nullptr;
+    /* its place in obj's list of references, while obj is set */
+    std::list<_buffer_ref *>::iterator at;
 };
 
 namespace hostsim {
