@@ -111,13 +111,15 @@ bool fences_ready()
 /* Decided while the library loads, before any thread can claim. */
 const bool by_slot = fences_ready();
 
-/* Every thread of the process past a full barrier. */
+/* Every thread of the process past a full barrier, this one included,
+ * when claims are counted by slot (the shared count needs none: its
+ * locked instructions and the host's sequentially consistent stores order
+ * themselves). */
 void claim_fence()
 {
 #if defined(__linux__) && defined(__NR_membarrier)
     if (by_slot) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
 #endif
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 /* The claims held now, counted after the barrier. */
