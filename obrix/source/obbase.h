@@ -68,8 +68,6 @@ public:
     typedef obrix_attritem AttrItem;
     typedef obrix_itemset ItemSet;     // TablePtrMap<const symbol*, Item*, 8>
     typedef obrix_itemcont ItemCont;
-    typedef obrix_attrdata AttrData;
-    typedef obrix_attrdatacont AttrDataCont;   // ... <..., AttrData*, 8>
 
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
@@ -137,7 +135,6 @@ public:
     bool InitInlets();
     bool InitOutlets();
 
-    int CntOut() const { return xlets.outcnt; }
     int CntInSig() const { return xlets.insigs; }
     int CntOutSig() const { return xlets.outsigs; }
     // outlet ix, or null when the object has no such outlet
@@ -218,7 +215,6 @@ public:
 protected:
     obrix_xlets xlets;        // inlets, outlets, assistance texts
     ItemCont *attrtbl;        // object's own attributes (null w/o attributes)
-    AttrDataCont *attrdata;   // creation-time attribute values
 
 private:
     // ---- dispatch (obdispatch.cpp; main thread, object locked) ----

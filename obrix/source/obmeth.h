@@ -114,41 +114,6 @@ protected:
     obrix_itemset **cont;
 };
 
-// Per-object record of an attribute given as a creation argument.
-class obrix_attrdata : public obrix_root_single {
-public:
-    enum { attr_unchanged = 0, init_given = 2, init_stored = 4 };
-
-    obrix_attrdata() : flags(0) {}
-    void SetInit(bool given) {
-        if (given)
-            flags |= init_given;
-        else
-            flags &= ~init_given;
-    }
-    bool IsInit() const { return (flags & init_given) != 0; }
-    // Stores a copy of the atoms as the initial value.
-    void SetInitValue(int argc, const atom *argv) {
-        init(argc, argv);
-        flags |= init_stored;
-    }
-    bool IsInitValue() const { return (flags & init_stored) != 0; }
-    const obrix_single::AtomList &GetInitValue() const { return init; }
-
-    int flags;
-    obrix_single::AtomList init;
-};
-
-// Attribute name -> per-object record.
-class obrix_attrdatacont
-    : public TablePtrMap<const symbol *, obrix_attrdata *, 8> {
-public:
-    obrix_attrdatacont() {}
-    ~obrix_attrdatacont() override { obrix_attrdatacont::clear(); }
-    // Destroys every record, then empties the table.
-    void clear() override;
-};
-
 // Accessor type of a symbol attribute (value code 4).
 typedef bool (*obrix_methfun_S)(obrix_base_single *, const symbol *&);
 
