@@ -4,7 +4,7 @@
 // is formed differently from the SSE2 form, which does not matter: every
 // position written is proved to be the chain's before it is written.
 // No fused multiply-add is used (the function is compiled for AVX2 alone).
-// Any thread.
+// [any-thread]
 #include "loop.h"
 
 #include <cstring>
