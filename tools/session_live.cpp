@@ -65,6 +65,7 @@ struct Session::LiveState {
     int64_t osc_lines = 0, osc_errors = 0;
     std::string failure;  // a tap that could not be written meanwhile
     std::chrono::steady_clock::time_point last_report = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_load = last_report;
     bool report_shown = false;
 };
 
@@ -347,8 +348,13 @@ void Session::live_idle(int ms)
         }
     }
     if (interrupted.load()) quit_ = true;
+    // The server's DSP load, sampled a few times a second for its highest.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - L.last_load >= std::chrono::milliseconds(200)) {
+        L.last_load = now;
+        L.client->stats();
+    }
     if (options_.progress) {
-        const auto now = std::chrono::steady_clock::now();
         if (now - L.last_report >= std::chrono::seconds(2)) {
             L.last_report = now;
             const LiveStats s = L.client->stats();
@@ -397,9 +403,9 @@ void Session::live_stop()
     }
     const LiveStats s = L.client->stats();
     if (L.report_shown && options_.progress_terminal) std::fputs("\r\033[K", stderr);
-    std::string text = "tonbank-run: live: " +
-                       format_double(static_cast<double>(s.frames) / s.samplerate) +
-                       " s at " + format_double(s.samplerate) + " Hz, period " +
+ char secs[32];
+    std::snprintf(secs, sizeof secs, "%.3f", static_cast<double>(s.frames) / s.samplerate);
+    std::string text = "tonbank-run: live: " + std::string(secs) + " s at " + format_double(s.samplerate) + " Hz, period " +
                        std::to_string(s.period) + " frames (" +
                        ms_text(1e6 * s.period / s.samplerate) + "): " +
                        std::to_string(s.xruns) + " xruns, DSP load " +
