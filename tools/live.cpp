@@ -199,6 +199,7 @@ public:
         s.late = late_.load();
         s.mismatched = mismatched_.load();
         s.longest_us = longest_us_.load();
+        s.longest_wake_us = longest_wake_us_.load();
         if (active_ && !gone()) {
             load_ = jack_cpu_load(client_);
             load_max_ = std::max(load_max_, load_);
@@ -271,6 +272,19 @@ private:
     {
         busy_.store(true, std::memory_order_seq_cst);
         const double t0 = now_us();
+        // How long after the cycle began this callback started: the time
+        // the machine took to wake the client's thread (an xrun with a late
+        // start and a short callback is the machine's, not the chain's).
+        jack_nframes_t cycle_frames = 0;
+        jack_time_t cycle_start = 0, next_start = 0;
+        float period_us = 0;
+        if (jack_get_cycle_times(client_, &cycle_frames, &cycle_start, &next_start,
+                                 &period_us) == 0) {
+            const jack_time_t now = jack_get_time();
+            const double wake = now > cycle_start ? static_cast<double>(now - cycle_start) : 0.0;
+            if (wake > longest_wake_us_.load(std::memory_order_relaxed))
+                longest_wake_us_.store(wake, std::memory_order_relaxed);
+        }
         if (LivePlan *p = pending_.exchange(nullptr, std::memory_order_acq_rel))
             current_ = p;
         const LivePlan *plan = current_;
@@ -330,7 +344,7 @@ private:
     std::atomic<uint64_t> safe_{0};
     std::atomic<bool> hold_{false}, busy_{false};
     std::atomic<int64_t> frames_{0}, callbacks_{0}, xruns_{0}, late_{0}, mismatched_{0};
-    std::atomic<double> longest_us_{0};
+    std::atomic<double> longest_us_{0}, longest_wake_us_{0};
 
     friend class LiveClient;
 };

@@ -78,6 +78,7 @@ struct LiveStats {
     int64_t late = 0;          // callbacks that took longer than a period
     int64_t mismatched = 0;    // periods not a multiple of the vector size
     double longest_us = 0;     // the longest callback
+    double longest_wake_us = 0;  // the latest start of one after its cycle began
     double load = 0, load_max = 0;  // the server's DSP load, percent
 };
 

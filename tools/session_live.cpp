@@ -412,7 +412,8 @@ void Session::live_stop()
                        format_double(std::round(s.load * 10) / 10) + "% (highest seen " +
                        format_double(std::round(s.load_max * 10) / 10) +
                        "%), longest callback " + ms_text(s.longest_us) + ", " +
-                       std::to_string(s.late) + " callbacks longer than a period";
+                       std::to_string(s.late) + " callbacks longer than a period, latest start " +
+                       ms_text(s.longest_wake_us) + " into a cycle";
     if (s.mismatched > 0)
         text += ", " + std::to_string(s.mismatched) +
                 " periods silent (not a multiple of the vector size)";
@@ -539,7 +540,8 @@ void Session::c_jack(const std::vector<Word> &w)
     };
     std::string reason;
     if (sub == "connect") {
-        if (!L.client->connect(full(w[2].text), full(w[3].text), reason)) fail(reason);
+        if (!L.client->connect(full(w[2].text), full(w[3].text), reason))
+            warn("warning: " + reason);
         return;
     }
     const bool output = sub == "out";
@@ -563,11 +565,14 @@ void Session::c_jack(const std::vector<Word> &w)
         it->ends.push_back(end);
     const std::string mine = L.client->port_name(it->port);
     live_publish();
+    // A port to connect to that is not there (another machine's names)
+    // leaves the port unconnected, with a warning: it can be connected by
+    // hand.
     for (size_t i = 4; i < w.size(); ++i) {
         const std::string other = full(w[i].text);
         if (!(output ? L.client->connect(mine, other, reason)
                      : L.client->connect(other, mine, reason)))
-            fail(reason);
+            warn("warning: " + reason);
     }
 }
 
