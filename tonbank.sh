@@ -8,9 +8,9 @@
 #                                 the test suite
 #   ./tonbank.sh build            installs what is missing and builds
 #   ./tonbank.sh live [ARGS ...]  the same, and plays live on a JACK server
-#                                 (examples/live_looper.tb with OSC on UDP
-#                                 port 9000 unless ARGS name scripts or
-#                                 options); with no server running, one on
+#                                 (examples/live_looper.tb, then standard
+#                                 input, with OSC on UDP port 9000 unless
+#                                 ARGS are given); with no server running, one on
 #                                 the dummy backend (no sound card) for the
 #                                 run
 # Set TONBANK_PRESET=asan or tsan to use a sanitizer build.
@@ -84,7 +84,7 @@ case "$cmd" in
         packages+=(jackd2)
         build tonbank-run >&2
         args=("$@")
-        [ $# -gt 0 ] || args=(--osc 9000 "$here/examples/live_looper.tb" -)
+        [ $# -gt 0 ] || args=(--quiet --osc 9000 "$here/examples/live_looper.tb" -)
         started=
         if ! JACK_NO_START_SERVER=1 jack_lsp > /dev/null 2>&1; then
             echo "tonbank.sh: no JACK server runs: starting one on the dummy backend" \
