@@ -222,19 +222,27 @@ private:
             at = slash + 1;
         }
         for (int i = 0; i < argc && r.bad.empty(); ++i) {
+            // The arguments lie in the message as OSC lays them out, at
+            // 4-byte boundaries: read by copying, not through lo_arg's
+            // members (which would need 8).
+            const char *at = reinterpret_cast<const char *>(argv[i]);
+            auto value = [at](auto v) {
+                std::memcpy(&v, at, sizeof v);
+                return v;
+            };
             Word w;
             switch (types[i]) {
-            case LO_INT32: w.text = std::to_string(argv[i]->i); break;
-            case LO_INT64: w.text = std::to_string(argv[i]->h); break;
-            case LO_FLOAT: w.text = format_float_atom(argv[i]->f); break;
+            case LO_INT32: w.text = std::to_string(value(int32_t())); break;
+            case LO_INT64: w.text = std::to_string(value(int64_t())); break;
+            case LO_FLOAT: w.text = format_float_atom(value(float())); break;
             case LO_DOUBLE: {
-                w.text = format_double(argv[i]->d);
+                w.text = format_double(value(double()));
                 if (classify_number(w.text) == NumberKind::integer) w.text += ".0";
                 break;
             }
-            case LO_STRING: w = string_word(&argv[i]->s); break;
-            case LO_SYMBOL: w = string_word(&argv[i]->S); break;
-            case LO_CHAR: w.text = std::string(1, static_cast<char>(argv[i]->c)); break;
+            case LO_STRING:
+            case LO_SYMBOL: w = string_word(at); break;
+            case LO_CHAR: w.text = std::string(1, static_cast<char>(value(int32_t()))); break;
             case LO_TRUE: w.text = "1"; break;
             case LO_FALSE: w.text = "0"; break;
             default:

@@ -437,16 +437,17 @@ void Session::live_stop()
 // there, the main thread serves the live run.
 class LiveLineBuf : public std::streambuf {
 public:
-    explicit LiveLineBuf(Session &s) : session_(s)
+    explicit LiveLineBuf(Session &s) : session_(s), shared_(std::make_shared<Shared>())
     {
-        std::thread([this] {
+        // Detached: at the end of the run it may still wait on a terminal.
+        std::thread([sh = shared_] {
             std::string line;
             while (std::getline(std::cin, line)) {
-                std::lock_guard<std::mutex> lock(m_);
-                lines_.push_back(line + "\n");
+                std::lock_guard<std::mutex> lock(sh->m);
+                sh->lines.push_back(line + "\n");
             }
-            std::lock_guard<std::mutex> lock(m_);
-            eof_ = true;
+            std::lock_guard<std::mutex> lock(sh->m);
+            sh->eof = true;
         }).detach();
     }
 
@@ -455,14 +456,14 @@ protected:
     {
         for (;;) {
             {
-                std::lock_guard<std::mutex> lock(m_);
-                if (!lines_.empty()) {
-                    current_ = std::move(lines_.front());
-                    lines_.pop_front();
+                std::lock_guard<std::mutex> lock(shared_->m);
+                if (!shared_->lines.empty()) {
+                    current_ = std::move(shared_->lines.front());
+                    shared_->lines.pop_front();
                     setg(&current_[0], &current_[0], &current_[0] + current_.size());
                     return traits_type::to_int_type(current_[0]);
                 }
-                if (eof_) return traits_type::eof();
+                if (shared_->eof) return traits_type::eof();
             }
             if (session_.quit_) return traits_type::eof();
             if (session_.live_->client->gone()) return traits_type::eof();
@@ -471,12 +472,14 @@ protected:
     }
 
 private:
+    // What the reader thread shares: it may outlive the buffer.
+    struct Shared {
+        std::mutex m;
+        std::deque<std::string> lines;
+        bool eof = false;
+    };
     Session &session_;
-    // The reader thread outlives the run when it waits on a terminal: it
-    // is detached, and what it shares lives as long as the process.
-    std::mutex &m_ = *new std::mutex;
-    std::deque<std::string> &lines_ = *new std::deque<std::string>;
-    bool &eof_ = *new bool(false);
+    std::shared_ptr<Shared> shared_;
     std::string current_;
 };
 

@@ -214,8 +214,9 @@ def one_run(runner, work):
         return "failed", err, ["no live report on standard error:\n" + err]
     xruns, longest, late = int(m.group(1)), float(m.group(2)), int(m.group(3))
     period_ms = float(p.group(2))
+    report = [line for line in err.splitlines() if " s at " in line]
     print("sent %d OSC messages (%d get queries, %d answered); %s" %
-          (sent, flood.sent_gets, flood.answers, err.strip().splitlines()[-1]))
+          (sent, flood.sent_gets, flood.answers, report[-1] if report else ""))
     if late > 0:
         faults.append("%d process callbacks took longer than a period (longest %.3f ms of "
                       "%.3f ms)" % (late, longest, period_ms))
