@@ -303,9 +303,12 @@ void Session::live_osc(OscRequest &r)
     const int64_t refusals = refusals_.load();
     try {
         execute(r.words);
+        // The library's refusals, told on standard error with the message;
+        // each went back to the sender as it was posted.
+        tell_library_warnings();
     } catch (const ScriptError &e) {
         ++L.osc_errors;
-        r.error(e.what());
+        if (!(e.status == 3 && refusals_.load() != refusals)) r.error(e.what());
         std::fflush(stdout);
         std::fprintf(stderr, "tonbank-run: <osc>: %s: %s\n", r.text.c_str(), e.what());
         std::fflush(stderr);
@@ -314,13 +317,6 @@ void Session::live_osc(OscRequest &r)
         r.error("out of memory");
     }
     if (refusals_.load() != refusals) ++L.osc_errors;
-    // A refusal of an OSC message was answered to its sender; under
-    // --strict it ends no run.
-    {
-        std::lock_guard<std::mutex> lock(strict_mutex_);
-        strict_error_.clear();
-        strict_failed_.store(false);
-    }
     osc_reply_ = nullptr;
     script_ = script;
     line_ = line;

@@ -15,8 +15,8 @@ On xruns: on the dummy backend an xrun is the server's own timer thread
 waking too late, or a client not done by the deadline.  A callback of ours
 that ran past its period is our fault and fails at once.  Xruns while every
 callback of ours stayed well inside its period come from the machine (its
-other load delaying the server's thread): the run is tried once more, and
-fails if the xruns come again.
+other load delaying the server's thread or ours): the run is tried again,
+up to three times in all, and fails if the xruns come every time.
 
 Usage: live_test.py RUNNER WORKDIR.  The server is the default one, or the
 one JACK_DEFAULT_SERVER names.  With no server to connect to the test is
@@ -247,7 +247,8 @@ def main():
               [0.4 * math.sin(2 * math.pi * 110 * k / 48000) *
                (0.6 + 0.4 * math.sin(2 * math.pi * 0.3 * k / 48000))
                for k in range(10 * 48000)], 48000)
-    for attempt in (1, 2):
+    attempts = 3
+    for attempt in range(1, attempts + 1):
         state, err, faults = one_run(runner, work)
         if state == "no server":
             if os.environ.get("TONBANK_LIVE_REQUIRED") == "1":
@@ -255,7 +256,7 @@ def main():
                 return 1
             print("skipped: no JACK server running (start one: jackd -d dummy -r 48000 -p 64)")
             return 77
-        if state == "machine xruns" and attempt == 1:
+        if state == "machine xruns" and attempt < attempts:
             print("the machine, not tonbank, missed deadlines (%s); once more" % faults[0])
             continue
         if state == "passed":
