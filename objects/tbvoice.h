@@ -4,7 +4,7 @@
 //
 // Threads: the settings and the kernel choice belong to the message side
 // (main thread) and reach the signal routine in the record VoiceSig; the
-// play state is the signal routine's (splaying), changed by commands.
+// play state is the signal routine's (tr.run), changed by commands.
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
@@ -65,13 +65,11 @@ public:
 
     typedef buffer::Element Element;
 
-    static void setup(obrix_class *c);
-    static void __setup__(obrix_class *c) {
-        tonbank::__setup__(c);
-        tbvoice::setup(c);
-    }
+    static void __setup__(obrix_class *c) { tonbank::__setup__(c); }
 
 protected:
+    friend struct tbdesc::Entries;
+
     // the records of the most derived class, seen as the players' part
     VoiceSig &vmsg() { return *static_cast<VoiceSig *>(msig_); }
     const VoiceSig &vsig() const { return *static_cast<const VoiceSig *>(sig_); }
@@ -121,12 +119,6 @@ private:
 
     bool kzone;
     int kmin, kmax;
-
-    // registration trampolines
-    OBRIX_CB_0(tbvoice, m_start)
-    OBRIX_CB_0(tbvoice, m_stop)
-    OBRIX_GETVAR(tbvoice, interp, int)
-    OBRIX_SET(tbvoice, m_interp, int, tb_intp)
 };
 
 #endif
