@@ -16,7 +16,7 @@ tbreader::tbreader(int argc, const atom *argv)
 
     const int n = ReadArguments(tbdesc::reader, argc, argv);
     if (n < 0) return;   // refused: the creation fails
-    nouts = n;
+    nouts = mcchans = n;
     DeclarePorts(tbdesc::reader, nouts);
 }
 
@@ -86,7 +86,7 @@ void tbreader::setup(obrix_class *c)
 void tbreader_tilde_setup()
 {
     obrix_obj_single::obj_add(true, false, true, "tbreader",
-                              "tbreader~", tbreader::__setup__,
+                              "tbreader~ mc.tbreader~", tbreader::__setup__,
                               tbreader::__init__, tbreader::__free__, A_GIMME,
                               0);
 }

@@ -111,6 +111,43 @@ void tbvoice::SigPublish()
     cmds.Applied();
 }
 
+void tbvoice::m_chans(int n)
+{
+    if (!mcform) {
+        error("%s - chans: the channels of %s are its %i audio outlets, made "
+              "at creation; mc.%s plays any number on one outlet",
+              thisName(), thisName(), nouts, thisName());
+        return;
+    }
+    if (n < 0 || n > tbdesc::mc_max_channels) {
+        error("%s - chans %i: use 1 to %i channels, or 0 for the buffer's",
+              thisName(), n, tbdesc::mc_max_channels);
+        return;
+    }
+    mcchans = n;
+}
+
+long tbvoice::CbMultichannelOutputs(int outlet)
+{
+    if (!mcform || outlet != tbdesc::index_of(tbdesc::reader_outlets, "audio", 1))
+        return 1;
+    if (mcchans > 0) return mcchans;
+    ChkBuffer(false);
+    return smpbuf.Ok() && smpbuf.Channels() > 0 ? smpbuf.Channels() : 1;
+}
+
+bool tbvoice::CbDsp()
+{
+    if (mcform) {
+        const int n = OutSigChannels(0);
+        if (n != nouts) {
+            SetOutputChannels(n);
+            Update(upd_play);
+        }
+    }
+    return tonbank::CbDsp();
+}
+
 void tbvoice::m_interp(tb_intp mode)
 {
     interp = mode;
@@ -145,6 +182,7 @@ void tbvoice::setup(obrix_class *c)
         {"start", obrix_c_m_start},
         {"stop", obrix_c_m_stop},
         {"interp", obrix_g_interp, obrix_s_m_interp},
+        {"chans", obrix_g_mg_chans, obrix_s_m_chans},
     };
     static_assert(tbdesc::fits(tbdesc::voice, hooks),
                   "the handlers fit the described entries");

@@ -61,6 +61,15 @@ public:
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
+    void m_chans(int n);
+    void mg_chans(int &n) const { n = mcform ? mcchans : nouts; }
+
+    // The multichannel form: its audio outlet carries mcchans channels, or
+    // with 0 the buffer's channels as they are when the chain is built
+    // (main thread, before "dsp64"); "dsp64" takes what the host made of
+    // it (CbDsp).
+    long CbMultichannelOutputs(int outlet) override;
+    bool CbDsp() override;
 
     // Audio thread: the kernel selected at the last update reads the buffer
     // at the n positions in posv[0] into the nouts output vectors; silence
@@ -134,7 +143,11 @@ protected:
         return lo < fr;
     }
 
-    int nouts;
+    int nouts;      // audio channels played (output vectors before the others)
+    int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
+    // Main thread, at "dsp64": the multichannel form plays n channels from
+    // now on (the signal routine of the chain being built reads them).
+    virtual void SetOutputChannels(int n) { nouts = n; }
     bool playing;   // main thread: the play state the commands sent ask for
     tb_intp interp;
     tb_loop loopmode;
@@ -162,6 +175,8 @@ private:
     OBRIX_CB_0(tbvoice, m_stop)
     OBRIX_GETVAR(tbvoice, interp, int)
     OBRIX_SET(tbvoice, m_interp, int, tb_intp)
+    OBRIX_GET(tbvoice, mg_chans, int)
+    OBRIX_SET(tbvoice, m_chans, int, int)
 };
 
 #endif

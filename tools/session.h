@@ -124,10 +124,11 @@ private:
     using Port = std::pair<t_object *, int>;
     using Link = std::tuple<t_object *, int, t_object *, int>;
 
-    // A file written from signal outlets, one channel per outlet, in
-    // blocks of frames collected here.
+    // A file written from signal outlets, one channel per outlet (every
+    // channel of a multichannel outlet), in blocks of frames collected here.
     struct Tap {
-        std::vector<Port> ports;
+        std::vector<Port> ports;    // the outlet of each file channel
+        std::vector<int> channels;  // its channel there
         std::string file;
         std::string identity;  // file_identity(file)
         std::unique_ptr<SoundWriter> writer;

@@ -122,6 +122,13 @@ inline constexpr Entry voice_entries[] = {
      "Interpolation",
      "How samples between frames are read (default 1, 4-point).",
      &interp_mode},
+    {k_attribute, "chans", 0, t_int, true, "",
+     "Channels played (multichannel form)",
+     "The number of buffer channels the mc. form plays on its multichannel "
+     "outlet, 1 to 1024 (default: the channel argument); 0 plays as many as "
+     "the buffer~ has when the signal chain is built. A change takes effect "
+     "when the chain is next built (dsp on). The plain form plays one "
+     "channel per audio outlet, made at creation, and refuses a change."},
 };
 
 inline constexpr Entry reader_entries[] = {
@@ -273,7 +280,8 @@ inline constexpr Xlet capture_inlets[] = {
     {"audio", p_signal, r_first, "Messages/audio channel %i",
      "Messages/Audio signal (one inlet per channel)",
      "The signal recorded into channel 1 of the buffer~ (each further "
-     "channel has an inlet of its own, in order)."},
+     "channel has an inlet of its own, in order).",
+     "Messages/audio channels (multichannel)"},
     {"audio_rest", p_signal, r_rest, "Audio channel %i", "", ""},
     {"control", p_signal, r_one, "On/Off/Fade/Mix signal (0..1)",
      "Control signal",
@@ -309,7 +317,8 @@ inline constexpr Xlet reader_inlets[] = {
 };
 inline constexpr Xlet reader_outlets[] = {
     {"audio", p_signal, r_each, "Audio signal channel %i",
-     "Audio signal (one per channel)", ""},
+     "Audio signal (one per channel)", "",
+     "Audio signals, one channel each (multichannel)"},
 };
 
 inline constexpr Xlet looper_inlets[] = {
@@ -326,7 +335,8 @@ inline constexpr Xlet looper_inlets[] = {
 };
 inline constexpr Xlet looper_outlets[] = {
     {"audio", p_signal, r_each, "Audio signal channel %i",
-     "Audio signal (one per channel)", ""},
+     "Audio signal (one per channel)", "",
+     "Audio signals, one channel each (multichannel)"},
     {"position", p_signal, r_one, "Position currently played",
      "Position signal", ""},
     {"range_start", p_float, r_one, "Starting point (rounded to frame)",
@@ -465,6 +475,7 @@ inline constexpr Object capture{
     "messages or gated sample by sample by a control signal, wrapping or "
     "stopping at the range end.",
     capture_seealso, count(capture_seealso),
+    "mc.tbcapture~", "the channels of the cord connected to its first inlet",
 };
 
 inline constexpr Object reader{
@@ -479,6 +490,7 @@ inline constexpr Object reader{
     "gives sample by sample, in the current units, with no, linear or "
     "4-point interpolation.",
     reader_seealso, count(reader_seealso),
+    "mc.tbreader~", "the channels of its first outlet",
 };
 
 inline constexpr Object looper{
@@ -494,6 +506,7 @@ inline constexpr Object looper{
     "crossfade at the loop seam; outputs the play position, the range and "
     "a bang at every loop end.",
     looper_seealso, count(looper_seealso),
+    "mc.tblooper~", "the channels of its first outlet",
 };
 
 inline constexpr const Object *all[] = {&capture, &reader, &looper};
