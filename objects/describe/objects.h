@@ -419,6 +419,8 @@ inline constexpr HelpLine reader_help[] = {
     {"@units", "", &unit_mode, "set units to "},
     {"@interp", "", &interp_mode, "set interpolation to "},
     {"@loop", "", &reader_loop_mode, "positions outside the buffer are "},
+    {"@chans", "{n}", nullptr,
+     "channels of the mc. form's outlet (0: the buffer's at dsp on)"},
 };
 
 inline constexpr HelpLine looper_help[] = {
@@ -445,6 +447,8 @@ inline constexpr HelpLine looper_help[] = {
      "buffer)"},
     {"@xfade", "", &xfade_mode, "fade mode ("},
     {"@xshape", "", &xshape_mode, "shape of crossfade ("},
+    {"@chans", "{n}", nullptr,
+     "channels of the mc. form's outlet (0: the buffer's at dsp on)"},
 };
 
 // ---- the objects ------------------------------------------------------------
