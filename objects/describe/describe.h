@@ -165,9 +165,9 @@ struct Object {
     const char *const *seealso;
     int seealsocount;
     // The multichannel form of the same class: what the user types for it,
-    // and what its channel count follows (reference and help).
+    // and what it is (reference pages, help).
     const char *mcname = nullptr;
-    const char *mcchannels = nullptr;
+    const char *mcdescription = nullptr;
 };
 
 // Most channels one multichannel cord carries (the host's limit).

@@ -53,13 +53,19 @@ std::vector<std::string> words(const std::string &text)
     return w;
 }
 
+// The plain form's name of one of ours (mc.tblooper~ is a tblooper~).
+std::string plain(const std::string &cls)
+{
+    return cls.rfind("mc.", 0) == 0 ? cls.substr(3) : cls;
+}
 bool ours(const std::string &cls)
 {
-    return cls == "tbcapture~" || cls == "tbreader~" || cls == "tblooper~";
+    const std::string c = plain(cls);
+    return c == "tbcapture~" || c == "tbreader~" || c == "tblooper~";
 }
 bool player(const std::string &cls)
 {
-    return cls == "tbreader~" || cls == "tblooper~";
+    return plain(cls) == "tbreader~" || plain(cls) == "tblooper~";
 }
 
 // The stand-in for drumLoop.aif: a low tone struck four times a second,
@@ -136,7 +142,8 @@ public:
                    int(l["destination"][1].num), false};
             const Node &a = nodes[k.from];
             k.signal = size_t(k.outlet) < a.types.size() &&
-                       a.types[size_t(k.outlet)] == "signal";
+                       (a.types[size_t(k.outlet)] == "signal" ||
+                        a.types[size_t(k.outlet)] == "multichannelsignal");
             nodes[k.to].fed = true;
             lines.push_back(k);
         }
@@ -193,11 +200,11 @@ public:
                 if (l.from != i) continue;
                 const Node &t = nodes[l.to];
                 if (first == "start" && player(t.cls)) check_plays(t);
-                if (first == "start" && t.cls == "tbcapture~") check_records(t);
+                if (first == "start" && plain(t.cls) == "tbcapture~") check_records(t);
                 if (m.text.find("stop") != std::string::npos &&
-                    t.cls == "tbcapture~")
+                    plain(t.cls) == "tbcapture~")
                     recorded_ms = now - rec_started;
-                if (t.cls == "tblooper~") check_zone(m, t);
+                if (plain(t.cls) == "tblooper~") check_zone(m, t);
             }
             run(0.5);
         }
