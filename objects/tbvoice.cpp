@@ -129,8 +129,8 @@ void tbvoice::m_chans(int n)
 
 long tbvoice::CbMultichannelOutputs(int outlet)
 {
-    if (!mcform || outlet != tbdesc::index_of(tbdesc::reader_outlets, "audio", 1))
-        return 1;
+    // the audio outlet is the leftmost in both players
+    if (!mcform || outlet != 0) return 1;
     if (mcchans > 0) return mcchans;
     ChkBuffer(false);
     return smpbuf.Ok() && smpbuf.Channels() > 0 ? smpbuf.Channels() : 1;

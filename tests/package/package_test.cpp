@@ -314,7 +314,12 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
 // Outlets lines name every port the object has.
 TEST_F(Package, HelpLinesNameWhatTheObjectAnswersAndEveryPort)
 {
-    for (const char *name : our_objects) {
+    std::vector<std::string> names;
+    for (const char *o : our_objects) {
+        names.push_back(o);
+        names.push_back(std::string("mc.") + o);
+    }
+    for (const std::string &name : names) {
         SCOPED_TRACE(name);
         t_object *x = create(name);
         ASSERT_NE(x, nullptr);
