@@ -15,12 +15,14 @@ namespace tbpkg {
 
 namespace {
 
-// The head of every tab: title and digest read from the reference page.
+// The head of every tab, drawn by the host's own scripts: the title, and
+// the digest and description read from the reference page.  What follows
+// is placed below it.
 void header(Patcher &p, const Object &o)
 {
-    p.object(std::string("js helpname.js ") + o.name, 10, 10, 1, {""});
-    p.object(std::string("js helpdetails.js ") + o.name, 10, 45, 1,
-             {"", ""});
+    p.jsui("helpname.js", o.name, 10, 10, 480, 50);
+    p.jsui("helpdetails.js", o.name, 10, 65, 640, 70);
+    p.below(70);
 }
 
 // A tab with a looper playing the help's sound: buffer~, its load bang
@@ -76,7 +78,7 @@ std::string reference_tab(const Object &o, double y0, Patcher &p)
         std::string l = line;
         if (l[0] == '\t') l = "    " + l.substr(1);
         p.comment(l, 10, y, 640);
-        y += 20;
+        y += comment_height(comment_lines(l, 640)) + 2;
     }
     return "";
 }
@@ -106,6 +108,7 @@ std::string looper_patcher()
           10, 370);
 
     LooperTab range = looper_tab(o, "tblooper-range");
+    double y = 0;
     steps(range.p, range.box,
           {{"start", "obj", 0, "2. Start: the whole file loops."},
            {"min 250, max 750", "obj", 0,
@@ -118,12 +121,12 @@ std::string looper_patcher()
             "Positions as fractions of the buffer (0 frames, 2 ms, 3 s)."},
            {"min 0.25, max 0.5", "obj", 0, "The second quarter."},
            {"units 2, all", "obj", 0, "Back to ms and the whole file."}},
-          10, 330);
+          10, 330, &y);
     // numbers into the range inlets, after the steps
-    const std::string lo = range.p.message("250", 300, 195);
-    const std::string hi = range.p.message("750", 350, 195);
-    range.p.comment("Numbers into the range inlets set the range (ms).", 400,
-                    195, 260);
+    const std::string lo = range.p.message("250", 10, y);
+    const std::string hi = range.p.message("750", 60, y);
+    range.p.comment("Numbers into the range inlets set the range (ms).", 180,
+                    y, 420);
     range.p.connect(lo, 0, range.box["obj"], looper_in::range_start(1));
     range.p.connect(hi, 0, range.box["obj"], looper_in::range_end(1));
 
@@ -268,22 +271,22 @@ std::string capture_patcher()
         p.comment("A 4-second buffer~ to record into, and a tone to record "
                   "(in sigmode 1 a control signal of 0 or more records).",
                   10, 160, 560);
-        const std::string src = p.object("cycle~ 220", 10, 190, 2, {"signal"});
-        const std::string ctl = p.object("sig~ 1", 120, 190, 1, {"signal"});
-        const std::string rc = our_box(p, o, "1 " + buf, 10, 225);
+        const std::string src = p.object("cycle~ 220", 10, 200, 2, {"signal"});
+        const std::string ctl = p.object("sig~ 1", 120, 200, 1, {"signal"});
+        const std::string rc = our_box(p, o, "1 " + buf, 10, 235);
         p.connect(src, 0, rc, 0);
         p.connect(ctl, 0, rc, capture_in::control(1));
-        const std::string end = p.object("print recend", 300, 260, 1, {});
+        const std::string end = p.object("print recend", 300, 270, 1, {});
         p.connect(rc, capture_out::end_bang(1), end, 0);
         p.comment("A reader follows the recording position and plays what "
-                  "was just recorded:", 10, 260, 280);
-        const std::string lb = p.object("loadbang", 10, 290, 1, {"bang"});
-        const std::string st = p.message("start", 90, 290);
+                  "was just recorded:", 10, 270, 280);
+        const std::string lb = p.object("loadbang", 10, 310, 1, {"bang"});
+        const std::string st = p.message("start", 90, 310);
         p.connect(lb, 0, st, 0);
-        const std::string rd = our_box(p, reader, "1 " + buf, 10, 320);
+        const std::string rd = our_box(p, reader, "1 " + buf, 10, 340);
         p.connect(st, 0, rd, 0);
         p.connect(rc, capture_out::position(1), rd, 0);
-        listen(p, rd, box["dac"], 10, 355);
+        listen(p, rd, box["dac"], 10, 375);
         box["obj"] = rc;
         box["control"] = ctl;
         return p;
@@ -301,7 +304,7 @@ std::string capture_patcher()
            {"all", "obj", 0, "Record into the whole buffer."},
            {"min 500, max 1500", "obj", 0, "Record into 500 .. 1500 ms only."},
            {"print", "obj", 0, "Post the settings to the Max window."}},
-          10, 400);
+          10, 420);
 
     Patcher modes = capture_tab("tbcapture-modes", b2);
     steps(modes, b2,
@@ -320,7 +323,7 @@ std::string capture_patcher()
            {"pos 0", "obj", 0, "Move the recording position."},
            {"draw", "obj", 0, "Redraw the buffer~ now."},
            {"stop", "obj", 0, "Stop."}},
-          10, 400);
+          10, 420);
     // A looper's two channels on one cord into a two-channel buffer~.
     Patcher mc;
     std::map<std::string, std::string> b3;
