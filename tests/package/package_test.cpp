@@ -289,6 +289,10 @@ TEST_F(Package, ReferencePagesListExactlyTheObjectsMessagesAndAttributes)
                               "objarglist", "methodlist", "attributelist",
                               "seealsolist"})
             EXPECT_TRUE(r.elements.count(e)) << e;
+        // the page serves the multichannel form too, and says what it is
+        const std::regex mcform("<description>[^<]*mc\\." + std::string(name) +
+                                " is the multichannel form");
+        EXPECT_TRUE(std::regex_search(doc, mcform)) << "no mc." << name;
 
         auto all = [&](const std::regex &re) {
             std::vector<std::string> v;
