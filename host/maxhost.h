@@ -177,6 +177,12 @@ typedef void (*t_dsp64method)(t_object *x, t_object *dsp64, short *count,
                               long flags);
 typedef void (*t_assistmethod)(t_object *x, void *box, long kind, long index,
                                char *text);
+/* Multichannel cords, asked before "dsp64": the channels of multichannel
+ * outlet outletindex (0 leftmost); and the channels now carried into
+ * signal inlet inletindex, nonzero when an outlet's count changes with
+ * them. */
+typedef long (*t_mcoutputsmethod)(t_object *x, long outletindex);
+typedef long (*t_inputchangedmethod)(t_object *x, long inletindex, long count);
 typedef void (*t_loadbangmethod)(t_object *x);
 typedef void (*t_clickmethod)(t_object *x, void *patcherview, short modifiers);
 typedef void (*t_gimmemethod)(t_object *x, t_symbol *s, short argc,

@@ -376,9 +376,6 @@ ObjSig *chained(t_object *x)
     return it == c->index.end() ? nullptr : it->second;
 }
 
-typedef long (*t_mcoutputsmethod)(t_object *x, long outletindex);
-typedef long (*t_inputchangedmethod)(t_object *x, long inletindex, long count);
-
 /* The channels of each signal outlet of x (outlet index as the object
  * made them, 0 leftmost): 1 for "signal", what "multichanneloutputs"
  * answers for "multichannelsignal" (1 without the method), kept within 1
