@@ -23,6 +23,7 @@
  *   creation order and read what the others made in the previous vector.
  */
 #include "audio.h"
+#include "multichannel.h"
 
 #include <algorithm>
 #include <climits>

@@ -85,11 +85,8 @@ MAXAPI_EXPORT std::vector<t_object *> objects();
  * inlets, whichever is largest index + 1) and outlets of an object. */
 MAXAPI_EXPORT int inlet_count(t_object *x);
 MAXAPI_EXPORT int outlet_count(t_object *x);
-/* True when outlet n was created as a "signal" or "multichannelsignal"
- * outlet. */
+/* True when outlet n was created as a "signal" outlet. */
 MAXAPI_EXPORT bool outlet_is_signal(t_object *x, int n);
-/* True when outlet n was created as a "multichannelsignal" outlet. */
-MAXAPI_EXPORT bool outlet_is_multichannel(t_object *x, int n);
 /* Index of outlet n among the signal outlets (leftmost signal outlet 0), -1
  * for a control outlet. */
 MAXAPI_EXPORT int signal_outlet_index(t_object *x, int n);
@@ -217,20 +214,6 @@ MAXAUDIO_EXPORT void disconnect_signal(t_object *a, int outlet, t_object *b,
 /* Builds the chain: sends "dsp64" to every signal object (objects that feed
  * others before the objects they feed, otherwise creation order) with the
  * per-inlet connection counts, sample rate, vector size and flags 0.
- * Channels first, in the same order and before any "dsp64": a
- * "multichannelsignal" outlet carries what the object answers to
- * "multichanneloutputs" (A_CANT, long f(x, long outlet) with the outlet's
- * index, 0 leftmost; 1 without the method, kept within 1 to
- * MC_MAX_CHANS), a "signal" outlet one channel.  A signal inlet has one
- * channel, or, when the object set Z_MC_INLETS in z_misc, as many as the
- * widest cord to it (1 when none is connected); several cords to one inlet
- * sum channel by channel, and an inlet without Z_MC_INLETS takes the first
- * channel of each.  An object with "inputchanged" (A_CANT, long f(x, long
- * inlet, long count)) is told each signal inlet's count after its outlets
- * were asked, and asked again when it answers nonzero for any.  In its
- * "dsp64" the object may ask the chain with object_method for
- * "getnuminputchannels" and "getnumoutputchannels" (x, index); the perform
- * routine gets one vector per channel, inlets (outlets) in order.
  * Signal objects: records of a class that called z_add_signalmethod and
  * registered "dsp64", set up with z_dsp_setup and not left with z_dsp_free.
  * The counts array holds one entry per signal inlet, then one per signal
@@ -242,21 +225,14 @@ MAXAUDIO_EXPORT void dsp_stop();
 MAXAUDIO_EXPORT bool dsp_running();
 
 /* External feed of signal inlet m of x: the vector the caller fills before a
- * run (vector size doubles).  It is added to what connections carry (to
- * the inlet's first channel).  Valid
+ * run (vector size doubles).  It is added to what connections carry.  Valid
  * while the chain is running (until dsp_stop, the next dsp_start or reset);
  * zeros unless written; null when x is not in the running chain. */
 MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);
 /* What signal outlet n (outlet index as above) of x carried in the last
- * vector, its first channel or the one given (from 0); null when x has no
- * such signal outlet or channel or the chain is not running. */
+ * vector; null when x has no such signal outlet or the chain is not
+ * running. */
 MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet);
-MAXAUDIO_EXPORT const double *signal_output(t_object *x, int outlet,
-                                            int channel);
-/* Channels of signal outlet n / signal inlet m of x in the running chain;
- * 0 when x is not in it or has no such port. */
-MAXAUDIO_EXPORT int signal_output_channels(t_object *x, int outlet);
-MAXAUDIO_EXPORT int signal_input_channels(t_object *x, int inlet);
 /* Readers of signal outlets outside the chain (what reads signal_output)
  * count as connections in the counts "dsp64" passes, from the next
  * dsp_start on: an object may leave an outlet with no connection

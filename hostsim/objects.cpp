@@ -3,6 +3,7 @@
  * connections.  Main thread.
  */
 #include "kernel.h"
+#include "multichannel.h"
 
 using namespace hostsim::internal;
 using namespace hostsim::kernel;

@@ -3,6 +3,7 @@
 // vectors themselves run on the host's audio thread).
 #include "session.h"
 #include "session_words.h"
+#include "multichannel.h"
 
 #include "numfmt.h"
 #include "replacefile.h"

@@ -3,6 +3,7 @@
 // in it (getnuminputchannels, getnumoutputchannels), Z_MC_INLETS, and the
 // first channel only for an inlet without it.
 #include "hosttest.h"
+#include "multichannel.h"
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 // cord per channel, the recorder's channel count following its cord, and
 // a plain inlet given a multichannel cord taking its first channel.
 #include "reader_support.h"
+#include "multichannel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,7 @@
 // what the host needs.
 #include "describe/help.h"
 #include "describe/objects.h"
+#include "multichannel.h"
 #include "json.h"
 #include "tonbank_library.h"
 #include "tbtest.h"
