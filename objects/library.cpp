@@ -1,9 +1,11 @@
 #include "tonbank_library.h"
 
+#include "messages.h"
 #include "obrix.h"
 #include "tonbank_version.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +34,26 @@ void tbmodule_setup()
                               tbmodule::__free__, A_GIMME, 0);
 }
 
+// The set-up of a sampler class: its own (its bases' first), then its
+// described entries.
+template <class C, const tbdesc::Object &O>
+void setup_described(obrix_class *c)
+{
+    C::__setup__(c);
+    tbdesc::register_object<O>(c);
+}
+
+// Registered under its name and its multichannel form's (mc.NAME): one
+// class, the name typed deciding the form.
+template <class C, const tbdesc::Object &O>
+void add_described()
+{
+    static const std::string names = std::string(O.name) + " " + O.mcname;
+    obrix_obj_single::obj_add(true, false, true, O.ident, names.c_str(),
+                              setup_described<C, O>, C::__init__, C::__free__,
+                              A_GIMME, 0);
+}
+
 }  // namespace
 
 void tonbank_helpname(t_object *x, char *name)
@@ -54,9 +76,9 @@ void tonbank_main()
     obrix_root_single::post("%s", "");
     obrix_root_single::post("  tbcapture~, tbreader~, tblooper~   ");
     obrix_root_single::post("-------------------------------");
-    tbcapture_tilde_setup();
-    tbreader_tilde_setup();
-    tblooper_tilde_setup();
+    add_described<tbcapture, tbdesc::capture>();
+    add_described<tbreader, tbdesc::reader>();
+    add_described<tblooper, tbdesc::looper>();
     tbmodule_setup();
 }
 
