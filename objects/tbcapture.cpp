@@ -169,11 +169,11 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
     // Numbers on the two range inlets; everything else nobody accepted is
     // dropped without a report.
     if (argc == 1 && (s == sym_float || s == sym_int)) {
-        if (inlet == tbdesc::capture_in::range_start(nins)) {
+        if (inlet == tbdesc::capture_in::range_start(portch)) {
             m_min(GetAFloat(argv[0]));
             return true;
         }
-        if (inlet == tbdesc::capture_in::range_end(nins)) {
+        if (inlet == tbdesc::capture_in::range_end(portch)) {
             m_max(GetAFloat(argv[0]));
             return true;
         }
@@ -213,8 +213,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(nins), s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), s2u * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), s2u * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -235,6 +235,13 @@ void tbcapture::DoUpdate(unsigned int flags)
 bool tbcapture::CbDsp()
 {
     posout = OutSigConnections(0) > 0;
+    // The multichannel form records the channels its first inlet's cord
+    // carries now (1 when none is connected), fixed until the next
+    // "dsp64"; the control signal is the first channel of the next inlet.
+    if (mcform) {
+        const int n = InSigChannels(0);
+        if (n != nins) nins = n;   // the plan derives the kernel for it
+    }
     return tonbank::CbDsp();
 }
 
@@ -255,7 +262,7 @@ void tbcapture::CbSignal()
     b.out = OutSig();
     record(csig, tr, b);
     if (b.dirty) MarkDirty();
-    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(nins));
+    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
     SigEnd();
 }
 
@@ -323,7 +330,7 @@ void tbcapture::SigAdapt()
 
 // The kernel for the buffer's channels, the inputs and the modes, with
 // fixed counts for the common layouts.
-void tbcapture::KernelFor(CaptureSig &s, const Shape &b)
+void tbcapture::KernelFor(CaptureSig &s, const BufShape &b)
 {
     s.recptr = tbrec::select(b.chans, s.nins, s.sigmode != 0, s.mixmode,
                              s.appmode != 0, s.recchns);

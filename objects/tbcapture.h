@@ -95,8 +95,8 @@ public:
 
     // The plan's kernels (derived, pure) and Derive (tonbank.h) of the
     // recorder's plan: the base's part, then the kernels.
-    static void KernelFor(CaptureSig &s, const Shape &b);
-    static void Derive(CaptureSig &s, const Shape &b) {
+    static void KernelFor(CaptureSig &s, const BufShape &b);
+    static void Derive(CaptureSig &s, const BufShape &b) {
         tonbank::Derive(s, b);
         KernelFor(s, b);
     }
@@ -108,7 +108,7 @@ protected:
 
     // the hand-off
     void FillSig() override;
-    void DeriveSig(SigBase &p, const Shape &b) const override {
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
         Derive(static_cast<CaptureSig &>(p), b);
     }
     void SigAdapt() override;

@@ -48,6 +48,7 @@ public:
 
     // framework and base overrides
     bool CbDsp() override;      // main thread, at "dsp64"
+    void SetOutputChannels(int n) override;
     void CbSignal() override;   // audio thread, once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
@@ -86,7 +87,7 @@ public:
     // Derive (tonbank.h) of the looper's plan: the players' part, then the
     // zone placed in the buffer, the loop engine that goes with it and the
     // zone's geometry.
-    static void Derive(LooperSig &L, const Shape &b);
+    static void Derive(LooperSig &L, const BufShape &b);
     // Main thread: zonelen, zonemin and zonemax for the settings.
     bool do_xzone();
 
@@ -140,7 +141,7 @@ protected:
     void FreeZone();
     // the hand-off (tonbank.h, tbvoice.h)
     void FillSig() override;
-    void DeriveSig(SigBase &p, const Shape &b) const override {
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
         Derive(static_cast<LooperSig &>(p), b);
     }
     void SigAdapt() override;

@@ -283,5 +283,5 @@ void tblooper::RunEngine(Engine e, int n, t_sample *const *in,
     b.scratch = zoneout;
     b.bang = false;
     e(lsig, tr, b);
-    if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+    if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }

@@ -42,6 +42,15 @@ public:
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
+    void m_chans(int n);
+    void mg_chans(int &n) const { n = mcform ? mcchans : nouts; }
+
+    // The multichannel form: its audio outlet carries mcchans channels, or
+    // with 0 the buffer's channels as they are when the chain is built
+    // (main thread, before "dsp64"); "dsp64" takes what the host made of
+    // it (CbDsp).
+    long CbMultichannelOutputs(int outlet) override;
+    bool CbDsp() override;
 
     // One vector as the kernels see it (audio thread): the number of
     // outputs, the buffer claimed for the vector, and the range the kernels
@@ -98,10 +107,10 @@ public:
     // The kernels for the plan's modes and the buffer's shape: those for
     // playing (the signal routine is silent while stopped); the silent ones
     // without a usable buffer.
-    static void KernelsFor(VoiceSig &v, const Shape &b);
+    static void KernelsFor(VoiceSig &v, const BufShape &b);
     // Derive (tonbank.h) of the players' plan: the base's part, then the
     // kernels.
-    static void Derive(VoiceSig &v, const Shape &b) {
+    static void Derive(VoiceSig &v, const BufShape &b) {
         tonbank::Derive(v, b);
         KernelsFor(v, b);
     }
@@ -115,11 +124,15 @@ protected:
     VoiceSig &vsig() { return *static_cast<VoiceSig *>(sig_); }
 
     void FillSig() override;
-    void DeriveSig(SigBase &p, const Shape &b) const override {
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
         Derive(static_cast<VoiceSig &>(p), b);
     }
 
-    int nouts;
+    int nouts;      // audio channels played (output vectors before the others)
+    int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
+    // Main thread, at "dsp64": the multichannel form plays n channels from
+    // now on (the signal routine of the chain being built reads them).
+    virtual void SetOutputChannels(int n) { nouts = n; }
     tb_intp interp;
     tb_loop loopmode;
 

@@ -6,7 +6,8 @@
 #include <cstring>
 
 tonbank::tonbank()
-    : smpbuf(),
+    : mcform(tbdesc::is_mc_name(thisName())),
+      smpbuf(),
       unitmode(xsu_ms),
       sclmode(xss_unitsinbuf),
       rngmin(0),
@@ -150,7 +151,7 @@ void tonbank::ScaleFor(int32_t mode, float s2u, int mn, int mx, int frames,
     }
 }
 
-void tonbank::Derive(SigBase &p, const Shape &b)
+void tonbank::Derive(SigBase &p, const BufShape &b)
 {
     const int frames = b.bound ? b.frames : 0;
     if (b.bound) ClampRange(p.rngmin, p.rngmax, b.frames);
@@ -207,7 +208,7 @@ bool tonbank::SigBegin()
         // Changed under the record: play within the buffer as it is now
         // and have the main thread bring the settings up to date (once for
         // each new shape).
-        DeriveSig(*sig_, Shape{view.frames, view.chans, true});
+        DeriveSig(*sig_, BufShape{view.frames, view.chans, true});
         SigAdapt();
         sig_->bufdata = view.data;
         sig_->bufframes = view.frames;

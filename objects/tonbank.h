@@ -69,7 +69,7 @@ public:
 
     // ---- the derivation of a plan (pure: any thread, allocating nothing) --
     // The shape of the buffer a plan is derived for; bound: usable.
-    struct Shape {
+    struct BufShape {
         int frames, chans;
         bool bound;
     };
@@ -85,7 +85,7 @@ public:
     // What follows in p from its settings and the buffer's shape: the range
     // within the buffer (when usable), the units and the scale.  The
     // derived classes' Derive does its own part after its base's.
-    static void Derive(SigBase &p, const Shape &b);
+    static void Derive(SigBase &p, const BufShape &b);
 
     tonbank();
     ~tonbank() override;
@@ -173,13 +173,23 @@ protected:
     // The creation arguments and ports of a description (describe/glue.h;
     // main thread).  A refused channel count gives -1 and makes Init fail.
     int ReadArguments(const tbdesc::Shape &o, int argc, const atom *argv) {
-        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv);
+        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv, mcform);
         if (n < 0) argsbad = true;
         return n;
     }
+    // Also fixes portch, the channel count the ports are laid out for.
     void DeclarePorts(const tbdesc::Shape &o, int channels) {
-        tbdesc::declare_ports(*this, o, channels);
+        portch = mcform ? 1 : channels;
+        tbdesc::declare_ports(*this, o, channels, mcform);
     }
+
+    // Created under the multichannel name (mc.tbreader~ ...): one
+    // multichannel port carries the channels (main thread, fixed at
+    // creation).
+    const bool mcform;
+    // The channel count the ports are numbered for (tbdesc's port indices):
+    // the channels of the plain form, 1 for the multichannel form.
+    int portch = 1;
 
     // ---- hand-off ----
     // The records of the most derived class: the message side's (filled by
@@ -194,10 +204,10 @@ protected:
     // fields, its base's first.
     virtual void FillSig();
     // Any thread: Derive of the most derived class's record.
-    virtual void DeriveSig(SigBase &p, const Shape &b) const { Derive(p, b); }
+    virtual void DeriveSig(SigBase &p, const BufShape &b) const { Derive(p, b); }
     // Main thread: the shape of the buffer as the message side sees it.
-    Shape MainShape() const {
-        return Shape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
+    BufShape MainShape() const {
+        return BufShape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
     }
     // Audio thread: the buffer changed under the record and the record was
     // derived again for the buffer as it is: keeps what the signal routine
