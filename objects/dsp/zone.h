@@ -129,6 +129,7 @@ struct zone_geometry {
     double J;             // jump at a seam: the looped length
     double A, B;          // the seams, in the middle of each zone
 
+    zone_geometry() = default;
     zone_geometry(int64_t zlo, int64_t zhi, float zl)
         : lo(double(zlo)),
           hi(double(zhi)),
