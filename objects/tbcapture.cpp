@@ -69,10 +69,10 @@ tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0),
       doloop(false), mixmode(mix_none)
 {
-    std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
-    std::memset(static_cast<void *>(&csig), 0, sizeof csig);
-    csig.posout = 1;
-    SigRecords(&cmsg, &csig, sizeof cmsg);
+    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
+    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
+    audio_plan.posout = 1;
+    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
     DirtyClock &d = dirtyclock();
     if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
     // a host that cancelled the clock (a reset) finds it set again
@@ -117,8 +117,8 @@ void tbcapture::m_stop()
 int32_t tbcapture::toframe(float pos) const
 {
     // No conversion without a unit factor: the range start.
-    if (pos == 0 || s2u == 0) return 0;
-    const float frames = pos / s2u;
+    if (pos == 0 || units_per_frame == 0) return 0;
+    const float frames = pos / units_per_frame;
     return frameof(static_cast<double>(frames) + 0.5);
 }
 
@@ -183,8 +183,8 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
 
 void tbcapture::m_print()
 {
-    const float length = s2u * smpbuf.Frames();
-    const float perunit = 1 / s2u;
+    const float length = units_per_frame * smpbuf.Frames();
+    const float perunit = 1 / units_per_frame;
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)length, smpbuf.Channels());
@@ -213,8 +213,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(portch), s2u * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(portch), s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), units_per_frame * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), units_per_frame * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -249,7 +249,7 @@ void tbcapture::CbSignal()
 {
     const int n = VectorSize();
     if (!SigBegin()) {
-        if (csig.posout) ZeroSamples(OutSig()[0], n);
+        if (audio_plan.posout) ZeroSamples(OutSig()[0], n);
         SigEnd();
         return;
     }
@@ -260,7 +260,7 @@ void tbcapture::CbSignal()
     b.n = n;
     b.in = InSig();
     b.out = OutSig();
-    record(csig, tr, b);
+    record(audio_plan, tr, b);
     if (b.dirty) MarkDirty();
     if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
     SigEnd();
@@ -307,7 +307,7 @@ void tbcapture::record(const CaptureSig &s, obrix_transport &t, RecBlock &r)
 void tbcapture::FillSig()
 {
     tonbank::FillSig();
-    CaptureSig &s = cmsg;
+    CaptureSig &s = main_plan;
     s.nins = nins;
     s.sigmode = sigmode;
     s.mixmode = mixmode;
@@ -321,7 +321,7 @@ void tbcapture::FillSig()
 void tbcapture::SigAdapt()
 {
     tonbank::SigAdapt();
-    const CaptureSig &s = csig;
+    const CaptureSig &s = audio_plan;
     if (tr.pos < s.rngmin)
         tr.pos = s.rngmin;
     else if (tr.pos > s.rngmax)

@@ -61,7 +61,7 @@ public:
     void m_start();
     void m_stop();
     void m_pos(float pos);
-    void mg_pos(float &v) const { v = s2u * ObservedRecPos(); }
+    void mg_pos(float &v) const { v = units_per_frame * ObservedRecPos(); }
     void m_append(bool app);
     void ms_mixmode(int mode);
     void ms_sigmode(bool sig);
@@ -125,7 +125,7 @@ protected:
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
     bool posout = true;   // the position outlet is read (set by CbDsp)
 
-    CaptureSig cmsg, csig;   // the hand-off records (main, audio thread)
+    CaptureSig main_plan, audio_plan;   // the hand-off records (main, audio thread)
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,
     // goes to the buffer from the tick of one clock shared by all

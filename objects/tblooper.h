@@ -57,17 +57,17 @@ public:
     // ---- messages and attributes (main thread) ----
     void m_pos(float value);      // position in units, clamped
     void m_posmod(float value);   // position in units, wrapped
-    void mg_pos(float &v) const { v = (float)(s2u * ObservedPos()); }
+    void mg_pos(float &v) const { v = (float)(units_per_frame * ObservedPos()); }
     void m_loop(tb_loop mode);
     void ms_xzone(float value);   // zone length in units
-    void mg_xzone(float &v) const { v = s2u * zonereq; }
+    void mg_xzone(float &v) const { v = units_per_frame * zonereq; }
     void ms_xfade(int mode);      // 0 keep loop .. 3 inside loop
     void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
 
     // ---- position ----
     // Audio thread: clamps frames into the record's [zonemin, zonemax] and
     // stores it; a NaN becomes zonemin.
-    void setpos(double x) { tr.pos = clampinto(x, lsig.zonemin, lsig.zonemax); }
+    void setpos(double x) { tr.pos = clampinto(x, audio_plan.zonemin, audio_plan.zonemax); }
     // Main thread: the position clamped, or wrapped, into the zone range of
     // the settings, sent to the signal routine; a non-finite value or an
     // empty zone range gives zonemin when wrapping.
@@ -81,7 +81,7 @@ public:
     // The zone range and length for a range, a requested length and a fade
     // mode in a buffer of `frames` frames; false (and nothing changed)
     // without a buffer with frames or with a zero unit factor.  Pure.
-    static bool PlaceZone(float s2u, int rngmin, int rngmax, float req,
+    static bool PlaceZone(float units_per_frame, int rngmin, int rngmax, float req,
                           int xfade, int frames, int32_t &zmin,
                           int32_t &zmax, float &zlen);
     // Derive (tonbank.h) of the looper's plan: the players' part, then the
@@ -107,13 +107,13 @@ public:
     typedef void (*Engine)(const LooperSig &p, obrix_transport &t,
                            LoopBlock &b);
     // The engines by number, as the plan names them.
-    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
+    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_crossfade };
     static Engine EngineOf(int e);
-    static void s_pos_off(const LooperSig &p, obrix_transport &t, LoopBlock &b);
-    static void s_pos_once(const LooperSig &p, obrix_transport &t, LoopBlock &b);
-    static void s_pos_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b);
-    static void s_pos_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b);
-    static void s_pos_loopzn(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_stopped(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_once(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_crossfade(const LooperSig &p, obrix_transport &t, LoopBlock &b);
     // Runs engine e for one vector with the plan and the transport of the
     // signal routine, over the buffer it claimed last, and sends the bang
     // (audio thread; tests and benchmarks call it directly after a vector
@@ -160,7 +160,7 @@ protected:
     int engine;          // the engine while playing (eng_*)
 
 private:
-    LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)
+    LooperSig main_plan, audio_plan;   // the hand-off records (main, audio thread)
 
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"

@@ -128,7 +128,7 @@ void zonechunk(const Plan &p, const obrix_transport &t, const Block &b,
 // ---------------------------------------------------------------------------
 // Engines without crossfade.
 
-void tblooper::s_pos_off(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+void tblooper::engine_stopped(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
     const int n = b.n;
     t_sample *pos = b.out[b.nouts];
@@ -138,39 +138,39 @@ void tblooper::s_pos_off(const LooperSig &p, obrix_transport &t, LoopBlock &b)
     if (p.posout) SetSamples(pos, n, (double)PlanScale(p, (float)t.pos));
 }
 
-// For an empty or inverted range the moving engines run s_pos_off.
-void tblooper::s_pos_once(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+// For an empty or inverted range the moving engines run engine_stopped.
+void tblooper::engine_once(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
     const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(p, t, b);
+        engine_stopped(p, t, b);
         return;
     }
     tbdsp::once_rule rule{double(mn), double(mx)};
     if (moving(p, t, b, rule)) {
-        // End of playback: the silent kernels and s_pos_off from the next
+        // End of playback: the silent kernels and engine_stopped from the next
         // vector on.
         t.run = false;
         b.bang = true;
     }
 }
 
-void tblooper::s_pos_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+void tblooper::engine_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
     const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(p, t, b);
+        engine_stopped(p, t, b);
         return;
     }
     tbdsp::loop_rule rule{double(mn), double(mx), double(mx - mn)};
     if (moving(p, t, b, rule)) b.bang = true;
 }
 
-void tblooper::s_pos_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+void tblooper::engine_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
     const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(p, t, b);
+        engine_stopped(p, t, b);
         return;
     }
     tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), t.dir};
@@ -189,12 +189,12 @@ void tblooper::s_pos_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 // read inside the zone range through the block's kernel range, so the
 // range that messages see stays as it is.
 
-void tblooper::s_pos_loopzn(const LooperSig &p, obrix_transport &t,
+void tblooper::engine_crossfade(const LooperSig &p, obrix_transport &t,
                             LoopBlock &b)
 {
     if (p.zoneblk <= 0) {
         // No zone vectors (allocation failed): loop without a zone.
-        s_pos_loop(p, t, b);
+        engine_loop(p, t, b);
         return;
     }
 
@@ -202,7 +202,7 @@ void tblooper::s_pos_loopzn(const LooperSig &p, obrix_transport &t,
     if (lo < 0 || hi > b.frames || (int64_t)hi - lo < 0) {
         // A zone range from an earlier, longer buffer: never read outside
         // the current one.
-        s_pos_off(p, t, b);
+        engine_stopped(p, t, b);
         return;
     }
 
@@ -211,7 +211,7 @@ void tblooper::s_pos_loopzn(const LooperSig &p, obrix_transport &t,
     z.zmin = lo;
     z.zmax = hi;
     if (hi - lo <= 0) {
-        s_pos_off(p, t, z);
+        engine_stopped(p, t, z);
         b.bang = z.bang;
         return;
     }
@@ -254,9 +254,9 @@ void tblooper::CbSignal()
     t_sample *const *out = OutSig();
     if (!SigBegin()) {
         silence(n, nouts, out);
-        if (lsig.posout) ZeroSamples(out[nouts], n);
+        if (audio_plan.posout) ZeroSamples(out[nouts], n);
     } else {
-        RunEngine(EngineOf(tr.run ? lsig.engine : int(eng_off)), n, in, out);
+        RunEngine(EngineOf(tr.run ? audio_plan.engine : int(eng_off)), n, in, out);
     }
     SigEnd();
 }
@@ -264,11 +264,11 @@ void tblooper::CbSignal()
 tblooper::Engine tblooper::EngineOf(int e)
 {
     switch (e) {
-    case eng_once: return &s_pos_once;
-    case eng_loop: return &s_pos_loop;
-    case eng_bidir: return &s_pos_bidir;
-    case eng_loopzn: return &s_pos_loopzn;
-    default: return &s_pos_off;
+    case eng_once: return &engine_once;
+    case eng_loop: return &engine_loop;
+    case eng_bidir: return &engine_bidir;
+    case eng_crossfade: return &engine_crossfade;
+    default: return &engine_stopped;
     }
 }
 
@@ -282,6 +282,6 @@ void tblooper::RunEngine(Engine e, int n, t_sample *const *in,
     b.out = out;
     b.scratch = zoneout;
     b.bang = false;
-    e(lsig, tr, b);
+    e(audio_plan, tr, b);
     if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }

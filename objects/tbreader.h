@@ -30,7 +30,7 @@ public:
     static void setup(obrix_class *c);
 
 private:
-    VoiceSig rmsg, rsig;   // the hand-off records (main, audio thread)
+    VoiceSig main_plan, audio_plan;   // the hand-off records (main, audio thread)
 };
 
 #endif

@@ -29,7 +29,7 @@ void tbvoice::m_stop()
 void tbvoice::FillSig()
 {
     tonbank::FillSig();
-    VoiceSig &v = vmsg();
+    VoiceSig &v = main_voice();
     v.interp = interp;
     v.loopmode = loopmode;
     v.nouts = nouts;

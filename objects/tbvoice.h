@@ -119,9 +119,9 @@ protected:
     friend struct tbdesc::Entries;
 
     // the records of the most derived class, seen as the players' part
-    VoiceSig &vmsg() { return *static_cast<VoiceSig *>(msig_); }
-    const VoiceSig &vsig() const { return *static_cast<const VoiceSig *>(sig_); }
-    VoiceSig &vsig() { return *static_cast<VoiceSig *>(sig_); }
+    VoiceSig &main_voice() { return *static_cast<VoiceSig *>(msig_); }
+    const VoiceSig &audio_voice() const { return *static_cast<const VoiceSig *>(sig_); }
+    VoiceSig &audio_voice() { return *static_cast<VoiceSig *>(sig_); }
 
     void FillSig() override;
     void DeriveSig(SigBase &p, const BufShape &b) const override {

@@ -12,12 +12,12 @@ tonbank::tonbank()
       sclmode(xss_unitsinbuf),
       rngmin(0),
       rngmax(1 << 30),
-      s2u(0),
+      units_per_frame(0),
       updmask(upd_all),
       argsbad(false),
       bufnews(false)
 {
-    UnitsPerFrame(s2u);
+    UnitsPerFrame(units_per_frame);
     smpbuf.SetOwner(reinterpret_cast<object *>(thisHdr()));
     view.held = nullptr;
     view.data = nullptr;
@@ -50,7 +50,7 @@ bool tonbank::CbLoadbang()
 
 bool tonbank::CbDsp()
 {
-    // s2u follows the sample rate of this signal set-up
+    // units_per_frame follows the sample rate of this signal set-up
     Update(upd_buffer, true);
     CbCommit();
     return true;
@@ -91,7 +91,7 @@ void tonbank::FillSig()
     s.bufchans = smpbuf.Channels();
     s.rngmin = rngmin;
     s.rngmax = rngmax;
-    s.s2u = s2u;
+    s.units_per_frame = units_per_frame;
     s.sr = Samplerate();
     s.unitmode = unitmode;
     s.sclmode = sclmode;
@@ -126,17 +126,17 @@ bool tonbank::UnitsFor(int32_t mode, int frames, float sr, float &f)
 
 // The scaling of modes 1 and 3 depends on the range, so a new range
 // rescales the positions going out too.
-void tonbank::ScaleFor(int32_t mode, float s2u, int mn, int mx, int frames,
+void tonbank::ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int frames,
                        int &offs, float &fact)
 {
     switch (mode) {
     case xss_unitsinbuf:
         offs = 0;
-        fact = s2u;
+        fact = units_per_frame;
         break;
     case xss_unitsinloop:
         offs = mn;
-        fact = s2u;
+        fact = units_per_frame;
         break;
     case xss_buffer:
         offs = 0;
@@ -155,8 +155,8 @@ void tonbank::Derive(SigBase &p, const BufShape &b)
 {
     const int frames = b.bound ? b.frames : 0;
     if (b.bound) ClampRange(p.rngmin, p.rngmax, b.frames);
-    UnitsFor(p.unitmode, frames, p.sr, p.s2u);
-    ScaleFor(p.sclmode, p.s2u, p.rngmin, p.rngmax, frames, p.scloffs,
+    UnitsFor(p.unitmode, frames, p.sr, p.units_per_frame);
+    ScaleFor(p.sclmode, p.units_per_frame, p.rngmin, p.rngmax, frames, p.scloffs,
              p.sclfact);
 }
 
@@ -273,7 +273,7 @@ void tonbank::DoUpdate(unsigned int flags)
     if ((flags & upd_range) && bound) ClampRange(rngmin, rngmax, frames);
 
     if (flags & upd_units) {
-        UnitsPerFrame(s2u);
+        UnitsPerFrame(units_per_frame);
         if (!tbdesc::valid(tbdesc::unit_mode, unitmode))
             post("%s - Unknown unit mode", thisName());
     }
@@ -320,7 +320,7 @@ void tonbank::m_units(tb_unit mode)
     // While the object is built the refresh waits for the first update; the
     // factor is set at once so that positions given as creation attributes
     // (@min, @max, @pos, @xzone) are converted in the units chosen so far.
-    if (Initing()) UnitsPerFrame(s2u);
+    if (Initing()) UnitsPerFrame(units_per_frame);
     Update(upd_units, true);
 }
 
@@ -330,18 +330,18 @@ void tonbank::m_sclmode(tb_sclmd mode)
     Update(upd_units, true);
 }
 
-// Units to the nearest frame: value / s2u + 0.5 in single precision,
+// Units to the nearest frame: value / units_per_frame + 0.5 in single precision,
 // truncated toward zero (saturating; NaN gives 0).
-static int UnitsToFrame(float value, float s2u)
+static int UnitsToFrame(float value, float units_per_frame)
 {
-    const float fr = value / s2u + 0.5f;
+    const float fr = value / units_per_frame + 0.5f;
     return obrix_single::FloatToInt(fr);
 }
 
 void tonbank::m_min(float mn)
 {
-    if (ChkBuffer(true) == 0 || s2u == 0) return;
-    const int fr = UnitsToFrame(mn, s2u);
+    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
+    const int fr = UnitsToFrame(mn, units_per_frame);
     if (fr < 0)
         rngmin = 0;
     else if (fr > rngmax)
@@ -353,8 +353,8 @@ void tonbank::m_min(float mn)
 
 void tonbank::m_max(float mx)
 {
-    if (ChkBuffer(true) == 0 || s2u == 0) return;
-    const int fr = UnitsToFrame(mx, s2u);
+    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
+    const int fr = UnitsToFrame(mx, units_per_frame);
     if (fr > smpbuf.Frames())
         rngmax = smpbuf.Frames();
     else if (fr < rngmin)
@@ -374,6 +374,6 @@ void tonbank::mg_buffer(AtomList &l) const
 
 void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 {
-    const float fac = 1.0f / s2u;
+    const float fac = 1.0f / units_per_frame;
     MulSamples(dst, src, fac, n);
 }

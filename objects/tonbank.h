@@ -62,7 +62,7 @@ public:
         int rngmin, rngmax;     // frames, end exclusive; within the buffer
         int scloffs;            // derived: the output scale
         float sclfact;
-        float s2u;              // units per frame
+        float units_per_frame;              // units per frame
         float sr;               // the sample rate of the units
         int unitmode, sclmode;
     };
@@ -80,7 +80,7 @@ public:
     static bool UnitsFor(int32_t mode, int frames, float sr, float &f);
     // The output scale for a scale mode, the units, the range and the
     // buffer's frames (0: none usable); unchanged for an unknown mode.
-    static void ScaleFor(int32_t mode, float s2u, int mn, int mx, int frames,
+    static void ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int frames,
                          int &offs, float &fact);
     // What follows in p from its settings and the buffer's shape: the range
     // within the buffer (when usable), the units and the scale.  The
@@ -130,8 +130,8 @@ public:
     void m_sclmode(tb_sclmd mode);
     void m_min(float mn);
     void m_max(float mx);
-    void mg_min(float &v) const { v = s2u * rngmin; }
-    void mg_max(float &v) const { v = s2u * rngmax; }
+    void mg_min(float &v) const { v = units_per_frame * rngmin; }
+    void mg_max(float &v) const { v = units_per_frame * rngmax; }
     void mg_buffer(AtomList &l) const;
     void ms_buffer(const AtomList &l) { m_set(l.Count(), l.Atoms()); }
 
@@ -233,7 +233,7 @@ protected:
     tb_unit unitmode;
     tb_sclmd sclmode;
     int rngmin, rngmax;   // frames, end exclusive
-    float s2u;            // units per frame
+    float units_per_frame;            // units per frame
     unsigned int updmask;
 
 private:
