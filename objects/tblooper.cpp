@@ -267,17 +267,17 @@ void tblooper::DoUpdate(unsigned int flags)
             engine = eng_off;
         else {
             switch ((int)loopmode) {
-            case xsl_once:
+            case loop_once:
                 engine = eng_once;
                 break;
-            case xsl_loop:
+            case loop_forward:
                 if (zonelen > 0) {
                     PrepZone();
                     engine = eng_crossfade;
                 } else
                     engine = eng_loop;
                 break;
-            case xsl_bidir:
+            case loop_bidirectional:
                 engine = eng_bidir;
                 break;
             default:
@@ -332,7 +332,7 @@ void tblooper::Derive(LooperSig &L, const BufShape &b)
     tbvoice::Derive(L, b);
     if (PlaceZone(L.units_per_frame, L.rngmin, L.rngmax, L.zonereq, L.xfade, b.frames,
                   L.zonemin, L.zonemax, L.zonelen) &&
-        L.loopmode == xsl_loop &&
+        L.loopmode == loop_forward &&
         (L.engine == eng_loop || L.engine == eng_crossfade))
         L.engine = L.zonelen > 0 ? eng_crossfade : eng_loop;
     L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);

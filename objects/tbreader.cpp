@@ -8,7 +8,7 @@
 
 tbreader::tbreader(int argc, const atom *argv)
 {
-    loopmode = xsl_once;
+    loopmode = reader_clamped;
     std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
     std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
     SigRecords(&main_plan, &audio_plan, sizeof main_plan);

@@ -5,8 +5,8 @@
 
 tbvoice::tbvoice()
     : nouts(1),
-      interp(xsi_4p),
-      loopmode(xsl_loop)
+      interp(interp_4point),
+      loopmode(loop_forward)
 {
 }
 
@@ -88,7 +88,7 @@ void tbvoice::KernelsFor(VoiceSig &v, const BufShape &b)
         return;
     }
     const int fam = family(v.interp);
-    const bool wrap = v.loopmode == xsl_loop;
+    const bool wrap = v.loopmode == loop_wraps;
     v.kchans = b.chans;
     v.playptr = tbdsp::select(fam, wrap, v.kchans, v.nouts);
     v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);

@@ -16,10 +16,28 @@
 class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
-    enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
+    typedef int32_t tb_loop;
+    static constexpr tb_loop loop_once = tbdesc::value_of(tbdesc::looper_loop_mode, "off");
+    static constexpr tb_loop loop_forward =
+        tbdesc::value_of(tbdesc::looper_loop_mode, "forward");
+    static constexpr tb_loop loop_bidirectional =
+        tbdesc::value_of(tbdesc::looper_loop_mode, "bidirectional");
+    static constexpr tb_loop reader_clamped =
+        tbdesc::value_of(tbdesc::reader_loop_mode, "clamped");
+    // The players' kernels wrap for one value: the looper's loop and the
+    // reader's wrap.
+    static constexpr tb_loop loop_wraps = loop_forward;
+    static_assert(tbdesc::value_of(tbdesc::reader_loop_mode, "wrapped") ==
+                      loop_wraps,
+                  "the reader wraps at the value at which the looper loops");
     // Interpolation modes (tbdesc::interp_mode names them and gives the
     // family each selects); any value is stored.
-    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
+    typedef int32_t tb_intp;
+    static constexpr tb_intp interp_4point = tbdesc::value_of(tbdesc::interp_mode, "4-point");
+    static_assert(loop_once >= 0 && loop_forward >= 0 &&
+                      loop_bidirectional >= 0 && reader_clamped >= 0 &&
+                      interp_4point >= 0,
+                  "every mode word the players rely on is in its table");
 
     // What the players' signal routines read besides SigBase.
     struct VoiceSig : SigBase {

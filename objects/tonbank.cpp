@@ -8,8 +8,8 @@
 tonbank::tonbank()
     : mcform(tbdesc::is_mc_name(thisName())),
       smpbuf(),
-      unitmode(xsu_ms),
-      sclmode(xss_unitsinbuf),
+      unitmode(unit_ms),
+      sclmode(scale_units),
       rngmin(0),
       rngmax(1 << 30),
       units_per_frame(0),
@@ -116,10 +116,10 @@ void tonbank::ClampRange(int &mn, int &mx, int frames)
 bool tonbank::UnitsFor(int32_t mode, int frames, float sr, float &f)
 {
     switch (mode) {
-    case xsu_sample: f = 1; return true;
-    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
-    case xsu_ms: f = 1000.0f / sr; return true;
-    case xsu_s: f = 1.0f / sr; return true;
+    case unit_frames: f = 1; return true;
+    case unit_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
+    case unit_ms: f = 1000.0f / sr; return true;
+    case unit_s: f = 1.0f / sr; return true;
     default: return false;
     }
 }
@@ -130,19 +130,19 @@ void tonbank::ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int 
                        int &offs, float &fact)
 {
     switch (mode) {
-    case xss_unitsinbuf:
+    case scale_units:
         offs = 0;
         fact = units_per_frame;
         break;
-    case xss_unitsinloop:
+    case scale_units_in_loop:
         offs = mn;
         fact = units_per_frame;
         break;
-    case xss_buffer:
+    case scale_buffer:
         offs = 0;
         fact = frames > 0 ? 1.0f / float(frames) : 0.0f;
         break;
-    case xss_loop:
+    case scale_loop:
         offs = mn;
         fact = mn < mx ? 1.0f / float(mx - mn) : 0.0f;
         break;

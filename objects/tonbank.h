@@ -22,6 +22,7 @@
 #include "obrix.h"
 
 #include "describe/describe.h"
+#include "describe/objects.h"
 #include "describe/glue.h"
 
 #include <cstdint>
@@ -31,14 +32,26 @@ class tonbank : public obrix_dsp_single {
 public:
     typedef double t_sample;
 
-    // The modes are stored without a range check: fixed 32-bit types hold
-    // any value a message gives.
-    enum tb_unit : int32_t {
-        xsu_sample = 0, xsu_buffer = 1, xsu_ms = 2, xsu_s = 3
-    };
-    enum tb_sclmd : int32_t {
-        xss_unitsinbuf = 0, xss_unitsinloop = 1, xss_buffer = 2, xss_loop = 3
-    };
+    // The modes are stored without a range check: a 32-bit integer holds
+    // any value a message gives.  The values the behaviour depends on are
+    // found in the mode tables by their help words (describe/objects.h),
+    // which stay the one place that numbers them.
+    typedef int32_t tb_unit;
+    typedef int32_t tb_sclmd;
+    static constexpr tb_unit unit_frames = tbdesc::value_of(tbdesc::unit_mode, "frames");
+    static constexpr tb_unit unit_buffer = tbdesc::value_of(tbdesc::unit_mode, "buffer size");
+    static constexpr tb_unit unit_ms = tbdesc::value_of(tbdesc::unit_mode, "ms");
+    static constexpr tb_unit unit_s = tbdesc::value_of(tbdesc::unit_mode, "s");
+    static constexpr tb_sclmd scale_units = tbdesc::value_of(tbdesc::scale_mode, "units");
+    static constexpr tb_sclmd scale_units_in_loop =
+        tbdesc::value_of(tbdesc::scale_mode, "units in loop");
+    static constexpr tb_sclmd scale_buffer = tbdesc::value_of(tbdesc::scale_mode, "buffer");
+    static constexpr tb_sclmd scale_loop = tbdesc::value_of(tbdesc::scale_mode, "loop");
+    static_assert(unit_frames >= 0 && unit_buffer >= 0 && unit_ms >= 0 &&
+                      unit_s >= 0 && scale_units >= 0 &&
+                      scale_units_in_loop >= 0 && scale_buffer >= 0 &&
+                      scale_loop >= 0,
+                  "every mode word the base relies on is in its table");
 
     enum {
         upd_units = 0x01,
