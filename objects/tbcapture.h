@@ -10,12 +10,10 @@
 // Inlets: I audio signals, the control signal, range start, range end.
 // Outlets: position signal, range start, range end, bang.
 //
-// Threads: message handlers and updates run on the main thread with the
-// object locked; the kernel choice, range, scale and modes reach the signal
-// routine in the record CaptureSig (tonbank.h).  The recording position
-// and state are the signal routine's transport, changed by commands.  What the
-// kernels wrote is told to the buffer ("dirty") from one clock shared by all
-// recorders, at most once per tick, never from the audio thread.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
+// What the kernels wrote is told to the buffer ("dirty") from one clock
+// shared by all recorders [main-thread], at most once per tick.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
@@ -38,7 +36,7 @@ public:
     };
 
     // Creation arguments: [channels] [buffer], or the old order
-    // [buffer] [channels] (main thread, during creation).  A channel count
+    // [buffer] [channels] [main-thread], during creation.  A channel count
     // outside 0 .. 254 (each audio channel and the control signal take a
     // signal inlet) fails the creation with a report; from 253 on the two
     // range inlets no longer fit and the framework posts "too many
@@ -57,7 +55,7 @@ public:
     void DoUpdate(unsigned int flags) override;
     void m_print() override;
 
-    // messages and attributes (main thread)
+    // messages and attributes [main-thread]
     void m_start();
     void m_stop();
     void m_pos(float pos);
@@ -90,7 +88,7 @@ public:
     // The recorder's engine, a function of its arguments alone: one vector
     // through the plan's kernel (the general one if the buffer's channel
     // count differs from the kernel's), moving the transport, then the
-    // positions to out[0] when the position outlet is read (audio thread).
+    // positions to out[0] when the position outlet is read [audio-thread].
     static void record(const CaptureSig &s, obrix_transport &t, RecBlock &b);
 
     // The plan's kernels (derived, pure) and Derive (tonbank.h) of the
@@ -125,15 +123,15 @@ protected:
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
     bool posout = true;   // the position outlet is read (set by CbDsp)
 
-    CaptureSig main_plan, audio_plan;   // the hand-off records (main, audio thread)
+    CaptureSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,
     // goes to the buffer from the tick of one clock shared by all
     // recorders, at most once per tick: the signal routine only marks it
     // owed and sets the clock (once per tick for all).
     std::atomic<bool> dirtyowed{false};
-    void MarkDirty();                // audio thread
-    static void DirtyTick(void *);   // clock tick (main thread)
+    void MarkDirty();                // [audio-thread]
+    static void DirtyTick(void *);   // clock tick [main-thread]
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

@@ -7,13 +7,10 @@
 // numbers and a bang whenever the position wraps, reflects or reaches an
 // end.
 //
-// Threads: messages, attribute accessors and updates run on the main thread
-// with the object locked; what the engines need (range, scale, engine,
-// kernels, zone and fade data) reaches them in the record LooperSig,
-// published whole (tonbank.h).  The engines own the transport (play
-// position, direction, play state); messages change it by commands.  The zone
-// vectors are allocated on the main thread only, and vectors replaced there
-// are freed once the signal routine has let go of them.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
+// The zone vectors are allocated [main-thread] only and freed there once
+// the signal routine has let go of them.
 #ifndef TONBANK_OBJECTS_TBLOOPER_H
 #define TONBANK_OBJECTS_TBLOOPER_H
 
@@ -42,19 +39,19 @@ public:
     // Creation arguments: [channels] [buffer] (or the old order).  A
     // channel count outside 0 .. 251 (the audio outlets and four more must
     // fit the 255 outlets an object can have) fails the creation with a
-    // report (main thread).
+    // report [main-thread].
     tblooper(int argc, const atom *argv);
     ~tblooper() override;
 
     // framework and base overrides
-    bool CbDsp() override;      // main thread, at "dsp64"
+    bool CbDsp() override;      // [main-thread] at "dsp64"
     void SetOutputChannels(int n) override;
-    void CbSignal() override;   // audio thread, once per vector
+    void CbSignal() override;   // [audio-thread] once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
     void m_print() override;
 
-    // ---- messages and attributes (main thread) ----
+    // ---- messages and attributes [main-thread] ----
     void m_pos(float value);      // position in units, clamped
     void m_posmod(float value);   // position in units, wrapped
     void mg_pos(float &v) const { v = (float)(units_per_frame * ObservedPos()); }
@@ -65,10 +62,10 @@ public:
     void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
 
     // ---- position ----
-    // Audio thread: clamps frames into the record's [zonemin, zonemax] and
+    // [audio-thread] clamps frames into the record's [zonemin, zonemax] and
     // stores it; a NaN becomes zonemin.
     void setpos(double x) { tr.pos = clampinto(x, audio_plan.zonemin, audio_plan.zonemax); }
-    // Main thread: the position clamped, or wrapped, into the zone range of
+    // [main-thread] the position clamped, or wrapped, into the zone range of
     // the settings, sent to the signal routine; a non-finite value or an
     // empty zone range gives zonemin when wrapping.
     void sendpos(double x);
@@ -88,10 +85,10 @@ public:
     // zone placed in the buffer, the loop engine that goes with it and the
     // zone's geometry.
     static void Derive(LooperSig &L, const BufShape &b);
-    // Main thread: zonelen, zonemin and zonemax for the settings.
+    // [main-thread] zonelen, zonemin and zonemax for the settings.
     bool do_xzone();
 
-    // ---- position engines (audio thread; tblooper_engines.cpp) ----
+    // ---- position engines ([audio-thread]; tblooper_engines.cpp) ----
     // One vector as the engines see it: the players' block, the vectors,
     // nouts + 1 pointers for stretches of the crossfading engine, and the
     // bang the engine raises (sent by the caller).
@@ -116,7 +113,7 @@ public:
     static void engine_crossfade(const LooperSig &p, obrix_transport &t, LoopBlock &b);
     // Runs engine e for one vector with the plan and the transport of the
     // signal routine, over the buffer it claimed last, and sends the bang
-    // (audio thread; tests and benchmarks call it directly after a vector
+    // ([audio-thread]; tests and benchmarks call it directly after a vector
     // took the plan).
     void RunEngine(Engine e, int n, t_sample *const *in, t_sample *const *out);
 
@@ -127,7 +124,7 @@ public:
     static void setup(obrix_class *c);
 
     // The position and direction as the signal routine published them, or
-    // as the commands not yet applied make them (main thread).
+    // as the commands not yet applied make them [main-thread].
     double ObservedPos() const { return View().pos; }
     float ObservedDir() const { return View().dir; }
 
@@ -135,7 +132,7 @@ protected:
     friend struct tbdesc::Entries;
 
     // (Re)allocates the zone vectors for the vector size of the last
-    // "dsp64" when it differs from the one they have (main thread); the
+    // "dsp64" when it differs from the one they have [main-thread]; the
     // vectors replaced are freed once the signal routine has let go.
     void PrepZone();
     void FreeZone();
@@ -160,13 +157,13 @@ protected:
     int engine;          // the engine while playing (eng_*)
 
 private:
-    LooperSig main_plan, audio_plan;   // the hand-off records (main, audio thread)
+    LooperSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
     // Whether anything reads the position outlet (the host counted a
     // connection at the last "dsp64"); when nothing does, the engines leave
-    // it unwritten (main thread; the engines read the record's).
+    // it unwritten ([main-thread]; the engines read the record's).
     bool posout = true;
 };
 

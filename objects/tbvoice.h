@@ -2,9 +2,8 @@
 // interpolation and loop modes, the number of outputs, and the playback
 // kernels, one of which the plan derives into playptr.
 //
-// Threads: the settings and the kernel choice belong to the message side
-// (main thread) and reach the signal routine in the record VoiceSig; the
-// play state is the signal routine's (tr.run), changed by commands.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
@@ -53,10 +52,10 @@ public:
 
 
     // The play state: what the signal routine published last, or what the
-    // commands it has not applied yet make of it (main thread).
+    // commands it has not applied yet make of it [main-thread].
     bool ObservedPlaying() const { return View().run; }
 
-    // messages (main thread)
+    // messages [main-thread]
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
@@ -65,12 +64,12 @@ public:
 
     // The multichannel form: its audio outlet carries mcchans channels, or
     // with 0 the buffer's channels as they are when the chain is built
-    // (main thread, before "dsp64"); "dsp64" takes what the host made of
+    // [main-thread], before "dsp64"; "dsp64" takes what the host made of
     // it (CbDsp).
     long CbMultichannelOutputs(int outlet) override;
     bool CbDsp() override;
 
-    // One vector as the kernels see it (audio thread): the number of
+    // One vector as the kernels see it [audio-thread]: the number of
     // outputs, the buffer claimed for the vector, and the range the kernels
     // read in (the plan's range, or the zone range of the crossfading
     // engine when zone is set).
@@ -81,13 +80,13 @@ public:
         bool zone;
         int zmin, zmax;
     };
-    // The block of a vector over the buffer claimed (audio thread).
+    // The block of a vector over the buffer claimed [audio-thread].
     Block VoiceBlock() const {
         return Block{nouts, view.data, view.frames, view.chans, false, 0, 0};
     }
     // The plan's kernel reads the buffer at the n positions in posv[0] into
     // the b.nouts vectors out; silence when not running or when the kernel
-    // range holds no frame (audio thread).
+    // range holds no frame [audio-thread].
     static void play(const VoiceSig &p, bool run, const Block &b, int n,
                      t_sample *const *posv, t_sample *const *out) {
         int lo, hi;
@@ -148,7 +147,7 @@ protected:
 
     int nouts;      // audio channels played (output vectors before the others)
     int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
-    // Main thread, at "dsp64": the multichannel form plays n channels from
+    // [main-thread] At "dsp64": the multichannel form plays n channels from
     // now on (the signal routine of the chain being built reads them).
     virtual void SetOutputChannels(int n) { nouts = n; }
     tb_intp interp;

@@ -80,7 +80,7 @@ public:
         int unitmode, sclmode;
     };
 
-    // ---- the derivation of a plan (pure: any thread, allocating nothing) --
+    // ---- the derivation of a plan (pure, allocating nothing: [any-thread]) --
     // The shape of the buffer a plan is derived for; bound: usable.
     struct BufShape {
         int frames, chans;
@@ -134,7 +134,7 @@ public:
     // unchanged) for an unknown mode.
     bool UnitsPerFrame(float &f) const;
 
-    // messages and attributes (main thread)
+    // messages and attributes [main-thread]
     void m_set(int argc, const atom *argv);
     void m_refresh() { Update(upd_buffer, true); }
     void m_reset();
@@ -163,7 +163,7 @@ public:
         MulSamples(dst, src, fac, n);
     }
 
-    // Audio thread, at the top of a vector: takes the newest record and
+    // [audio-thread] At the top of a vector: takes the newest record and
     // applies the commands sent with it, then claims the buffer~ for the
     // vector (view).  False (nothing claimed) when the object must be
     // silent.  SigEnd releases the claim and publishes the signal
@@ -213,29 +213,29 @@ protected:
         sigsize_ = size;
         handoff.Init(size);
     }
-    // Main thread: fills the record with the settings; each level its own
+    // [main-thread] fills the record with the settings; each level its own
     // fields, its base's first.
     virtual void FillSig();
-    // Any thread: Derive of the most derived class's record.
+    // [any-thread] Derive of the most derived class's record.
     virtual void DeriveSig(SigBase &p, const BufShape &b) const { Derive(p, b); }
-    // Main thread: the shape of the buffer as the message side sees it.
+    // [main-thread] the shape of the buffer as the message side sees it.
     BufShape MainShape() const {
         return BufShape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
     }
-    // Audio thread: the buffer changed under the record and the record was
+    // [audio-thread] the buffer changed under the record and the record was
     // derived again for the buffer as it is: keeps what the signal routine
     // owns within it, allocating nothing.  Each level its base's first.
     virtual void SigAdapt() {}
-    // Main thread: a command for the signal routine's transport (tr); it
+    // [main-thread] a command for the signal routine's transport (tr); it
     // takes effect with the settings as the host entry leaves the object.
     void Send(int32_t op, double a = 0, double b = 0) {
         handoff.Send(obrix_cmd{op, a, b});
     }
-    // Main thread: the transport as the signal routine published it, with
+    // [main-thread] the transport as the signal routine published it, with
     // every command sent since applied.
     obrix_transport View() const { return handoff.View(); }
 
-    // The buffer~ claimed for this vector and the transport (audio thread).
+    // The buffer~ claimed for this vector and the transport [audio-thread].
     buffer::Claim view;
     obrix_transport tr;
     obrix_handoff handoff;
@@ -254,10 +254,10 @@ private:
 
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the
-    // buffer update (main thread).
+    // buffer update [main-thread].
     bool bufnews;
 
-    // audio thread
+    // [audio-thread]
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
 };
