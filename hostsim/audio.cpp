@@ -336,7 +336,8 @@ void hook_gone(t_object *x)
     }
 }
 
-const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone};
+const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone,
+                          &hook_on_audio};
 const bool hooks_set = (set_audio_hooks(&hooks), true);
 
 ObjSig *chained(t_object *x)

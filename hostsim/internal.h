@@ -181,6 +181,9 @@ struct AudioHooks {
     void (*reset)();                     /* host reset: stop, forget */
     void (*disconnect)(t_object *x);     /* x is about to be destroyed */
     void (*gone)(t_object *x);           /* x's free routine has run */
+    /* runs fn(arg) on the audio thread between two vectors and waits for
+     * it (the scheduler in the audio interrupt) */
+    void (*on_audio)(void (*fn)(void *), void *arg);
 };
 MAXAPI_EXPORT void set_audio_hooks(const AudioHooks *hooks);
 

@@ -102,7 +102,14 @@ void tonbank::FillSig()
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
-    handoff.Collect();
+    // Replaced plans are freed on the main thread only: a handler on the
+    // scheduler's thread (the audio thread between vectors, say) leaves
+    // them to a visit of the main thread.
+    const bool main = OnMain();
+    if (main)
+        handoff.Collect();
+    else if (handoff.Waiting())
+        VisitOnMain();
     if (handoff.Waiting() >= max_waiting && !dspsetup) {
         // The signal routine has taken none of the last plans (no chain
         // runs it): the settings wait here, and so do the commands sent
@@ -112,7 +119,7 @@ void tonbank::CbCommit()
         return;
     }
     FillSig();
-    handoff.Publish(msig_, sigsize_);
+    handoff.Publish(msig_, sigsize_, main);
     if (SigFlush(handoff.Seq(), dspsetup))
         commitwait = 0;
     else
@@ -341,6 +348,9 @@ bool tonbank::ModeNotice::Due(const tbdesc::Mode &m, int32_t v)
 
 void tonbank::m_set(int argc, const atom *argv)
 {
+    // The buffer reference is rebound on the main thread only.
+    static const symbol *const sym_set = gensym("set");
+    if (DeferToMain(sym_set, argc, argv)) return;
     const symbol *name =
         (argc >= 1 && argv && IsSymbol(argv[0])) ? GetSymbol(argv[0]) : nullptr;
     const int r = smpbuf.Set(name, false);

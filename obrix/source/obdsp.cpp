@@ -4,6 +4,7 @@
 // handler needs from the message side comes through the object's hand-off
 // (obplan.h).
 #include "obdsp.h"
+#include "obqueue.h"
 
 obrix_dsp_single::obrix_dsp_single()
     : samplerate(sys_getsr()), blocksize(sys_getblksize()),
@@ -15,6 +16,10 @@ obrix_dsp_single::~obrix_dsp_single() {}
 
 void obrix_dsp_single::Exit()
 {
+    if (inchain) {
+        inchain = false;
+        obrix_output::ExpectInChain(-1);
+    }
     obrix_base_single::Exit();
 }
 

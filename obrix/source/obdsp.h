@@ -73,6 +73,7 @@ protected:
 
 private:
     const short *dspcount = nullptr;   // the counts, during "dsp64" only
+    bool inchain = false;   // counted by the deferred queue's pool
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "obdsp.h"
 #include "obentry.h"
 #include "oblib.h"
+#include "obqueue.h"
 
 #include <cstring>
 #include <exception>
@@ -203,9 +204,16 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
     dspcount = count;
     const bool add = CbDsp();
     dspcount = nullptr;
-    if (add)
+    if (add) {
         dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
                   obrix_entry::Perform, 0, this);
+        // room in the deferred queue for what its vectors may send, made
+        // now, so that not even the first vector allocates
+        if (!inchain) {
+            inchain = true;
+            obrix_output::ExpectInChain(1);
+        }
+    }
 }
 
 // The perform routine (audio thread): stores the vectors, tests the

@@ -18,11 +18,11 @@ obrix_handoff::~obrix_handoff()
     for (const Later &l : later) l.release(l.mem);
 }
 
-bool obrix_handoff::Publish(const void *record, size_t size)
+bool obrix_handoff::Publish(const void *record, size_t size, bool collect)
 {
     Plan *old = cur.load(std::memory_order_relaxed);
     if (old && old->size == size && std::memcmp(old->bytes, record, size) == 0) {
-        Collect();
+        if (collect) Collect();
         return false;
     }
     void *m = ::operator new(offsetof(Plan, bytes) + (size ? size : 1));
@@ -32,7 +32,7 @@ bool obrix_handoff::Publish(const void *record, size_t size)
     std::memcpy(p->bytes, record, size);
     cur.store(p, std::memory_order_release);
     if (old) retired.push_back(old);
-    Collect();
+    if (collect) Collect();
     return true;
 }
 

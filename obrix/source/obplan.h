@@ -13,9 +13,10 @@
  * is retired the same way.  Plans carry increasing numbers, which also
  * order the commands sent beside them (obrix_commands).
  *
- * Threads: Publish, Retire, Collect, Latest, Seq on the main thread (the
- * one that holds the object's critical region); Take and Done on the audio
- * thread that runs the object's perform routine.
+ * Threads: Publish, Retire, Collect, Latest, Seq on the thread that holds
+ * the object's critical region (the main thread, or the scheduler's, where
+ * Publish frees nothing); Take and Done on the audio thread that runs the
+ * object's perform routine.
  */
 #ifndef OBRIX_SOURCE_OBPLAN_H
 #define OBRIX_SOURCE_OBPLAN_H
@@ -42,9 +43,11 @@ public:
     // has left the signal chain).
     ~obrix_handoff();
 
-    // Main thread: publishes a copy of the size bytes at record, unless the
-    // newest plan holds the same bytes; true when a new plan was published.
-    bool Publish(const void *record, size_t size);
+    // Publishes a copy of the size bytes at record, unless the newest plan
+    // holds the same bytes; true when a new plan was published.  Then
+    // frees what the audio thread has passed, unless collect is false
+    // (a thread where nothing may be freed: the next Collect does it).
+    bool Publish(const void *record, size_t size, bool collect = true);
     // Main thread: frees mem (with release) once no plan published so far
     // is in use.
     void Retire(void *mem, void (*release)(void *));

@@ -3,6 +3,7 @@
 // through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -11,6 +12,9 @@ Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
 
 namespace {
+
+// A top-up waits for the main thread.
+std::atomic<bool> topup_waiting{false};
 
 // The host's output lock-out, raised for the lifetime of the guard and put
 // back to what it was (main thread or any thread sending at once).
@@ -56,7 +60,17 @@ MsgBundle *MsgBundle::New()
 {
     MsgBundle *b = nullptr;
     try {
-        b = QVars::queue ? QVars::queue->New(true) : new MsgBundle;
+        if (Queue *q = QVars::queue) {
+            b = q->New(false);
+            if (!b) {
+                // the pool is used up: only a main thread that has not run
+                // for long lets that happen on an audio thread
+                if (obrix_single::InDSP()) q->MadeOnAudio();
+                b = new MsgBundle;
+            }
+        } else {
+            b = new MsgBundle;
+        }
     } catch (...) {
         return nullptr;
     }
@@ -140,15 +154,53 @@ MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
 
 void Queue::GiveBlock(MsgBundle::AtomBlock *b) { blocks.Put(b); }
 
-void Queue::TopUp(long n)
+void Queue::Delivered(long n)
 {
-    if (n > most) most = n;
-    const long want = 2 * most;
+    long m = most.load(std::memory_order_relaxed);
+    while (n > m && !most.compare_exchange_weak(m, n, std::memory_order_relaxed)) {
+    }
+}
+
+long Queue::Want() const
+{
+    const long chain = expected * per_vector * vectors_ahead;
+    return std::max<long>({long(spare_bundles), 2 * MostDelivered(), chain});
+}
+
+void Queue::Expect(int n)
+{
+    expected = std::max<long>(0, expected + n);
+    if (n > 0) TopUp();
+}
+
+void Queue::TopUp()
+{
+    const long want = Want();
     try {
         for (long have = Pooled(); have < want; ++have) Reserve(1);
     } catch (...) {
         // no memory now: the next tick tries again
     }
+    // What an audio thread took while this thread did not run goes back
+    // once the pool holds twice its need (hysteresis: a steady pattern
+    // neither takes nor gives).
+    if (Pooled() > 2 * want) {
+        while (Pooled() > want) {
+            MsgBundle *b = New(false);
+            if (!b) break;
+            delete b;
+        }
+    }
+    // Said once, when the audio thread has stopped taking memory.
+    const long made = MadeOnAudioCount();
+    if (made == made_seen && made > made_reported) {
+        obrix_root_single::post(
+            "obrix - %ld deferred outputs took memory on the audio thread: "
+            "the main thread did not run for a long time",
+            made - made_reported);
+        made_reported = made;
+    }
+    made_seen = made;
 }
 
 long Queue::NewlyDropped()
@@ -164,6 +216,30 @@ void Trigger()
     if (QVars::qclk) clock_delay(QVars::qclk, 0);
 }
 
+namespace {
+
+// The message side's part of a tick, on the main thread.
+void MainTopUp()
+{
+    Queue *q = QVars::queue;
+    if (!q) return;
+    q->TopUp();
+    // said once per tick, on the main thread, never where it was dropped
+    if (const long n = q->NewlyDropped())
+        obrix_root_single::post(
+            "obrix - %ld deferred outputs dropped: the main thread fell "
+            "behind the audio thread",
+            n);
+}
+
+void DeferredTopUp(void *, t_symbol *, short, t_atom *)
+{
+    topup_waiting.store(false, std::memory_order_release);
+    MainTopUp();
+}
+
+}  // namespace
+
 void QTick(void *)
 {
     long sent = 0;
@@ -171,15 +247,13 @@ void QTick(void *)
     // one tick going for ever: a tick sends a bounded number, and the rest
     // goes with the next.
     if (QWork(&sent, Queue::most_per_tick)) Trigger();
-    if (QVars::queue) QVars::queue->TopUp(sent);
-    // said once per tick, on the main thread, never where it was dropped
-    if (QVars::queue) {
-        if (const long n = QVars::queue->NewlyDropped())
-            obrix_root_single::post(
-                "obrix - %ld deferred outputs dropped: the main thread fell "
-                "behind the audio thread",
-                n);
-    }
+    if (!QVars::queue) return;
+    QVars::queue->Delivered(sent);
+    // Memory is taken and given back on the main thread only.
+    if (systhread_ismainthread())
+        MainTopUp();
+    else if (!topup_waiting.exchange(true, std::memory_order_acq_rel))
+        defer_low(nullptr, obrix_fncast<method>(&DeferredTopUp), nullptr, 0, nullptr);
 }
 
 bool QWork(long *sent, long most)
@@ -212,6 +286,11 @@ void StartQueue()
 }
 
 bool QueueStarted() { return QVars::queue != nullptr; }
+
+void ExpectInChain(int n)
+{
+    if (QVars::queue) QVars::queue->Expect(n);
+}
 
 void Flush()
 {
