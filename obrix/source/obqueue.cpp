@@ -156,8 +156,8 @@ void Queue::GiveBlock(MsgBundle::AtomBlock *b) { blocks.Put(b); }
 
 void Queue::Delivered(long n)
 {
-    long m = most.load(std::memory_order_relaxed);
-    while (n > m && !most.compare_exchange_weak(m, n, std::memory_order_relaxed)) {
+    long m = recent.load(std::memory_order_relaxed);
+    while (n > m && !recent.compare_exchange_weak(m, n, std::memory_order_relaxed)) {
     }
 }
 
@@ -175,15 +175,25 @@ void Queue::Expect(int n)
 
 void Queue::TopUp()
 {
+    const long made = MadeOnAudioCount();
+    const long n = recent.exchange(0, std::memory_order_relaxed);
+    if (n > most_cur) most_cur = n;
+    most = std::max(most_cur, most_prev);
+    if (++epoch == epoch_ticks) {
+        most_prev = most_cur;
+        most_cur = 0;
+        epoch = 0;
+    }
     const long want = Want();
     try {
         for (long have = Pooled(); have < want; ++have) Reserve(1);
     } catch (...) {
         // no memory now: the next tick tries again
     }
-    // What an audio thread took while this thread did not run goes back
-    // once the pool holds twice its need (hysteresis: a steady pattern
-    // neither takes nor gives).
+    // What the pool holds beyond twice its need goes back (what an audio
+    // thread took while this thread did not run, once the recent ticks
+    // have forgotten that backlog; a steady pattern neither takes nor
+    // gives).
     if (Pooled() > 2 * want) {
         while (Pooled() > want) {
             MsgBundle *b = New(false);
@@ -192,7 +202,6 @@ void Queue::TopUp()
         }
     }
     // Said once, when the audio thread has stopped taking memory.
-    const long made = MadeOnAudioCount();
     if (made == made_seen && made > made_reported) {
         obrix_root_single::post(
             "obrix - %ld deferred outputs took memory on the audio thread: "
@@ -200,6 +209,8 @@ void Queue::TopUp()
             made - made_reported);
         made_reported = made;
     }
+    // one more tick tells whether they stopped
+    if (made != made_seen) Trigger();
     made_seen = made;
 }
 

@@ -105,6 +105,8 @@ public:
     // call for the main thread), and for how many vectors the pool holds
     // room before a tick has emptied the queue.
     enum { per_vector = 2, vectors_ahead = 2 };
+    // Top-ups of one epoch of the recent ticks.
+    enum { epoch_ticks = 512 };
     // The most bundles one tick of the clock sends.
     enum { most_per_tick = 65536 };
 
@@ -124,15 +126,16 @@ public:
     long DroppedCount() const { return dropped.load(std::memory_order_relaxed); }
     // Dropped since the last call (main thread).
     long NewlyDropped();
-    // After a tick that delivered n bundles (any thread): remembers the
-    // most any tick delivered.
+    // After a tick that delivered n bundles (any thread).
     void Delivered(long n);
-    // Makes spares until the pool holds what the chain and the ticks seen
+    // Takes in the ticks since the last call: the most one of the recent
+    // ticks (this epoch of epoch_ticks top-ups and the one before)
+    // delivered is part of the need; makes spares until the pool holds the
     // need (Want), and gives back what it holds beyond twice that; posts,
     // once the allocations stopped, how many bundles an audio thread took
     // from the allocator (main thread).
     void TopUp();
-    long MostDelivered() const { return most.load(std::memory_order_relaxed); }
+    long MostDelivered() const { return most; }
     // One more (n > 0) or one less (n < 0) object in the signal chain, each
     // queueing at most per_vector a vector; makes room for them (main
     // thread).
@@ -147,7 +150,11 @@ private:
     lockfree::TypedFifo<MsgBundle::AtomBlock> blocks;
     std::atomic<long> dropped{0};
     long reported = 0;
-    std::atomic<long> most{0};   // the most bundles one tick delivered
+    std::atomic<long> recent{0};   // the most one tick delivered lately
+    // the most one tick delivered in this epoch, the one before, and of
+    // both (main thread)
+    long most_cur = 0, most_prev = 0, most = 0;
+    long epoch = 0;   // top-ups in this epoch
     long expected = 0;           // objects in the chain (main thread)
     std::atomic<long> made_on_audio{0};
     long made_seen = 0, made_reported = 0;   // main thread
