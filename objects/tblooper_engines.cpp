@@ -222,7 +222,7 @@ void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
 // ---------------------------------------------------------------------------
 // Signal routine (audio thread).
 
-void tblooper::CbSignal()
+void tblooper::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();

@@ -16,7 +16,7 @@ public:
     ~tbreader() override;
 
     // audio thread
-    void CbSignal() override;
+    void CbSignal() OBRIX_NONBLOCKING override;
 
     // messages (main thread)
     void m_help() override;

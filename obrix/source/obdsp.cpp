@@ -18,7 +18,7 @@ void obrix_dsp_single::Exit()
 {
     if (inchain) {
         inchain = false;
-        obrix_output::ExpectInChain(-1);
+        obrix_output::ExpectInChain(-1, 0);
     }
     obrix_base_single::Exit();
 }
@@ -29,7 +29,7 @@ bool obrix_dsp_single::CbDsp()
     return true;
 }
 
-void obrix_dsp_single::CbSignal()
+void obrix_dsp_single::CbSignal() OBRIX_NONBLOCKING
 {
     m_signal(VectorSize(), InSig(), OutSig());
 }

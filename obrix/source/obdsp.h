@@ -41,7 +41,7 @@ public:
 
     // virtual callbacks (slot order fixed)
     virtual bool CbDsp();
-    virtual void CbSignal();
+    virtual void CbSignal() OBRIX_NONBLOCKING;
     virtual void m_dsp(int, double *const *, double *const *) {}
     virtual void m_signal(int n, double *const *in, double *const *out);
 
@@ -51,7 +51,8 @@ public:
                          double samplerate, long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
                           long numins, double **outs, long numouts,
-                          long sampleframes, long flags, void *param);
+                          long sampleframes, long flags, void *param)
+        OBRIX_NONBLOCKING;
     // what "dsp64" does for this object: asks CbDsp and adds the perform
     // routine to the host's chain (main thread; obentry.cpp)
     void SetupDsp64(object *dsp64, short *count, double samplerate,

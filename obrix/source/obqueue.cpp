@@ -8,6 +8,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#endif
+#endif
+
 Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
 
@@ -15,6 +21,24 @@ namespace {
 
 // A top-up waits for the main thread.
 std::atomic<bool> topup_waiting{false};
+
+// The one allocation an audio thread may make, while the main thread does
+// not run: the realtime sanitizer lets it pass.
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#define OBRIX_RTSAN 1
+#endif
+#endif
+#if defined(OBRIX_RTSAN)
+struct AllowedOnAudio {
+    AllowedOnAudio() { __rtsan_disable(); }
+    ~AllowedOnAudio() { __rtsan_enable(); }
+};
+#else
+struct AllowedOnAudio {
+    AllowedOnAudio() {}
+};
+#endif
 
 // The host's output lock-out, raised for the lifetime of the guard and put
 // back to what it was (main thread or any thread sending at once).
@@ -62,9 +86,16 @@ MsgBundle *MsgBundle::New()
     try {
         if (Queue *q = QVars::queue) {
             b = q->New(false);
-            if (!b) {
-                // the pool is used up: only a main thread that has not run
-                // for long lets that happen on an audio thread
+            if (!b && obrix_single::InDSP() && q->MainLate()) {
+                // the pool is used up because the main thread has not run
+                // for longer than it holds room for: memory is taken here
+                // rather than output lost (counted, said later, given back)
+                q->MadeOnAudio();
+                AllowedOnAudio allowed;
+                b = new MsgBundle;
+            } else if (!b) {
+                // on an audio thread a fault of the pool's size (counted;
+                // the realtime sanitizer stops here)
                 if (obrix_single::InDSP()) q->MadeOnAudio();
                 b = new MsgBundle;
             }
@@ -167,14 +198,42 @@ long Queue::Want() const
     return std::max<long>({long(spare_bundles), 2 * MostDelivered(), chain});
 }
 
-void Queue::Expect(int n)
+void Queue::Visited()
+{
+    main_ms.store(double(gettime()), std::memory_order_relaxed);
+}
+
+bool Queue::MainLate() const
+{
+    // gettime() counts whole milliseconds: one more is allowed for that
+    return double(gettime()) - main_ms.load(std::memory_order_relaxed) >
+           ahead_ms.load(std::memory_order_relaxed) + 1;
+}
+
+void Queue::Expect(int n, double vector_ms)
 {
     expected = std::max<long>(0, expected + n);
-    if (n > 0) TopUp();
+    if (vector_ms > 0)
+        ahead_ms.store(vectors_ahead * vector_ms, std::memory_order_relaxed);
+    if (n >= 0) {
+        Visited();
+        Fill();
+    }
+}
+
+void Queue::Fill()
+{
+    const long want = Want();
+    try {
+        for (long have = Pooled(); have < want; ++have) Reserve(1);
+    } catch (...) {
+        // no memory now: the next tick tries again
+    }
 }
 
 void Queue::TopUp()
 {
+    Visited();
     const long made = MadeOnAudioCount();
     const long n = recent.exchange(0, std::memory_order_relaxed);
     if (n > most_cur) most_cur = n;
@@ -184,12 +243,8 @@ void Queue::TopUp()
         most_cur = 0;
         epoch = 0;
     }
+    Fill();
     const long want = Want();
-    try {
-        for (long have = Pooled(); have < want; ++have) Reserve(1);
-    } catch (...) {
-        // no memory now: the next tick tries again
-    }
     // What the pool holds beyond twice its need goes back (what an audio
     // thread took while this thread did not run, once the recent ticks
     // have forgotten that backlog; a steady pattern neither takes nor
@@ -298,9 +353,9 @@ void StartQueue()
 
 bool QueueStarted() { return QVars::queue != nullptr; }
 
-void ExpectInChain(int n)
+void ExpectInChain(int n, double vector_ms)
 {
-    if (QVars::queue) QVars::queue->Expect(n);
+    if (QVars::queue) QVars::queue->Expect(n, vector_ms);
 }
 
 void Flush()

@@ -136,10 +136,15 @@ public:
     // from the allocator (main thread).
     void TopUp();
     long MostDelivered() const { return most; }
-    // One more (n > 0) or one less (n < 0) object in the signal chain, each
-    // queueing at most per_vector a vector; makes room for them (main
-    // thread).
-    void Expect(int n);
+    // One more (n > 0), the same (0) or one less (n < 0) object in the
+    // signal chain, each
+    // queueing at most per_vector a vector of vector_ms milliseconds; makes
+    // room for them (main thread).
+    void Expect(int n, double vector_ms);
+    // True when the main thread has not been here (TopUp, Expect) for
+    // longer than the pool holds room for: the vectors_ahead vectors of
+    // the chain (any thread).
+    bool MainLate() const;
     // The spares the pool should hold now.
     long Want() const;
     // Bundles made on an audio thread because the pool was used up.
@@ -158,6 +163,11 @@ private:
     long expected = 0;           // objects in the chain (main thread)
     std::atomic<long> made_on_audio{0};
     long made_seen = 0, made_reported = 0;   // main thread
+    // scheduler time of the main thread's last visit, and how long the
+    // pool's room lasts
+    std::atomic<double> main_ms{0}, ahead_ms{0};
+    void Visited();
+    void Fill();   // spares up to Want (main thread)
 };
 
 // Process-wide queue state.
@@ -190,9 +200,11 @@ void ToQueue(obrix_target target, int n, const symbol *s, int argc,
              const atom *argv);
 // Makes the queue and its clock (main thread, at load; once).
 void StartQueue();
-// An object joins (n = 1) or leaves (n = -1) the signal chain (main
-// thread): the pool makes room for what it may queue.
-void ExpectInChain(int n);
+// An object joins (n = 1), set up again (0) or leaves (n = -1) the signal
+// chain whose
+// vectors last vector_ms milliseconds (main thread): the pool makes room
+// for what it may queue.
+void ExpectInChain(int n, double vector_ms);
 bool QueueStarted();
 // Sends everything queued (main thread).
 void Flush();
