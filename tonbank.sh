@@ -7,7 +7,7 @@
 #   ./tonbank.sh test             installs what is missing, builds, and runs
 #                                 the test suite
 #   ./tonbank.sh build            installs what is missing and builds
-# Set TONBANK_PRESET=asan or tsan to use a sanitizer build.
+# Set TONBANK_PRESET=asan, tsan or rtsan to use a sanitizer build.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -16,6 +16,8 @@ preset="${TONBANK_PRESET:-default}"
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
           libbenchmark-dev libsndfile1-dev libsoxr-dev sox libsox-fmt-all
           opus-tools)
+# The realtime sanitizer's build needs clang 22 and its runtimes.
+[ "$preset" = rtsan ] && packages+=(clang-22 libclang-rt-22-dev)
 
 install_missing() {
     local missing=()

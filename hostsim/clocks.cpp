@@ -176,9 +176,12 @@ int run_clocks()
     run_deferred();
     std::unordered_set<ClockRec *> ran_once;
     int ran = 0;
+    Host &h = H();
     for (;;) {
         int n = 0;
-        on_scheduler([&] { n = clock_pass(ran_once); });
+        /* nothing armed: the scheduler has nothing to do (and is not woken) */
+        if (h.any_armed.load(std::memory_order_relaxed))
+            on_scheduler([&] { n = clock_pass(ran_once); });
         ran += n;
         if (!run_deferred()) break;
     }

@@ -197,6 +197,7 @@ int run_deferred()
 {
     internal::control_call();
     DeferQueue &q = dq();
+    if (!q.waiting.load(std::memory_order_acquire)) return 0;
     int n = 0;
     for (;;) {
         Deferred d;
