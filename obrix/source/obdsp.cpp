@@ -34,7 +34,7 @@ void obrix_dsp_single::CbSignal() OBRIX_NONBLOCKING
     m_signal(VectorSize(), InSig(), OutSig());
 }
 
-void obrix_dsp_single::m_signal(int n, double *const *, double *const *out)
+void obrix_dsp_single::m_signal(int n, double *const *, double *const *out) OBRIX_NONBLOCKING
 {
     if (!out) return;
     for (int i = 0; i < CntOutSig(); ++i)

@@ -43,7 +43,7 @@ public:
     virtual bool CbDsp();
     virtual void CbSignal() OBRIX_NONBLOCKING;
     virtual void m_dsp(int, double *const *, double *const *) {}
-    virtual void m_signal(int n, double *const *in, double *const *out);
+    virtual void m_signal(int n, double *const *in, double *const *out) OBRIX_NONBLOCKING;
 
     // host entries (obentry.cpp): "dsp64" (main thread, object locked) and
     // the perform routine (audio thread, no lock)

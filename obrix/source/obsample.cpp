@@ -3,7 +3,7 @@
 // aliased pointers.
 #include "obsample.h"
 
-void obrix_samples::ZeroSamples(t_sample *dst, int n)
+void obrix_samples::ZeroSamples(t_sample *dst, int n) OBRIX_NONBLOCKING
 {
     int i = 0;
     for (; i + 8 <= n; i += 8) {

@@ -38,14 +38,14 @@ namespace obrix_thread {
 // True while a perform routine runs an object's signal handler on the
 // calling thread: each audio thread answers for itself, and a message
 // thread is never taken for one.
-bool InSignal();
+bool InSignal() OBRIX_NONBLOCKING;
 
 // Marks the calling thread as running a signal handler for its lifetime:
 // made by the perform routine on its own thread.
 class SignalScope {
 public:
-    SignalScope();
-    ~SignalScope();
+    SignalScope() OBRIX_NONBLOCKING;
+    ~SignalScope() OBRIX_NONBLOCKING;
 
 private:
     bool was;
