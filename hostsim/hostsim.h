@@ -24,8 +24,9 @@ namespace hostsim {
 
 /* Back to a known state: every object box and buffer destroyed, bindings
  * removed, signal chain stopped, console and outlet records cleared, clocks
- * cancelled, scheduler time 0, sample rate 44100 and vector size 64,
- * vector sharing and audio thread mode as by default.
+ * cancelled, deferred calls dropped, scheduler time 0, sample rate 44100
+ * and vector size 64, vector sharing, audio thread and scheduler modes as
+ * by default.
  * Classes registered by a loaded library stay, as do interned symbols,
  * clocks (cancelled, not freed) and the console and outlet sinks. */
 MAXAPI_EXPORT void reset();
