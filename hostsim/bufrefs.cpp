@@ -21,6 +21,15 @@
  */
 #include "kernel.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
 
@@ -57,12 +66,21 @@ void detach_locked(_buffer_ref *r)
 {
     _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
     if (!old) return;
-    auto it = H().attached.find(old);
-    if (it == H().attached.end()) return;
-    auto &v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
-    if (v.empty()) H().attached.erase(it);
+    old->refs.erase(r->at);
 }
+
+void attach_locked(_buffer_ref *r, _buffer_obj *o)
+{
+    r->at = o->refs.insert(o->refs.end(), r);
+}
+
+/* One owner to notify: its host data and method when the reference found
+ * them, else only the owner. */
+struct Target {
+    t_object *x;
+    ObjectInfo *info;
+    t_notifymethod fn;
+};
 
 }  // namespace
 
@@ -72,13 +90,57 @@ _buffer_obj *bufobj(t_symbol *s)
     return bufobj_locked(s);
 }
 
+namespace {
+
+/* The system's barrier on every thread of the process, made ready for use
+ * (Linux 4.14 on); false where there is none. */
+bool fences_ready()
+{
+    const char *e = std::getenv("TONBANK_CLAIMS");
+    if (e && std::strcmp(e, "shared") == 0) return false;
+#if defined(__linux__) && defined(__NR_membarrier)
+    const long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+    if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED,
+                   0) == 0;
+#else
+    return false;
+#endif
+}
+
+/* Decided while the library loads, before any thread can claim. */
+const bool by_slot = fences_ready();
+
+/* Every thread of the process past a full barrier, this one included,
+ * when claims are counted by slot (the shared count needs none: its
+ * locked instructions and the host's sequentially consistent stores order
+ * themselves). */
+void claim_fence()
+{
+#if defined(__linux__) && defined(__NR_membarrier)
+    if (by_slot) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+#endif
+}
+
+/* The claims held now, counted after the barrier. */
+long held_claims(const _buffer_obj *o)
+{
+    long n = o->claims.load(std::memory_order_seq_cst);
+    if (by_slot)
+        for (const auto &s : o->slot_claims) n += s.load(std::memory_order_acquire);
+    return n;
+}
+
+}  // namespace
+
 void wait_claims(_buffer_obj *o)
 {
     if (!o || in_audio_thread()) return;
-    if (o->claims.load(std::memory_order_seq_cst) <= 0) return;
+    claim_fence();
+    if (held_claims(o) <= 0) return;
     const auto since = std::chrono::steady_clock::now();
     bool told = false;
-    while (o->claims.load(std::memory_order_seq_cst) > 0) {
+    while (held_claims(o) > 0) {
         std::this_thread::yield();
         if (!told && std::chrono::steady_clock::now() - since >
                          std::chrono::seconds(2)) {
@@ -134,27 +196,54 @@ void bufobj_unbind(t_object *x)
     }
 }
 
+/* The owners of the name's references, each once, in the order their
+ * first reference took the name; then each is called.  No look-up by name
+ * or in the tables of live objects while no record has been released since
+ * the owners were collected (the usual case: then every owner is alive). */
 void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
 {
     if (!o) return;
     Host &h = H();
-    std::vector<t_object *> owners;
+    Target few[8];
+    std::vector<Target> many;
+    Target *t = few;
+    size_t n = 0;
+    const uint64_t released = h.records_released.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> g(h.refm);
-        auto it = h.attached.find(o);
-        if (it == h.attached.end()) return;
-        for (_buffer_ref *r : it->second)
-            if (std::find(owners.begin(), owners.end(), r->owner) == owners.end())
-                owners.push_back(r->owner);
+        const size_t k = o->refs.size();
+        if (k == 0) return;
+        if (k > 8) {
+            many.resize(k);
+            t = many.data();
+        }
+        const uint64_t stamp = ++h.note_serial;
+        for (_buffer_ref *r : o->refs) {
+            if (r->info) {
+                if (r->info->note_stamp == stamp) continue;
+                r->info->note_stamp = stamp;
+            } else {
+                bool seen = false;
+                for (size_t i = 0; i < n && !seen; ++i) seen = t[i].x == r->owner;
+                if (seen) continue;
+            }
+            t[n++] = Target{r->owner, r->info, r->notify};
+        }
     }
     const NoteSyms &ns = note_syms();
-    for (t_object *x : owners) {
+    for (size_t i = 0; i < n; ++i) {
+        const Target &c = t[i];
+        if (c.info && c.fn &&
+            h.records_released.load(std::memory_order_acquire) == released) {
+            c.fn(c.x, o->name, msg, o, data);
+            continue;
+        }
         /* an earlier notification may have freed it */
-        ObjectInfo *oi = record_info(x);
+        ObjectInfo *oi = record_info(c.x);
         if (!oi || !oi->ci) continue;
         const MethodEntry *e = oi->ci->find(ns.notify);
         if (!e || !e->fn) continue;
-        method_as<t_notifymethod>(e->fn)(x, o->name, msg, o, data);
+        method_as<t_notifymethod>(e->fn)(c.x, o->name, msg, o, data);
     }
 }
 
@@ -163,27 +252,45 @@ void deliver_modified()
     Host &h = H();
     if (!h.modified_head.load(std::memory_order_acquire)) return;
     _buffer_obj *list = h.modified_head.exchange(nullptr, std::memory_order_acq_rel);
-    /* the stack holds the newest first: deliver in the order marked */
-    std::vector<_buffer_obj *> order;
+    /* the stack holds the newest first: turned round in place, to deliver
+     * in the order marked */
+    _buffer_obj *order = nullptr;
     for (_buffer_obj *o = list; o;) {
         _buffer_obj *next = o->next_modified.load(std::memory_order_relaxed);
-        order.push_back(o);
+        o->next_modified.store(order, std::memory_order_relaxed);
+        order = o;
         o = next;
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        /* marked again from here on: queued anew */
-        (*it)->modified.store(false, std::memory_order_release);
-        notify_refs(*it, note_syms().modified, nullptr);
+    for (_buffer_obj *o = order; o;) {
+        /* read before the mark is cleared: marked again from then on, it is
+         * queued anew through next_modified */
+        _buffer_obj *next = o->next_modified.load(std::memory_order_relaxed);
+        o->modified.store(false, std::memory_order_release);
+        notify_refs(o, note_syms().modified, nullptr);
+        o = next;
     }
+}
+
+void forget_owner(ObjectInfo *info)
+{
+    std::lock_guard<std::mutex> g(H().refm);
+    for (_buffer_ref *r : info->owned_refs) {
+        r->info = nullptr;
+        r->notify = nullptr;
+    }
+    info->owned_refs.clear();
 }
 
 void free_refs()
 {
     Host &h = H();
     std::lock_guard<std::mutex> g(h.refm);
-    for (_buffer_ref *r : h.refs) delete r;
+    for (_buffer_ref *r : h.refs) {
+        if (r->info) r->info->owned_refs.clear();
+        delete r;
+    }
     h.refs.clear();
-    h.attached.clear();
+    for (auto &b : h.bufobjs) b.second->refs.clear();
 }
 
 bool free_ref(void *x)
@@ -194,6 +301,10 @@ bool free_ref(void *x)
         std::lock_guard<std::mutex> g(h.refm);
         if (!h.refs.erase(r)) return false;
         detach_locked(r);
+        if (r->info) {
+            auto &v = r->info->owned_refs;
+            v.erase(std::remove(v.begin(), v.end(), r), v.end());
+        }
         r->obj.store(nullptr, std::memory_order_release);
     }
     /* a vector running now may have read the reference */
@@ -208,6 +319,8 @@ bool free_ref(void *x)
 namespace hostsim {
 namespace internal {
 
+bool claims_by_slot() { return by_slot; }
+
 _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
 {
     Host &h = H();
@@ -215,11 +328,19 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
     _buffer_ref *r = new (std::nothrow) _buffer_ref;
     if (!r) return nullptr;
     r->owner = owner;
+    if (ObjectInfo *oi = record_info(owner))
+        if (oi->ci)
+            if (const MethodEntry *e = oi->ci->find(note_syms().notify))
+                if (e->fn) {
+                    r->info = oi;
+                    r->notify = method_as<t_notifymethod>(e->fn);
+                }
     std::lock_guard<std::mutex> g(h.refm);
     h.refs.insert(r);
+    if (r->info) r->info->owned_refs.push_back(r);
     if (name && name->s_name && *name->s_name) {
         _buffer_obj *o = bufobj_locked(name);
-        h.attached[o].push_back(r);
+        attach_locked(r, o);
         r->obj.store(o, std::memory_order_release);
     }
     return r;
@@ -238,7 +359,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
     _buffer_obj *o = named ? bufobj_locked(name) : nullptr;
     if (o == r->obj.load(std::memory_order_relaxed)) return;
     detach_locked(r);
-    if (o) h.attached[o].push_back(r);
+    if (o) attach_locked(r, o);
     r->obj.store(o, std::memory_order_release);
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -88,22 +89,45 @@ struct ObjectInfo;
  * turning b_valid off) and waiting for the claims to end; a claim counts
  * itself first and then reads what is published.  frames, channels and
  * sample rate are copies of the record's fields, written only while no
- * claim can be held, so that they can be read without one. */
+ * claim can be held, so that they can be read without one.
+ *
+ * Claims are counted in claims, or, where the system can make every thread
+ * of the process pass a memory barrier at the host's request
+ * (claims_by_slot), in the slot of the claiming thread (the first
+ * claim_slots threads to claim each get one): written by that thread
+ * alone, with plain stores, so that neither taking nor releasing a claim
+ * waits for the thread's earlier stores.  The host, before it reads the
+ * counts, makes every thread pass a barrier (claim_fence): a claim counted
+ * before it is then seen, and a claim counted after it reads what the host
+ * changed before. */
+enum { claim_slots = 64 };
 struct _buffer_obj {
     t_symbol *name = nullptr;
     std::atomic<t_buffer *> buf{nullptr};
     std::atomic<long> claims{0};
+    std::atomic<long> slot_claims[claim_slots] = {};
     std::atomic<t_atom_long> frames{0}, channels{0};
     std::atomic<double> samplerate{0.0};
     /* a "buffer_modified" notification is queued (buffer_setdirty) */
     std::atomic<bool> modified{false};
     std::atomic<_buffer_obj *> next_modified{nullptr};
+    /* the references following the name, in the order they took it
+     * (Host::refm); a list, so that one leaves it in constant time however
+     * many follow the name */
+    std::list<struct _buffer_ref *> refs;
 };
 
-/* A reference: the owner to notify and the name's record it follows. */
+/* A reference: the owner to notify and the name's record it follows.  The
+ * owner's host data and "notify" method are found once, when the reference
+ * is made (null when the owner is no record with that method: then they
+ * are looked up at every notification). */
 struct _buffer_ref {
     std::atomic<_buffer_obj *> obj{nullptr};
     t_object *owner = nullptr;
+    hostsim::internal::ObjectInfo *info = nullptr;
+    t_notifymethod notify = nullptr;
+    /* its place in obj's list of references, while obj is set */
+    std::list<_buffer_ref *>::iterator at;
 };
 
 namespace hostsim {
@@ -158,6 +182,12 @@ struct ObjectInfo {
     std::atomic<long> dirty{0};
     /* the name's record while bound (buffer~ or not) */
     std::atomic<_buffer_obj *> bufobj{nullptr};
+    /* the last notification of buffer references that reached this record
+     * (Host::refm): one per owner however many of its references follow */
+    uint64_t note_stamp = 0;
+    /* the buffer references this record owns that point back to it
+     * (Host::refm); cut loose when the record is released */
+    std::vector<_buffer_ref *> owned_refs;
 
     int outlet_index(const Outlet *o) const
     {
@@ -223,6 +253,11 @@ struct HostState {
     std::atomic<double> *time_ms;
 };
 MAXAPI_EXPORT HostState host_state();
+
+/* Whether claims are counted in the threads' slots (see _buffer_obj):
+ * decided once, when MaxAPI is loaded; TONBANK_CLAIMS=shared counts every
+ * claim in the shared count instead.  Any thread. */
+MAXAPI_EXPORT bool claims_by_slot();
 
 /* Buffer references (MaxAPI's side of MaxAudio's buffer_ref_ functions,
  * which do the claims and the reads themselves).  Any thread but the audio

@@ -301,13 +301,13 @@ void tonbank::DoUpdate(unsigned int flags)
 
     if (flags & upd_units) {
         UnitsPerFrame(s2u);
-        if (unitnotice.Due(tbdesc::unit_mode, unitmode))
+        if (!tbdesc::valid(tbdesc::unit_mode, unitmode))
             post("%s - Unknown unit mode", thisName());
     }
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
     // rescales the positions going out too; an unknown mode is reported at
-    // units updates only, once for each bad value.
+    // every units update, until it is corrected.
     if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -329,21 +329,9 @@ void tonbank::DoUpdate(unsigned int flags)
         default:
             break;
         }
-        if ((flags & upd_units) && sclnotice.Due(tbdesc::scale_mode, sclmode))
+        if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
             post("%s - Unknown scale mode", thisName());
     }
-}
-
-bool tonbank::ModeNotice::Due(const tbdesc::Mode &m, int32_t v)
-{
-    if (tbdesc::valid(m, v)) {
-        posted = false;
-        return false;
-    }
-    if (posted && value == v) return false;
-    posted = true;
-    value = v;
-    return true;
 }
 
 void tonbank::m_set(int argc, const atom *argv)
@@ -454,22 +442,4 @@ void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 {
     const float fac = 1.0f / s2u;
     MulSamples(dst, src, fac, n);
-}
-
-void tonbank::setup(obrix_class *c)
-{
-    static constexpr Hook hooks[] = {
-        {"help", obrix_c_m_help},
-        {"set", obrix_c_m_set},
-        {"print", obrix_c_m_print},
-        {"refresh", obrix_c_m_refresh},
-        {"reset", obrix_c_m_reset},
-        {"buffer", obrix_g_mg_buffer, obrix_s_ms_buffer},
-        {"units", obrix_g_unitmode, obrix_s_m_units},
-        {"sclmode", obrix_g_sclmode, obrix_s_m_sclmode},
-        {"scale", obrix_g_s2u, nullptr},
-    };
-    static_assert(tbdesc::fits(tbdesc::base, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::base, hooks);
 }

@@ -3,7 +3,7 @@
 #include "patch_parts.h"
 #include "patcher.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <map>
 #include <string>
@@ -45,7 +45,7 @@ std::string record_and_loop()
               "recorded range's start is its start.", 270, 290, 420);
     const std::string sp = p.object("sig~ 1", 10, 330, 1, {"signal"});
     const std::string lp = our_box(
-        p, looper, "1 tonbank-loop @xfade 3 @xzone 50", 10, 400);
+        p, looper, "1 tonbank-loop @xfade 3 @xzone 50", 10, 420);
     p.connect(sp, 0, lp, looper_in::speed(1));
     p.connect(rt, 0, lp, looper_in::range_end(1));
     p.connect(rc, capture_out::range_start(1), lp, looper_in::range_start(1));
@@ -57,7 +57,7 @@ std::string record_and_loop()
             "start; this gives a crossfade zone."},
            {"stop", "loop", 0, "Stop the loop; record again from step 2."}},
           90, 330);
-    listen(p, lp, box["dac"], 10, 440);
+    listen(p, lp, box["dac"], 10, 460);
     return p.json();
 }
 
@@ -77,24 +77,32 @@ std::string scrub()
     p.comment("When the file is loaded the reader reads all of it and "
               "starts.", 120, 130, 420);
     p.connect(bf, 1, go, 0);
-    const std::string ln = p.object("line~", 10, 300, 2, {"signal", "bang"});
+    const std::string ln = p.object("line~", 10, 370, 2, {"signal", "bang"});
     const std::string rd =
-        our_box(p, reader, "1 tonbank-scrub @units 1", 10, 340);
+        our_box(p, reader, "1 tonbank-scrub @units 1", 10, 410);
     p.connect(go, 0, rd, 0);
     p.connect(ln, 0, rd, 0);
     box["line"] = ln;
     box["obj"] = rd;
-    steps(p, box,
-          {{"0, 1 2000", "line", 0,
-            "2. Play the whole file in two seconds (positions in fractions "
-            "of the file, units 1)."},
-           {"1, 0 4000", "line", 0, "Backwards at half speed."},
-           {"0.4, 0.6 3000", "line", 0, "Scrub slowly through the middle."},
-           {"0.5", "line", 0, "Hold one place."},
-           {"stop", "obj", 0, "Stop the reader; start plays again."},
-           {"start", "obj", 0, "Start."}},
-          10, 160);
-    listen(p, rd, box["dac"], 10, 375);
+    double end = 0;
+    const auto ids = steps(
+        p, box,
+        {{"0, 1 2000", "line", 0,
+          "2. Play the whole file in two seconds (positions in fractions "
+          "of the file, units 1)."},
+         {"1, 0 4000", "line", 0, "Backwards at half speed."},
+         {"0.4, 0.6 3000", "line", 0, "Scrub slowly through the middle."},
+         {"0.5", "line", 0, "Hold one place."},
+         {"stop", "obj", 0, "Stop the reader; start plays again."},
+         {"start", "obj", 0,
+          "Start, and play the whole file once more, at half speed."}},
+        10, 170, &end);
+    // start also sends a ramp over the file: a held place plays nothing
+    // beside start, on the last row (its comment takes one line)
+    const std::string again = p.message("0, 1 4000", 70, end - 30);
+    p.connect(ids.back(), 0, again, 0);
+    p.connect(again, 0, ln, 0);
+    listen(p, rd, box["dac"], 10, 445);
     return p.json();
 }
 

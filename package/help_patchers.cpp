@@ -4,7 +4,7 @@
 #include "patcher.h"
 
 #include "describe/help.h"
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <map>
 #include <string>
@@ -15,12 +15,27 @@ namespace tbpkg {
 
 namespace {
 
-// The head of every tab: title and digest read from the reference page.
+// The other values of a mode than v, with their help words, as the mode
+// table has them: "0 linear, 2 half sine".
+std::string other_values(const Mode &m, int v)
+{
+    std::string s;
+    for (int i = 0; i < m.count; ++i) {
+        if (m.values[i].value == v) continue;
+        s += (s.empty() ? "" : ", ") + std::to_string(m.values[i].value) +
+             " " + m.values[i].help;
+    }
+    return s;
+}
+
+// The head of every tab, drawn by the host's own scripts: the title, and
+// the digest and description read from the reference page.  What follows
+// is placed below it.
 void header(Patcher &p, const Object &o)
 {
-    p.object(std::string("js helpname.js ") + o.name, 10, 10, 1, {""});
-    p.object(std::string("js helpdetails.js ") + o.name, 10, 45, 1,
-             {"", ""});
+    p.jsui("helpname.js", o.name, 10, 10, 480, 50);
+    p.jsui("helpdetails.js", o.name, 10, 65, 640, 70);
+    p.below(70);
 }
 
 // A tab with a looper playing the help's sound: buffer~, its load bang
@@ -65,7 +80,7 @@ std::string reference_tab(const Object &o, double y0, Patcher &p)
         std::string l = line;
         if (l[0] == '\t') l = "    " + l.substr(1);
         p.comment(l, 10, y, 640);
-        y += 20;
+        y += comment_height(comment_lines(l, 640)) + 2;
     }
     return "";
 }
@@ -95,6 +110,7 @@ std::string looper_patcher()
           10, 370);
 
     LooperTab range = looper_tab(o, "tblooper-range");
+    double y = 0;
     steps(range.p, range.box,
           {{"start", "obj", 0, "2. Start: the whole file loops."},
            {"min 250, max 750", "obj", 0,
@@ -104,15 +120,16 @@ std::string looper_patcher()
            {"posmod 1200", "obj", 0,
             "Jump to 1200 ms, wrapped into the range."},
            {"units 1", "obj", 0,
-            "Positions as fractions of the buffer (0 frames, 2 ms, 3 s)."},
+            "Positions as fractions of the buffer (" +
+                other_values(unit_mode, 1) + ")."},
            {"min 0.25, max 0.5", "obj", 0, "The second quarter."},
            {"units 2, all", "obj", 0, "Back to ms and the whole file."}},
-          10, 330);
+          10, 330, &y);
     // numbers into the range inlets, after the steps
-    const std::string lo = range.p.message("250", 300, 195);
-    const std::string hi = range.p.message("750", 350, 195);
-    range.p.comment("Numbers into the range inlets set the range (ms).", 400,
-                    195, 260);
+    const std::string lo = range.p.message("250", 10, y);
+    const std::string hi = range.p.message("750", 60, y);
+    range.p.comment("Numbers into the range inlets set the range (ms).", 180,
+                    y, 420);
     range.p.connect(lo, 0, range.box["obj"], looper_in::range_start(1));
     range.p.connect(hi, 0, range.box["obj"], looper_in::range_end(1));
 
@@ -122,7 +139,8 @@ std::string looper_patcher()
            {"xfade 3, xzone 50", "obj", 0,
             "3. Crossfade 50 ms inside the loop: gives a crossfade zone, "
             "whatever the range."},
-           {"xshape 1", "obj", 0, "Quarter sine (0 linear, 2 half sine)."},
+           {"xshape 1", "obj", 0,
+            "Quarter sine (" + other_values(xshape_mode, 1) + ")."},
            {"xfade 0", "obj", 0,
             "Keep loop: the zone lies around the range ends, and over the "
             "whole buffer there is no room for it: no crossfade zone."},
@@ -192,7 +210,8 @@ std::string reader_patcher()
     steps(modes, b2,
           {{"start", "obj", 0, "2. Start."},
            {"interp 0", "obj", 0,
-            "3. No interpolation (1 4-point, the default; 2 linear)."},
+            "3. No interpolation (" + other_values(interp_mode, 0) +
+                "; 1 is the default)."},
            {"interp 2", "obj", 0, "Linear interpolation."},
            {"1.5", "scale", 1,
             "The ramp now runs to 1.5 buffers: past the end the last frame "
@@ -225,22 +244,22 @@ std::string capture_patcher()
         p.comment("A 4-second buffer~ to record into, and a tone to record "
                   "(in sigmode 1 a control signal of 0 or more records).",
                   10, 160, 560);
-        const std::string src = p.object("cycle~ 220", 10, 190, 2, {"signal"});
-        const std::string ctl = p.object("sig~ 1", 120, 190, 1, {"signal"});
-        const std::string rc = our_box(p, o, "1 " + buf, 10, 225);
+        const std::string src = p.object("cycle~ 220", 10, 200, 2, {"signal"});
+        const std::string ctl = p.object("sig~ 1", 120, 200, 1, {"signal"});
+        const std::string rc = our_box(p, o, "1 " + buf, 10, 235);
         p.connect(src, 0, rc, 0);
         p.connect(ctl, 0, rc, capture_in::control(1));
-        const std::string end = p.object("print recend", 300, 260, 1, {});
+        const std::string end = p.object("print recend", 300, 270, 1, {});
         p.connect(rc, capture_out::end_bang(1), end, 0);
         p.comment("A reader follows the recording position and plays what "
-                  "was just recorded:", 10, 260, 280);
-        const std::string lb = p.object("loadbang", 10, 290, 1, {"bang"});
-        const std::string st = p.message("start", 90, 290);
+                  "was just recorded:", 10, 270, 280);
+        const std::string lb = p.object("loadbang", 10, 310, 1, {"bang"});
+        const std::string st = p.message("start", 90, 310);
         p.connect(lb, 0, st, 0);
-        const std::string rd = our_box(p, reader, "1 " + buf, 10, 320);
+        const std::string rd = our_box(p, reader, "1 " + buf, 10, 340);
         p.connect(st, 0, rd, 0);
         p.connect(rc, capture_out::position(1), rd, 0);
-        listen(p, rd, box["dac"], 10, 355);
+        listen(p, rd, box["dac"], 10, 375);
         box["obj"] = rc;
         box["control"] = ctl;
         return p;
@@ -258,7 +277,7 @@ std::string capture_patcher()
            {"all", "obj", 0, "Record into the whole buffer."},
            {"min 500, max 1500", "obj", 0, "Record into 500 .. 1500 ms only."},
            {"print", "obj", 0, "Post the settings to the Max window."}},
-          10, 400);
+          10, 420);
 
     Patcher modes = capture_tab("tbcapture-modes", b2);
     steps(modes, b2,
@@ -272,12 +291,13 @@ std::string capture_patcher()
             "append 1 recording pauses)."},
            {"1", "control", 0, "Control 0 or more: recording goes on."},
            {"sigmode 0, mixmode 2", "obj", 0,
-            "Add to what the buffer holds (0 replaces, 1 cross-mixes)."},
+            "Add to what the buffer holds (mixmode " +
+                other_values(mix_mode, 2) + ")."},
            {"mixmode 0", "obj", 0, "Replace again."},
            {"pos 0", "obj", 0, "Move the recording position."},
            {"draw", "obj", 0, "Redraw the buffer~ now."},
            {"stop", "obj", 0, "Stop."}},
-          10, 400);
+          10, 420);
     Patcher ref;
     reference_tab(o, 140, ref);
     root.tab("basic", basic, 10, 10);

@@ -2,18 +2,31 @@
 
 #include "text.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <sstream>
 #include <string>
 
-#ifndef TONBANK_PACKAGE_WEBSITE
-#define TONBANK_PACKAGE_WEBSITE ""
+#ifndef TONBANK_PACKAGE_WEB_PAGE
+#define TONBANK_PACKAGE_WEB_PAGE ""
 #endif
 
 using namespace tbdesc;
 
 namespace tbpkg {
+
+namespace {
+
+// The web page, when the build names one: the project has none of its
+// own, and a placeholder would send users nowhere.
+std::string website_line()
+{
+    const std::string w = TONBANK_PACKAGE_WEB_PAGE;
+    return w.empty() ? std::string()
+                     : "\t\"website\" : " + json_str(w) + ",\n";
+}
+
+}  // namespace
 
 std::string package_info()
 {
@@ -30,7 +43,7 @@ std::string package_info()
       << ",\n"
       << "\t\"tags\" : [ \"sampler\", \"buffer\", \"looper\", \"recorder\", "
          "\"audio\" ],\n"
-      << "\t\"website\" : " << json_str(TONBANK_PACKAGE_WEBSITE) << ",\n"
+      << website_line()
       << "\t\"max_version_min\" : \"8.2\",\n"
       << "\t\"homepatcher\" : \"tonbank.maxpat\",\n"
       << "\t\"os\" : {\n\t\t\"windows\" : {\n"

@@ -54,18 +54,22 @@ void listen(Patcher &p, const std::string &src, const std::string &dac,
 std::vector<std::string> steps(Patcher &p,
                                const std::map<std::string, std::string> &to,
                                const std::vector<Step> &list, double x,
-                               double y)
+                               double y, double *end)
 {
     std::vector<std::string> ids;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const double yy = y + 30.0 * double(i);
-        const std::string m = p.message(list[i].text, x, yy);
-        // the comment right of its box, clear of a long message
-        const double w = 14.0 + 7.0 * double(std::string(list[i].text).size());
-        p.comment(list[i].comment, x + std::max(170.0, w + 10), yy, 420);
-        p.connect(m, 0, to.at(list[i].target), list[i].inlet);
+    double yy = y;
+    for (const Step &st : list) {
+        const std::string m = p.message(st.text, x, yy);
+        // the comment right of its box, clear of a long message; the next
+        // row below the comment's last line
+        const double w = 14.0 + 7.0 * double(std::string(st.text).size());
+        const double cw = 420;
+        p.comment(st.comment, x + std::max(170.0, w + 10), yy, cw);
+        p.connect(m, 0, to.at(st.target), st.inlet);
         ids.push_back(m);
+        yy += std::max(30.0, comment_height(comment_lines(st.comment, cw)) + 8);
     }
+    if (end) *end = yy;
     return ids;
 }
 
@@ -73,7 +77,7 @@ std::vector<std::string> steps(Patcher &p,
 std::string audio_on(Patcher &p, double x, double y)
 {
     p.comment("1. Turn audio on: click the loudspeaker.", x, y, 300);
-    return p.ezdac(x + 310, y - 10);
+    return p.ezdac(x + 310, y);
 }
 
 }  // namespace tbpkg

@@ -5,7 +5,7 @@
 
 #include "patcher.h"
 
-#include "describe/describe.h"
+#include "describe/glue.h"
 
 #include <map>
 #include <string>
@@ -32,18 +32,19 @@ void listen(Patcher &p, const std::string &src, const std::string &dac,
             double x, double y, const char *gain = "0.5");
 
 // A column of numbered steps: a message box with its comment on the same
-// row.  Returns the boxes in order.
+// row, each row below the comment of the one before.  Returns the boxes in
+// order; *end (when given) is where a row after the last would go.
 struct Step {
     const char *text;     // message box
     const char *target;   // which box it goes to (key in the map)
     int inlet;
-    const char *comment;
+    std::string comment;
 };
 
 std::vector<std::string> steps(Patcher &p,
                                const std::map<std::string, std::string> &to,
                                const std::vector<Step> &list, double x,
-                               double y);
+                               double y, double *end = nullptr);
 
 // The step that turns audio on, beside the loudspeaker.
 std::string audio_on(Patcher &p, double x, double y);

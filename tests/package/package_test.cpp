@@ -5,7 +5,7 @@
 // attributes the object has; package-info.json and the object mapping say
 // what the host needs.
 #include "describe/help.h"
-#include "describe/objects.h"
+#include "messages.h"
 #include "json.h"
 #include "tonbank_library.h"
 #include "tbtest.h"
@@ -13,6 +13,8 @@
 #include "xmlcheck.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -26,7 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path pkg = TONBANK_PACKAGE_DIR;
+// The package as built, or the folder TONBANK_PACKAGE_DIR names (an
+// unzipped package).
+const fs::path pkg = std::getenv("TONBANK_PACKAGE_DIR") ? std::getenv("TONBANK_PACKAGE_DIR")
+                                                        : TONBANK_PACKAGE_DIR;
 const char *const our_objects[] = {"tbcapture~", "tbreader~", "tblooper~"};
 
 class Package : public tbtest::HostTest {};
@@ -189,7 +194,7 @@ TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
         if (file.extension() == ".maxhelp") {
             const std::string name = file.stem().string();
             EXPECT_TRUE(classes.count(name));
-            for (const char *c : {"js", "buffer~", "ezdac~", "message", "p"})
+            for (const char *c : {"jsui", "buffer~", "ezdac~", "message", "p"})
                 EXPECT_TRUE(classes.count(c)) << c;
             EXPECT_TRUE(tabs.count("basic") && tabs.count("?"));
             EXPECT_GE(tabs.size(), 3u) << "a tab per group of messages";
@@ -197,6 +202,66 @@ TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
             EXPECT_TRUE(classes.count("ezdac~"));
         } else {
             EXPECT_TRUE(classes.count("pcontrol")) << "the overview links";
+        }
+    }
+}
+
+// A help patcher as the host's own: tabs alone (no empty root tab), each
+// headed by the host's scripts in jsui boxes (a js box draws nothing);
+// in every patcher no box covers another and every comment is tall enough
+// for its text at about 7 pixels a character.
+TEST_F(Package, HelpPatchersLookLikeTheHostsOwn)
+{
+    for (const auto &file : patchers()) {
+        SCOPED_TRACE(file.filename().string());
+        json::Value doc;
+        std::string err;
+        ASSERT_TRUE(json::parse(slurp(file), doc, err)) << err;
+        const json::Value &root = doc["patcher"];
+        const bool help = file.extension() == ".maxhelp";
+        if (help) {
+            EXPECT_TRUE(root.has("showrootpatcherontab"));
+            EXPECT_EQ(root["showrootpatcherontab"].num, 0);
+            for (const auto &bv : root["boxes"].items)
+                EXPECT_TRUE(bv["box"].has("patcher"))
+                    << "the root shows nothing but tabs: " << bv["box"]["text"].str;
+        }
+        std::vector<const json::Value *> all;
+        each_patcher(root, all);
+        for (const json::Value *pp : all) {
+            const auto &boxes = (*pp)["boxes"].items;
+            if (help && pp != &root) {
+                ASSERT_GE(boxes.size(), 2u);
+                const char *scripts[] = {"helpname.js", "helpdetails.js"};
+                for (int k = 0; k < 2; ++k) {
+                    const json::Value &b = boxes[size_t(k)]["box"];
+                    EXPECT_EQ(b["maxclass"].str, "jsui");
+                    EXPECT_EQ(b["filename"].str, scripts[k]);
+                    ASSERT_EQ(b["jsarguments"].items.size(), 1u);
+                    EXPECT_EQ(b["jsarguments"][0].str, file.stem().string());
+                    EXPECT_TRUE(b.has("parameter_enable"));
+                    EXPECT_EQ(b["parameter_enable"].num, 0);
+                }
+            }
+            struct Rect { double x, y, w, h; std::string what; };
+            std::vector<Rect> rects;
+            for (const auto &bv : boxes) {
+                const json::Value &b = bv["box"];
+                const json::Value &r = b["patching_rect"];
+                Rect k{r[0].num, r[1].num, r[2].num, r[3].num,
+                       b["maxclass"].str + " '" + b["text"].str + "'"};
+                EXPECT_NE(b["maxclass"].str, "js") << "a js box draws nothing";
+                if (b["maxclass"].str == "comment") {
+                    const double chars = double(b["text"].str.size());
+                    const double lines = std::ceil(chars / std::floor(k.w / 7));
+                    EXPECT_GE(k.h, 6 + 14 * lines) << k.what;
+                }
+                for (const Rect &o : rects)
+                    EXPECT_FALSE(k.x < o.x + o.w && o.x < k.x + k.w &&
+                                 k.y < o.y + o.h && o.y < k.y + k.h)
+                        << k.what << " covers " << o.what;
+                rects.push_back(k);
+            }
         }
     }
 }
@@ -276,13 +341,23 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
     json::Value info;
     std::string err;
     ASSERT_TRUE(json::parse(slurp(pkg / "package-info.json"), info, err)) << err;
+    // the folder's name, a semantic version
     EXPECT_EQ(info["name"].str, "tonbank");
+    EXPECT_EQ(fs::canonical(pkg).filename().string(), info["name"].str);
     EXPECT_EQ(info["version"].str, TONBANK_VERSION);
+    EXPECT_TRUE(std::regex_match(info["version"].str, std::regex(R"(\d+\.\d+\.\d+.*)")));
     for (const char *k : {"displayname", "author", "description", "tags",
-                          "website", "max_version_min", "os"})
+                          "max_version_min", "os"})
         EXPECT_TRUE(info.has(k)) << k;
     EXPECT_EQ(info["tags"].kind, json::Value::array);
-    EXPECT_FALSE(info["website"].str.empty());
+    // a web page only where there is one: no placeholder
+    if (info.has("website")) {
+        const std::string w = info["website"].str;
+        EXPECT_EQ(w.rfind("https://", 0), 0u) << w;
+        EXPECT_EQ(w.find(".invalid"), std::string::npos) << w;
+    }
+    for (const char *dir : {"help", "docs", "init", "examples", "extras"})
+        EXPECT_TRUE(fs::is_directory(pkg / dir)) << dir;
     EXPECT_FALSE(info["os"]["windows"]["min_version"].str.empty());
     EXPECT_TRUE(fs::exists(pkg / "extras" / info["homepatcher"].str))
         << info["homepatcher"].str;

@@ -1,26 +1,37 @@
 // Every help patcher (each of its tabs) and every example, replayed in the
-// substitute host box by box as a user meets it: the boxes are made, the
-// patch is loaded (loadbang, the buffer~ files read and their load bangs
-// sent), audio is turned on, then every message box that nothing else
-// triggers is clicked in the order the patcher shows them, its text split
-// at commas into messages as a message box does.  What each promises is
-// checked: no console error after any click; sound at the outlets within a
-// second of every start (a player's audio without silent gaps, a
-// recorder's buffer filled); a crossfade zone where the comment beside a box
-// says it gives one, and none where it says there is none; a loop started
-// after a recording loops exactly the recorded length; and sound reaching
-// the loudspeaker.
+// substitute host box by box as a user meets it, loaded the way the host
+// loads a patcher: the boxes are made in the order of the file, then the
+// patch lines, then loadbang; a buffer~ naming a file reads it only once
+// every box exists, and then sends its load bang.  Audio is off until the
+// loudspeaker is clicked.  Every message box that nothing else triggers,
+// and the loudspeaker, is then clicked from the top of the patcher to its
+// bottom, a message box's text split at commas into messages as a message
+// box does.  What each promises is checked: no console error after any
+// click; after each numbered step ("2. Start ..."), what it says: audio on
+// after the loudspeaker's step, a recorder's buffer filled after a step
+// into it, sound at the loudspeaker within a second after any other (but a
+// stop); sound at the outlets within a second of every start (a player's
+// audio without silent gaps, a recorder's buffer filled); a crossfade zone
+// where the comment beside a box says it gives one, and none where it says
+// there is none; a loop started after a recording loops exactly the
+// recorded length; and sound reaching the loudspeaker.
 //
 // The host's own objects of these patchers are played by this test
 // (buffer~, sig~, cycle~, phasor~, line~, *~, adc~, ezdac~, loadbang, route,
-// print, pcontrol, js, message boxes, comments).  The file drumLoop.aif
+// print, pcontrol, the header's jsui scripts, message boxes, comments); a
+// box of another kind, a header script the host does not ship or a js box
+// where the header wants jsui fails the test.  The file drumLoop.aif
 // that ships with the host is not here: a two-second drum-like sound made
 // by the test stands in for it, and a sum of three tones for the adc~.
 #include "json.h"
 #include "tbtest.h"
 
+#include <gtest/gtest-spi.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,7 +44,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path pkg = TONBANK_PACKAGE_DIR;
+// The package as built, or the folder TONBANK_PACKAGE_DIR names (an
+// unzipped package).
+const fs::path pkg = std::getenv("TONBANK_PACKAGE_DIR") ? std::getenv("TONBANK_PACKAGE_DIR")
+                                                        : TONBANK_PACKAGE_DIR;
 constexpr double sr = 44100;
 constexpr int vs = 64;
 
@@ -90,7 +104,8 @@ struct Node {
     std::string id, cls, text;
     std::vector<std::string> w;   // the box's words
     std::vector<std::string> types;
-    double y = 0;
+    std::string script;           // jsui: its file
+    double x = 0, y = 0;
     t_object *obj = nullptr;      // one of ours
     bool pre = true;              // a host signal object ahead of ours
     double value = 0, phase = 0;  // sig~ value, frequency, factor
@@ -122,6 +137,8 @@ public:
             n.w = words(n.text);
             if (n.cls == "newobj" && !n.w.empty()) n.cls = n.w[0];
             for (const auto &t : b["outlettype"].items) n.types.push_back(t.str);
+            n.script = b["filename"].str;
+            n.x = b["patching_rect"][0].num;
             n.y = b["patching_rect"][1].num;
             n.out.assign(vs, 0);
             n.in0.assign(vs, 0);
@@ -142,7 +159,7 @@ public:
         }
     }
 
-    // Makes the boxes, loads the patch and turns audio on.
+    // Makes the boxes and loads the patch; audio stays off.
     void open() {
         hostsim::set_audio_params(sr, vs);
         hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {
@@ -170,28 +187,51 @@ public:
         hostsim::loadbang();
         for (size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].cls == "loadbang") send_from(i, 0, {tbtest::s("bang")});
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].cls == "buffer~" && nodes[i].w.size() == 3 &&
-                !std::isdigit((unsigned char)nodes[i].w[2][0]))
-                send_from(i, 1, {tbtest::s("bang")});   // file read
-        hostsim::dsp_start();
+        drain();
+        // every box exists: the buffer~ objects read their files
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Node &n = nodes[i];
+            if (n.cls != "buffer~" || n.w.size() != 3 ||
+                std::isdigit((unsigned char)n.w[2][0]))
+                continue;
+            const auto snd = drum_loop();
+            hostsim::buffer_load(n.w[1], int(snd.size()), 1, snd.data());
+            send_from(i, 1, {tbtest::s("bang")});
+            drain();
+        }
+        hostsim::run_clocks();
         drain();
         check_console("opening");
     }
 
-    // Clicks every message box nothing triggers, in order, and checks what
+    // Clicks every box a user clicks, from the top down, and checks what
     // each promises.
     void play() {
-        for (size_t i = 0; i < nodes.size(); ++i) {
+        for (size_t i : clickable()) {
             const Node &m = nodes[i];
-            if (m.cls != "message" || m.fed) continue;
             SCOPED_TRACE(where + ": box '" + m.text + "'");
+            const std::string said = beside(m);
+            const bool numbered = said.size() > 2 && std::isdigit((unsigned char)said[0]) &&
+                                  said.find(". ") != std::string::npos &&
+                                  said.find(". ") < 3;
+            if (m.cls == "ezdac~") {
+                click(i);
+                run(0.5);
+                if (numbered) {
+                    EXPECT_TRUE(hostsim::dsp_running())
+                        << where << ": audio is not on after '" << said << "'";
+                }
+                run(0.5);
+                continue;
+            }
             click(i);
             check_console("'" + m.text + "'");
             const std::string first = words(m.text.substr(0, m.text.find(',')))[0];
+            bool records = false;
             for (const Line &l : lines) {
                 if (l.from != i) continue;
                 const Node &t = nodes[l.to];
+                records |= t.cls == "tbcapture~";
                 if (first == "start" && player(t.cls)) check_plays(t);
                 if (first == "start" && t.cls == "tbcapture~") check_records(t);
                 if (m.text.find("stop") != std::string::npos &&
@@ -199,21 +239,53 @@ public:
                     recorded_ms = now - rec_started;
                 if (t.cls == "tblooper~") check_zone(m, t);
             }
+            if (numbered && first != "stop" && first != "start") {
+                if (records) {
+                    for (const Line &l : lines)
+                        if (l.from == i && nodes[l.to].cls == "tbcapture~")
+                            check_records(nodes[l.to]);
+                } else {
+                    const Span before = dac;
+                    dac = Span();
+                    run(1.0);
+                    EXPECT_GT(dac.width(), 0.02)
+                        << where << ": no sound at the loudspeaker after '" << said << "'";
+                    dac.add(before);
+                }
+            }
             run(0.5);
         }
         bool speaker = false;
         for (const Node &n : nodes) speaker |= n.cls == "ezdac~";
         if (speaker) {   // the reference tab has none
-            EXPECT_GT(dac_peak, 0.01) << where << ": no sound reached the loudspeaker";
+            EXPECT_GT(dac.width(), 0.02) << where << ": no sound reached the loudspeaker";
         }
         hostsim::set_outlet_sink(nullptr);
     }
 
-    // The message boxes a user clicks: those nothing else triggers.
+    // The boxes a user clicks, from the top down (left to right in a row):
+    // the message boxes nothing else triggers, and the loudspeaker.  A box
+    // whose comment says when the patch sends it ("When the file is
+    // loaded, ...") is the patch's to send, not the user's.
     std::vector<size_t> clickable() const {
         std::vector<size_t> v;
         for (size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].cls == "message" && !nodes[i].fed) v.push_back(i);
+            if ((nodes[i].cls == "message" && !nodes[i].fed &&
+                 beside(nodes[i]).rfind("When ", 0) != 0) ||
+                nodes[i].cls == "ezdac~")
+                v.push_back(i);
+        std::stable_sort(v.begin(), v.end(), [&](size_t a, size_t b) {
+            return nodes[a].y != nodes[b].y ? nodes[a].y < nodes[b].y
+                                            : nodes[a].x < nodes[b].x;
+        });
+        return v;
+    }
+
+    // The message boxes alone (those clicked first on their own).
+    std::vector<size_t> messages() const {
+        std::vector<size_t> v;
+        for (size_t i : clickable())
+            if (nodes[i].cls == "message") v.push_back(i);
         return v;
     }
 
@@ -247,16 +319,22 @@ private:
                 hostsim::buffer_create(n.w[1], frames,
                                        n.w.size() > 3 ? std::stoi(n.w[3]) : 1);
             } else {
+                // empty until every box exists (open)
                 ASSERT_EQ(n.w[2], "drumLoop.aif") << "a file the host ships";
-                const auto s = drum_loop();
-                hostsim::buffer_load(n.w[1], int(s.size()), 1, s.data());
+                hostsim::buffer_create(n.w[1], 0, 1);
             }
+        } else if (c == "jsui") {
+            EXPECT_TRUE(n.script == "helpname.js" || n.script == "helpdetails.js")
+                << where << ": unknown script '" << n.script << "' in a jsui box";
+        } else if (c == "js") {
+            ADD_FAILURE() << where << ": a js box draws nothing: '" << n.text
+                          << "' (the header wants jsui)";
         } else if (c == "sig~" || c == "cycle~" || c == "phasor~" || c == "*~") {
             n.value = n.w.size() > 1 ? std::stod(n.w[1]) : 0;
         } else {
             static const std::set<std::string> known = {
                 "message", "comment", "ezdac~", "line~", "adc~", "loadbang",
-                "route", "print", "pcontrol", "js"};
+                "route", "print", "pcontrol"};
             ASSERT_TRUE(known.count(c)) << "no stand-in for " << n.text;
         }
     }
@@ -309,8 +387,17 @@ private:
             if (l.from == from && l.outlet == outlet) deliver(l.to, l.inlet, a);
     }
 
-    // A click on a message box: its messages, split at commas.
+    // A click on a message box: its messages, split at commas; on the
+    // loudspeaker: audio on, or off again.
     void click(size_t i) {
+        if (nodes[i].cls == "ezdac~") {
+            if (hostsim::dsp_running())
+                hostsim::dsp_stop();
+            else
+                hostsim::dsp_start();
+            drain();
+            return;
+        }
         std::istringstream parts(nodes[i].text);
         for (std::string part; std::getline(parts, part, ',');) {
             send_from(i, 0, tbtest::atoms(part));
@@ -373,8 +460,7 @@ private:
                 }
                 v = n.phase;
             } else if (n.cls == "ezdac~")
-                dac_peak = std::max({dac_peak, std::fabs(n.in0[k]),
-                                     std::fabs(n.in1[k])});
+                dac.add(n.in0[k]), dac.add(n.in1[k]);
             n.out[size_t(k)] = v;
         }
     }
@@ -437,15 +523,17 @@ private:
     void check_plays(const Node &t) {
         std::vector<double> got;
         run(2.5, t.obj, &got);
-        double lo = 0, hi = 0;
-        for (size_t k = 0; k < got.size() && k < size_t(sr); ++k)
-            lo = std::min(lo, got[k]), hi = std::max(hi, got[k]);
-        EXPECT_GT(hi - lo, 0.05) << where << ": " << t.text
-                                 << " gives no sound within a second of start";
+        // sound moves: a constant (a held frame) is silence
+        Span first;
+        for (size_t k = 0; k < got.size() && k < size_t(sr); ++k) first.add(got[k]);
+        EXPECT_GT(first.width(), 0.05) << where << ": " << t.text
+                                       << " gives no sound within a second of start";
         const size_t win = size_t(sr / 100);
         for (size_t k = 0; k + win <= got.size(); k += win) {
-            double e = 0;
-            for (size_t j = k; j < k + win; ++j) e += got[j] * got[j];
+            double mean = 0, e = 0;
+            for (size_t j = k; j < k + win; ++j) mean += got[j];
+            mean /= double(win);
+            for (size_t j = k; j < k + win; ++j) e += (got[j] - mean) * (got[j] - mean);
             if (!(std::sqrt(e / double(win)) > 0.005)) {
                 ADD_FAILURE() << where << ": " << t.text << " is silent at "
                               << double(k) / sr << " s after start";
@@ -472,11 +560,17 @@ private:
         EXPECT_GT(peak, 0.05f) << where << ": nothing recorded by " << t.text;
     }
 
-    // The comment beside a box into a looper says whether it gives a zone.
-    void check_zone(const Node &m, const Node &t) {
+    // The comment on the row of a box.
+    std::string beside(const Node &m) const {
         std::string said;
         for (const Node &c : nodes)
             if (c.cls == "comment" && c.y == m.y) said = c.text;
+        return said;
+    }
+
+    // The comment beside a box into a looper says whether it gives a zone.
+    void check_zone(const Node &m, const Node &t) {
+        const std::string said = beside(m);
         const bool gives = said.find("gives a crossfade zone") != std::string::npos,
                    none = said.find("no crossfade zone") != std::string::npos;
         if (!gives && !none) return;
@@ -514,7 +608,14 @@ private:
     std::vector<hostsim::OutletMessage> pending;
     std::vector<std::string> printed;
     long samples = 0;
-    double now = 0, rec_started = 0, recorded_ms = 0, dac_peak = 0;
+    double now = 0, rec_started = 0, recorded_ms = 0;
+    // What reached the loudspeaker: sound moves, a constant is none.
+    struct Span {
+        double lo = INFINITY, hi = -INFINITY;
+        void add(double v) { lo = std::min(lo, v), hi = std::max(hi, v); }
+        void add(const Span &o) { lo = std::min(lo, o.lo), hi = std::max(hi, o.hi); }
+        double width() const { return hi > lo ? hi - lo : 0; }
+    } dac;
 };
 
 class Replayed : public tbtest::HostTest {};
@@ -562,12 +663,148 @@ TEST_F(Replayed, EveryBoxWorksInTheStateThePatcherOpensIn)
 {
     for (const auto &p : openable()) {
         SCOPED_TRACE(p.first);
-        const size_t boxes = Replay(p.second, p.first).clickable().size();
+        const size_t boxes = Replay(p.second, p.first).messages().size();
         for (size_t k = 0; k < boxes; ++k) {
             hostsim::reset();
             Replay r(p.second, p.first);
             r.open();
-            r.play_alone(r.clickable()[k]);
+            r.play_alone(r.messages()[k]);
         }
     }
+}
+
+// A help tab broken as a user or a careless edit could break it fails the
+// replay: each breakage is made in every help tab it applies to, and the
+// replay must report it.
+namespace {
+
+json::Value &boxes_of(json::Value &tab) { return tab.members["boxes"]; }
+
+json::Value text_value(const std::string &t)
+{
+    json::Value v;
+    v.kind = json::Value::string;
+    v.str = t;
+    return v;
+}
+
+// The load bang of a buffer~ (its right outlet) no longer reaches anything.
+bool cut_load_cord(json::Value &tab)
+{
+    std::set<std::string> buffers;
+    for (const auto &bv : tab["boxes"].items)
+        if (words(bv["box"]["text"].str).size() == 3 &&
+            words(bv["box"]["text"].str)[0] == "buffer~")
+            buffers.insert(bv["box"]["id"].str);
+    auto &ls = tab.members["lines"].items;
+    const size_t before = ls.size();
+    ls.erase(std::remove_if(ls.begin(), ls.end(),
+                            [&](const json::Value &l) {
+                                const json::Value &src = l["patchline"]["source"];
+                                return buffers.count(src[0].str) && src[1].num == 1;
+                            }),
+             ls.end());
+    return ls.size() != before;
+}
+
+// The loudspeaker deleted, with its cords.
+bool cut_ezdac(json::Value &tab)
+{
+    auto &bs = boxes_of(tab).items;
+    std::string id;
+    for (const auto &bv : bs)
+        if (bv["box"]["maxclass"].str == "ezdac~") id = bv["box"]["id"].str;
+    if (id.empty()) return false;
+    bs.erase(std::remove_if(bs.begin(), bs.end(),
+                            [&](const json::Value &b) { return b["box"]["id"].str == id; }),
+             bs.end());
+    auto &ls = tab.members["lines"].items;
+    ls.erase(std::remove_if(ls.begin(), ls.end(),
+                            [&](const json::Value &l) {
+                                return l["patchline"]["destination"][0].str == id;
+                            }),
+             ls.end());
+    return true;
+}
+
+json::Value *header_box(json::Value &tab)
+{
+    for (auto &bv : boxes_of(tab).items)
+        if (bv["box"]["maxclass"].str == "jsui") return &bv.members["box"];
+    return nullptr;
+}
+
+// The title as a js object box: it would draw nothing.
+bool js_header(json::Value &tab)
+{
+    json::Value *b = header_box(tab);
+    if (!b) return false;
+    b->members["maxclass"] = text_value("newobj");
+    b->members["text"] = text_value("js " + (*b)["filename"].str + " " +
+                                    (*b)["jsarguments"][0].str);
+    b->members.erase("filename");
+    return true;
+}
+
+// The title drawn by a script the host does not have.
+bool unknown_script(json::Value &tab)
+{
+    json::Value *b = header_box(tab);
+    if (!b) return false;
+    b->members["filename"] = text_value("no-such-file.js");
+    return true;
+}
+
+struct Breakage {
+    const char *name;
+    bool (*apply)(json::Value &);
+    const char *reported;   // in a failure's message
+};
+
+const Breakage breakages[] = {
+    {"load cord deleted", cut_load_cord, "no sound"},
+    {"loudspeaker deleted", cut_ezdac, "no sound|nothing recorded"},
+    {"js header", js_header, "a js box draws nothing"},
+    {"unknown header script", unknown_script, "unknown script"},
+};
+
+}  // namespace
+
+TEST_F(Replayed, ABrokenHelpTabFails)
+{
+    std::map<std::string, int> broken;   // breakage -> tabs it was made in
+    for (const auto &p : openable()) {
+        if (p.first.find(".maxhelp") == std::string::npos ||
+            p.first.find("[p ?]") != std::string::npos)
+            continue;
+        for (const Breakage &b : breakages) {
+            json::Value tab = p.second;
+            if (!b.apply(tab)) continue;
+            SCOPED_TRACE(p.first + ", " + b.name);
+            ++broken[b.name];
+            testing::TestPartResultArray failures;
+            {
+                testing::ScopedFakeTestPartResultReporter catcher(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                    &failures);
+                hostsim::reset();
+                Replay r(tab, p.first);
+                r.open();
+                r.play();
+            }
+            bool said = false;
+            std::istringstream alternatives(b.reported);
+            for (std::string alt; std::getline(alternatives, alt, '|');)
+                for (int k = 0; k < failures.size(); ++k)
+                    said |= std::string(failures.GetTestPartResult(k).message())
+                                .find(alt) != std::string::npos;
+            EXPECT_TRUE(said) << "the replay did not fail with '" << b.reported
+                              << "' (" << failures.size() << " other failures)";
+        }
+    }
+    // every breakage was tried, the load cord in the tabs that have one
+    EXPECT_EQ(broken["loudspeaker deleted"], 7);
+    EXPECT_EQ(broken["js header"], 7);
+    EXPECT_EQ(broken["unknown header script"], 7);
+    EXPECT_GE(broken["load cord deleted"], 3);
 }

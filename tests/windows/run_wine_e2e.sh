@@ -243,6 +243,21 @@ if [ -f "$zip" ]; then
     else
         pass "the package's module is stripped ($(stat -c %s "$packaged") bytes), its debug information beside the build"
     fi
+    # What the zip unpacks to is a package as the host reads it: the
+    # package tests of the native build (package-info.json, the object
+    # mapping, every patcher and reference page) run on the unzipped folder.
+    pkgtest="$here/build/bin/test_package"
+    if [ ! -x "$pkgtest" ]; then
+        cmake --preset default -S "$here" >/dev/null
+        cmake --build --preset default --target test_package >/dev/null
+    fi
+    if TONBANK_PACKAGE_DIR="$work/unzip/tonbank" "$pkgtest" --gtest_filter='Package.*' \
+        >"$work/package-tests.log" 2>&1; then
+        pass "the unzipped package passes the package tests"
+    else
+        fail "the unzipped package fails the package tests (see $work/package-tests.log)"
+        tail -20 "$work/package-tests.log"
+    fi
 else
     fail "no package zip at $zip"
 fi
