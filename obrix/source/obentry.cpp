@@ -149,9 +149,11 @@ t_max_err obrix_base_single::cb_notify(obrix_hdr *h, const symbol *s,
                                        const symbol *msg, void *sender,
                                        void *data)
 {
-    t_max_err r = 0;
-    Enter(h, [&](obrix_base_single *o) { r = o->CbNotify(s, msg, sender, data); });
-    return r;
+    // a notice changes no setting: leaving it commits nothing
+    if (!h || !h->instance) return 0;
+    obrix_obj_single::Locker lock(h);
+    lock.Quiet();
+    return thisObject(h)->CbNotify(s, msg, sender, data);
 }
 
 void obrix_base_single::cb_loadbang(obrix_hdr *h)

@@ -162,10 +162,10 @@ void obrix_obj_single::Lock()
 // What the handlers changed goes to the signal routine while the region is
 // still held; what they sent leaves once the thread holds no object's lock
 // any more.
-void obrix_obj_single::Unlock()
+void obrix_obj_single::Unlock(bool commit)
 {
     try {
-        CbCommit();
+        if (commit) CbCommit();
     } catch (...) {
         // no memory for the plan: the signal routine keeps the last one,
         // and the next entry commits again
@@ -208,5 +208,5 @@ obrix_obj_single::Locker::~Locker()
     if (global)
         SysUnlock();
     else
-        obj->Unlock();
+        obj->Unlock(commit);
 }

@@ -47,9 +47,10 @@ public:
     static bool Initing() { return initing; }
 
     // ---- locks (obobj.cpp) ----
-    // The object's critical region (main thread); Unlock commits first.
+    // The object's critical region (main thread); Unlock commits first
+    // unless told that the entry changed nothing.
     void Lock();
-    void Unlock();
+    void Unlock(bool commit = true);
     static void SysLock();
     static void SysUnlock();
     // Scope guard: an object (or, for null, the host's global region).
@@ -58,10 +59,14 @@ public:
         Locker(obrix_hdr *h);
         Locker(obrix_obj_single *o);
         ~Locker();
+        // The entry changed nothing the signal routine reads: leaving
+        // commits nothing.
+        void Quiet() { commit = false; }
 
     private:
         obrix_obj_single *obj;
         bool global;
+        bool commit = true;
         Locker(const Locker &) = delete;
         Locker &operator=(const Locker &) = delete;
     };
