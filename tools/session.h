@@ -318,8 +318,8 @@ private:
     bool loading_ = false;
     int finish_status_ = 0;
 
-    // The file what objects send goes to (`log FILE`), written under a
-    // temporary name until it is closed.
+    // The file what objects send goes to (`log FILE`), a PendingFile until
+    // it is closed.
     std::FILE *log_ = nullptr;
     std::string log_file_;
     std::unique_ptr<PendingFile> log_pending_;
