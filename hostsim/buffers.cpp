@@ -282,4 +282,9 @@ void unbind(const std::string &name)
     destroy_binding(gensym(name.c_str()));
 }
 
+void set_notice_names(NoticeNames how)
+{
+    H().notice_names.store(how == NoticeNames::other ? 1 : 0);
+}
+
 }  // namespace hostsim

@@ -43,6 +43,7 @@ void reset()
     cancel_clocks();
     h.time_ms.store(0.0);
     h.lockout.store(0);
+    h.notice_names.store(0);
     clear_console();
     clear_outlets();
 }

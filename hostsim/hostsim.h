@@ -177,6 +177,15 @@ MAXAPI_EXPORT t_object *bind_plain(const std::string &name,
 /* Destroys what is bound to name; nothing is bound afterwards. */
 MAXAPI_EXPORT void unbind(const std::string &name);
 
+/* The names a notification to a reference's owner carries (its s and its
+ * message).  ours: s is the buffer's name, the messages are named as
+ * maxhost.h lists them.  other: as a host that documents neither may send
+ * them: s is a symbol of the sender's own ("#hostsim-sender"), the
+ * messages are "hostsim_bound", "hostsim_unbinding" and "hostsim_changed";
+ * they come at the same moments.  Default ours, again after reset. */
+enum class NoticeNames { ours, other };
+MAXAPI_EXPORT void set_notice_names(NoticeNames how);
+
 /* ---- host heap -------------------------------------------------------- */
 
 /* Blocks obtained with sysmem_newptr and not yet released. */

@@ -126,6 +126,8 @@ struct Host {
     /* names with a "buffer_modified" queued (a stack linked through
      * next_modified) */
     std::atomic<_buffer_obj *> modified_head{nullptr};
+    /* the names notifications carry (hostsim::NoticeNames) */
+    std::atomic<int> notice_names{0};
 
     /* heap */
     std::atomic<long> heap_live{0};
