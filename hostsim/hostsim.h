@@ -35,6 +35,13 @@ MAXAPI_EXPORT void reset();
 struct ConsoleLine {
     bool error;        /* posted through object_error */
     std::string text;  /* exactly as posted */
+    /* The object the line is about, as the host's console shows it beside
+     * the text (a column of its own, which finds the object): the record
+     * given to object_post/object_error, null for none, and its class name
+     * (object_classname; empty for none).  An error is marked as one by
+     * the console, not in the text. */
+    t_object *object = nullptr;
+    std::string source;
 };
 /* Every line posted since the last reset()/clear_console(). */
 MAXAPI_EXPORT const std::vector<ConsoleLine> &console();

@@ -160,7 +160,8 @@ void unregister_live(const void *p);
 bool is_live(const void *p, Kind k);
 
 /* console (console.cpp) */
-void console_line(bool error, std::string text);
+/* One console line, about the object x (null: none). */
+void console_line(bool error, std::string text, t_object *x = nullptr);
 std::string vformat(const char *fmt, va_list ap);
 
 /* classes (classes.cpp) */

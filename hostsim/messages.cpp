@@ -193,7 +193,8 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
         console_line(true, std::string(cname) + ": doesn't understand \"" +
                                s->s_name + "\"" +
                                (inlet ? " in inlet " + std::to_string(inlet)
-                                      : std::string()));
+                                      : std::string()),
+                     x);
     }
 }
 

@@ -282,7 +282,9 @@ void Session::install_sinks()
     hostsim::set_console_sink([this](const hostsim::ConsoleLine &l) {
         // The banner of the module, under --quiet, is left out.
         if (loading_ && options_.quiet && !l.error) return;
-        print_line(l.text);
+        // an error as the host's console marks it, the text as posted
+        const std::string shown = l.error ? "error: " + l.text : l.text;
+        print_line(shown);
         // Errors, and the reports of a value or message refused: a warning,
         // and under --strict the end of the run.
         if (!reports_refusal(l.text, l.error)) return;
@@ -291,7 +293,7 @@ void Session::install_sinks()
             ++warnings_;
         } else if (!strict_failed_.load()) {
             std::lock_guard<std::mutex> lock(strict_mutex_);
-            if (strict_error_.empty()) strict_error_ = l.text;
+            if (strict_error_.empty()) strict_error_ = shown;
             strict_failed_.store(true);
         }
     });
