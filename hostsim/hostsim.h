@@ -88,8 +88,12 @@ MAXAPI_EXPORT t_symbol *class_name(const t_class *c);
 /* Objects alive, in creation order. */
 MAXAPI_EXPORT std::vector<t_object *> objects();
 
-/* Number of inlets (object's own inlet, typed inlets, proxies and signal
- * inlets, whichever is largest index + 1) and outlets of an object. */
+/* Number of inlets (the object's own inlet, typed inlets, proxies and
+ * signal inlets) and outlets of an object.  Inlets stand where the host
+ * puts them: each one made goes right of the object's own inlet, so the
+ * first made ends up farthest right, and z_dsp_setup puts its signal
+ * inlets there, in order, when it is called.  Inlet numbers in this
+ * interface (send, connect, assist) are places, 0 = leftmost. */
 MAXAPI_EXPORT int inlet_count(t_object *x);
 MAXAPI_EXPORT int outlet_count(t_object *x);
 /* True when outlet n was created as a "signal" outlet. */
@@ -97,6 +101,11 @@ MAXAPI_EXPORT bool outlet_is_signal(t_object *x, int n);
 /* Index of outlet n among the signal outlets (leftmost signal outlet 0), -1
  * for a control outlet. */
 MAXAPI_EXPORT int signal_outlet_index(t_object *x, int n);
+/* What the object sees of the inlet at place k: the number it was made
+ * with (intin/floatin's n, proxy_new's id, a signal inlet's number; 0 for
+ * the leftmost), -1 for no inlet there; and whether it is a signal inlet. */
+MAXAPI_EXPORT int inlet_number(t_object *x, int k);
+MAXAPI_EXPORT bool inlet_is_signal(t_object *x, int k);
 /* Number of signal inlets (z_dsp_setup). */
 MAXAPI_EXPORT int signal_inlet_count(t_object *x);
 
