@@ -6,9 +6,9 @@ plain arrays, no framework, no host), and compares the time each takes.
 
     bench/compare_peers.py [--build DIR] [--floor EXE] [--runs N]
                            [--seconds S] [--cores 1,2] [--cases ...]
-                           [--peers ...] [--keep]
+                           [--peers ...] [--keep] [--no-profile]
 
-A case is KIND-BUFFER-PLACE-vsN, e.g. loop-1s-spread-vs64 (44.1 kHz,
+A case is KIND-BUFFER-PLACE-vsN[-chC], e.g. loop-1s-spread-vs64 (44.1 kHz,
 nothing written out but scsynth's required output file):
 
   loop     256 mono voices looping a mono sound file at speed 1.0123:
@@ -25,7 +25,8 @@ nothing written out but scsynth's required output file):
   xfade    the loop with a crossfade of 4096 frames inside the loop at its
            seam: tblooper~ @xfade 3 @xzone 4096, Csound flooper2 with its
            crossfade.  tblooper~'s "print" must report that zone, or the
-           case refuses to run;
+           case refuses to run; the table says which share of the vectors
+           meet it;
   reader   256 position players driven by a ramp of 0.1987 frames per
            sample: tbreader~ (the runner's ramp source); Pd line~ ->
            tabread4~; Csound line -> table3; scsynth Line -> BufRd;
@@ -36,14 +37,36 @@ nothing written out but scsynth's required output file):
            and clearing the buffers outweighs the run and the difference
            of two runs is noise, so the default cases record into 1 s;
 
-BUFFER is 1s or 120s; PLACE is "one" (every voice starts at the same
-frame) or "spread" (the voices start evenly over the buffer); vsN is the
-vector size (Pd: block~ in a subpatch; Csound: ksmps; scsynth: -z).
+BUFFER is 1s or 120s, or short: the first 8192 frames of the 1 s buffer
+looped (tblooper~ max 8192; Pd's phasor~ and Csound's over that length;
+flooper2's loop end), the crossfade then of 2048 frames, so that a third of
+the vectors meet the zone (the case refuses to run below a quarter); no
+scsynth, whose PlayBuf loops the whole buffer.  PLACE is "one" (every voice
+starts at the same frame) or "spread" (the voices start evenly over the
+loop); vsN is the vector size (Pd: block~ in a subpatch; Csound: ksmps;
+scsynth: -z).  -chC (2, 4 or 8; loop and vary) plays a buffer of C
+channels: tblooper~ C, Pd one tabread4~ per channel after one phasor~,
+PlayBuf with C outputs; the Csound opcodes read one channel and are left
+out.
+
+Within each repetition a case is also set against its base case (vary and
+xfade against the loop, -chC against mono), program by program: the ratio
+of the two costs of that repetition, so that the load of the machine,
+which changes between repetitions, weighs on both alike.  With perf
+installed (package linux-perf), the recording case is also recorded with
+perf, and tonbank's cost is split by where the samples fall: the module,
+the host (hostsim and the runner) and the rest.
+
+The floor (tonbank_floor) runs vectors of fewer than eight samples one
+sample at a time, inline, so that its figure at vs1 is the work itself and
+not the calls of a vector's set-up.
 
 Every case runs --runs times per program, the programs in turn, once for
 each entry of --cores (1: all pinned to CPU 0 with taskset -c 0; 2: to CPUs
-0 and 1), each time for --seconds and for --short of that: the difference
-of the two is the cost of the voices alone, without the program's
+0 and 1), each time for --seconds and for --short of that; the time taken
+is the processor time of the program (user and system, every thread), not
+the wall clock, so that waiting for a processor that others load is left
+out.  The difference of the two is the cost of the voices alone, without the program's
 start-up, the loading of files and the voices' set-up.  The table gives,
 per case and program, the median cost per voice and sample in ns with the
 spread (lowest and highest run) in brackets, each program's figure divided
@@ -70,7 +93,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 SR = 44100
 SPEED = 1.0123          # looping speed, frames per sample
@@ -78,53 +100,82 @@ VARY = 0.01             # amplitude of the varying speed's sine
 VARY_HZ = 0.5
 RAMP_STEP = 0.1987      # reader ramp, frames per sample
 XFADE = 4096            # crossfade frames
-BUFFERS = {'1s': 1, '120s': 120}
+SHORT = 8192            # the short loop: frames 0 to 8192 of the 1 s buffer
+XFADE_SHORT = 2048      # its crossfade frames
+MIN_ZONE_SHARE = 0.25   # a short-loop crossfade must crossfade this often
+BUFFERS = {'1s': 1, '120s': 120, 'short': 1}
 
 DEFAULT_CASES = ','.join([
     'loop-1s-one-vs64', 'loop-1s-spread-vs1', 'loop-1s-spread-vs16',
     'loop-1s-spread-vs64', 'loop-1s-spread-vs512', 'loop-120s-spread-vs64',
-    'vary-1s-spread-vs64', 'xfade-1s-spread-vs64', 'reader-120s-spread-vs64',
+    'loop-1s-spread-vs64-ch2', 'loop-1s-spread-vs64-ch8',
+    'vary-1s-spread-vs64', 'xfade-1s-spread-vs64', 'loop-short-spread-vs64',
+    'xfade-short-spread-vs64', 'reader-120s-spread-vs64',
     'record-1s-one-vs64'])
 
 
 class Case:
     def __init__(self, name, voices, recorders):
-        m = re.fullmatch(r'(loop|vary|xfade|reader|record)-(1s|120s)-'
-                         r'(one|spread)-vs(\d+)', name)
+        m = re.fullmatch(r'(loop|vary|xfade|reader|record)-(1s|120s|short)-'
+                         r'(one|spread)-vs(\d+)(?:-ch(\d+))?', name)
         if not m:
-            sys.exit('unknown case %s (KIND-1s|120s-one|spread-vsN)' % name)
+            sys.exit('unknown case %s (KIND-1s|120s|short-one|spread-vsN'
+                     '[-chN])' % name)
         self.name = name
         self.kind = m.group(1)
-        self.bufname = m.group(2)
+        self.short = m.group(2) == 'short'
+        self.bufname = '1s' if self.short else m.group(2)
         self.frames = SR * BUFFERS[m.group(2)]
+        self.loop = SHORT if self.short else self.frames   # frames looped
+        self.zone = XFADE_SHORT if self.short else XFADE
         self.spread = m.group(3) == 'spread'
         self.vs = int(m.group(4))
+        self.chans = int(m.group(5) or 1)
+        if self.chans not in (1, 2, 4, 8) or (self.chans > 1 and
+                                              self.kind not in ('loop', 'vary')):
+            sys.exit('%s: -chN is 2, 4 or 8, for loop and vary only' % name)
+        if self.short and self.kind not in ('loop', 'xfade'):
+            sys.exit('%s: the short loop is for loop and xfade only' % name)
         self.voices = recorders if self.kind == 'record' else voices
+        self.src = 'src-%s%s.wav' % (self.bufname, '-ch%d' % self.chans
+                                     if self.chans > 1 else '')
 
     def start(self, v, room=None):
         """The starting frame of voice v."""
-        room = self.frames - 8 if room is None else room
+        room = self.loop - 8 if room is None else room
         if not self.spread or room <= 0:
             return 1
         return 1 + int(room * v / self.voices)
 
+    def base(self):
+        """The case this one is compared with within each repetition: the
+        loop at a constant speed for vary and xfade, mono for -chN."""
+        if self.chans > 1:
+            return self.name.rsplit('-ch', 1)[0]
+        if self.kind in ('vary', 'xfade'):
+            return 'loop' + self.name[len(self.kind):]
+        return None
 
-def write_wav16(path, frames, silent=False):
-    """A mono 16-bit file: two sines, or silence."""
+
+def write_wav16(path, frames, silent=False, chans=1):
+    """A 16-bit file: two sines (a third of a tone higher on each further
+    channel), or silence."""
     if silent:
-        a = array.array('h', bytes(2 * frames))
+        a = array.array('h', bytes(2 * frames * chans))
     else:
         a = array.array('h', (int(32767 * (0.5 * math.sin(2 * math.pi * 220 *
+                                                           (1 + c / 3.0) *
                                                            i / SR) +
                                            0.2 * math.sin(2 * math.pi *
                                                           331.7 * i / SR)))
-                              for i in range(frames)))
+                              for i in range(frames) for c in range(chans)))
     if sys.byteorder != 'little':
         a.byteswap()
     data = a.tobytes()
     with open(path, 'wb') as f:
         f.write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' +
-                struct.pack('<IHHIIHH', 16, 1, 1, SR, SR * 2, 2, 16) +
+                struct.pack('<IHHIIHH', 16, 1, chans, SR, SR * 2 * chans,
+                            2 * chans, 16) +
                 b'data' + struct.pack('<I', len(data)) + data)
 
 
@@ -152,15 +203,18 @@ def speed_curve():
 def tb_script(case, seconds):
     out = ['sr %d' % SR, 'vs %d' % case.vs]
     k, V = case.kind, case.voices
-    src = 'src-%s.wav' % case.bufname
+    src = case.src
     if k in ('loop', 'vary', 'xfade'):
         out.append('load take ' + src)
         if k == 'vary':
             out += ['load spd speed.wav', 'new sp tblooper~ 1 spd', 'sig sp 1']
         for v in range(V):
-            out += ['new l%d tblooper~ 1 take @units 0' % v]
+            out += ['new l%d tblooper~ %d take @units 0' % (v, case.chans)]
+            if case.short:
+                out += ['send l%d max %d' % (v, case.loop)]
             if k == 'xfade':
-                out += ['send l%d xfade 3' % v, 'send l%d xzone %d' % (v, XFADE)]
+                out += ['send l%d xfade 3' % v,
+                        'send l%d xzone %d' % (v, case.zone)]
             out.append('connect sp:0 l%d:0' % v if k == 'vary'
                        else 'sig l%d %r' % (v, SPEED))
         if k == 'xfade':
@@ -191,15 +245,29 @@ def tb_script(case, seconds):
     return '\n'.join(out) + '\n'
 
 
-def check_zone(transcript):
-    """The crossfade case must crossfade: the zone "print" reports."""
+def zone_share(case, zone):
+    """The share of the vectors that meet a crossfade zone of zone frames:
+    with the zone inside the loop (@xfade 3) the looped length is the range
+    less one zone, and a vector of vs samples meets the zone when it starts
+    in it or less than vs * speed frames before it."""
+    looped = case.loop - zone
+    return min(1.0, (zone + case.vs * SPEED) / looped) if looped > 0 else 1.0
+
+
+def check_zone(case, transcript):
+    """The crossfade case must crossfade: the zone "print" reports; the
+    short loop's must crossfade in at least MIN_ZONE_SHARE of its vectors."""
     m = re.search(r'loop crossfade zone = ([-0-9.]+)', transcript)
     if not m:
-        sys.exit('xfade: tblooper~ printed no crossfade zone')
+        sys.exit('%s: tblooper~ printed no crossfade zone' % case.name)
     if not float(m.group(1)) > 0:
-        sys.exit('xfade: the crossfade zone is %s: no crossfade, the case '
-                 'would compare a plain loop' % m.group(1))
-    return float(m.group(1))
+        sys.exit('%s: the crossfade zone is %s: no crossfade, the case '
+                 'would compare a plain loop' % (case.name, m.group(1)))
+    z = float(m.group(1))
+    if case.short and zone_share(case, z) < MIN_ZONE_SHARE:
+        sys.exit('%s: only %.0f%% of the vectors meet the zone of %g frames'
+                 % (case.name, 100 * zone_share(case, z), z))
+    return z
 
 
 # ---- Pd patches ------------------------------------------------------------
@@ -239,9 +307,12 @@ def pd_patch(case, seconds):
     p.connect(lb, 0, trig, 0)
     # right to left: load, dsp on, then the stop after the given time
     k, V, F = case.kind, case.voices, case.frames
+    C = case.chans
+    tables = ['take'] if C == 1 else ['take%d' % c for c in range(C)]
     if k in ('loop', 'vary', 'reader'):
-        p.obj('table take')
-        rd = p.msg('read -resize src-%s.wav take' % case.bufname)
+        for t in tables:
+            p.obj('table ' + t)
+        rd = p.msg('read -resize %s %s' % (case.src, ' '.join(tables)))
         sf = p.obj('soundfiler')
         p.connect(trig, 2, rd, 0)
         p.connect(rd, 0, sf, 0)
@@ -253,10 +324,11 @@ def pd_patch(case, seconds):
     p.connect(stop, 0, quit_, 0)
 
     if k in ('loop', 'vary'):
-        hz = SPEED * SR / F
+        L = case.loop
+        hz = SPEED * SR / L
         if k == 'vary':
             osc = p.obj('osc~ %r' % VARY_HZ)
-            amp = p.obj('*~ %r' % (VARY * SR / F))
+            amp = p.obj('*~ %r' % (VARY * SR / L))
             add = p.obj('+~ %r' % hz)
             p.connect(osc, 0, amp, 0)
             p.connect(amp, 0, add, 0)
@@ -265,13 +337,14 @@ def pd_patch(case, seconds):
             if k == 'vary':
                 p.connect(add, 0, ph, 0)
             if case.spread:
-                m = p.msg('%r' % (case.start(v) / F))
+                m = p.msg('%r' % (case.start(v) / L))
                 p.connect(trig, 0, m, 0)
                 p.connect(m, 0, ph, 1)
-            mul = p.obj('*~ %d' % F)
-            rd4 = p.obj('tabread4~ take')
+            mul = p.obj('*~ %d' % L)
             p.connect(ph, 0, mul, 0)
-            p.connect(mul, 0, rd4, 0)
+            for t in tables:
+                rd4 = p.obj('tabread4~ ' + t)
+                p.connect(mul, 0, rd4, 0)
     elif k == 'reader':
         ms = seconds * 1000.0
         room = F - 8 - int(RAMP_STEP * seconds * SR)
@@ -303,23 +376,23 @@ def csound_file(case, variant, seconds):
     orc = ['sr = %d' % SR, 'ksmps = %d' % case.vs, 'nchnls = 1', '0dbfs = 1']
     sco = []
     k, V, F = case.kind, case.voices, case.frames
-    fdur = F / float(SR)
+    fdur = case.loop / float(SR)
     if k in ('loop', 'vary', 'xfade', 'reader'):
-        sco.append('f 1 0 %d 1 "src-%s.wav" 0 0 0' % (F, case.bufname))
+        sco.append('f 1 0 %d 1 "%s" 0 0 0' % (F, case.src))
     if k == 'vary':
         # the speed, made once for all voices
         orc += ['gacps init 0', 'gkpitch init 0', 'instr 1',
                 'asp oscili %r, %r' % (VARY, VARY_HZ),
                 'asp = asp + %r' % SPEED,
-                'gacps = asp * %r' % (SR / F),
+                'gacps = asp * %r' % (SR / case.loop),
                 'gkpitch downsamp asp', 'endin']
         sco.append('i 1 0 %g' % seconds)
     if k in ('loop', 'vary') and variant == 'table3':
-        cps = 'gacps' if k == 'vary' else '%r' % (SPEED * SR / F)
+        cps = 'gacps' if k == 'vary' else '%r' % (SPEED * SR / case.loop)
         orc += ['instr 2', 'aph phasor %s, p4' % cps,
-                'a1 table3 aph * %d, 1, 0' % F, 'endin']
+                'a1 table3 aph * %d, 1, 0' % case.loop, 'endin']
     elif k in ('loop', 'vary', 'xfade'):
-        xf = XFADE / float(SR) if k == 'xfade' else 0
+        xf = case.zone / float(SR) if k == 'xfade' else 0
         pitch = 'gkpitch' if k == 'vary' else '%r' % SPEED
         orc += ['instr 2',
                 'a1 flooper2 1, %s, 0, %r, %r, 1, p5' % (pitch, fdur, xf),
@@ -343,7 +416,7 @@ def csound_file(case, variant, seconds):
         else:
             st = case.start(v)
             # phasor: the phase; flooper2: the start in seconds
-            sco.append('i 2 0 %g %r %r' % (seconds, st / float(F),
+            sco.append('i 2 0 %g %r %r' % (seconds, st / float(case.loop),
                                            st / float(SR)))
     sco.append('f 0 %g' % seconds)
     return ('<CsoundSynthesizer>\n<CsOptions>\n-n -d -m0 --nodisplays\n'
@@ -449,7 +522,9 @@ def sc_score(case, seconds, work):
             rate = SPEED
             if k == 'vary':
                 rate = (d.ugen('In', AR, [SPEED_BUS], 1), 0)
-            d.ugen('PlayBuf', AR, [0, rate, 1, case.start(v), 1, 0], 1)
+            # as many outputs as the buffer has channels
+            d.ugen('PlayBuf', AR, [0, rate, 1, case.start(v), 1, 0],
+                   case.chans)
         elif k == 'reader':
             room = F - 8 - int(RAMP_STEP * seconds * SR)
             st = case.start(v, room)
@@ -464,8 +539,7 @@ def sc_score(case, seconds, work):
         defs.append(d)
     first = [osc_msg('/d_recv', synthdef_file(defs))] if defs else []
     if V and k in ('loop', 'vary', 'reader'):
-        first.append(osc_msg('/b_allocRead', 0,
-                             os.path.join(work, 'src-%s.wav' % case.bufname)))
+        first.append(osc_msg('/b_allocRead', 0, os.path.join(work, case.src)))
     elif V and k == 'record':
         for v in range(V):
             first.append(osc_msg('/b_alloc', 1 + v, F, 1))
@@ -503,6 +577,19 @@ PEERS = {
 }
 
 
+def plays(prog, case):
+    """Whether prog takes part in case: its kind of work, the short loop
+    (a range inside the buffer, which PlayBuf cannot loop) and more than one
+    channel (flooper2 and table3 read one)."""
+    if case.kind not in PEERS[prog]:
+        return False
+    if case.short and prog == 'scsynth':
+        return False
+    if case.chans > 1 and prog.startswith('csound'):
+        return False
+    return True
+
+
 def commands(prog, case, seconds, work, exe):
     """The command line running one case, after writing its files."""
     base = os.path.join(work, '%s-%s' % (prog, case.name))
@@ -513,7 +600,8 @@ def commands(prog, case, seconds, work, exe):
     if prog == 'floor':
         return [exe['floor'], case.kind,
                 str(case.voices), repr(seconds), str(case.vs),
-                str(case.frames), '1' if case.spread else '0']
+                str(case.frames), '1' if case.spread else '0',
+                str(case.loop), str(case.chans), str(case.zone)]
     if prog == 'pd':
         with open(base + '.pd', 'w') as f:
             f.write(pd_patch(case, seconds))
@@ -530,19 +618,62 @@ def commands(prog, case, seconds, work, exe):
             '-z', str(case.vs)]
 
 
-def timed(cmd, cwd, cpus, check=None):
-    cmd = ['taskset', '-c', cpus] + cmd
-    t0 = time.perf_counter()
-    r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE)
-    t = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.exit('%s failed (%d): %s' % (' '.join(cmd), r.returncode,
-                                         r.stderr.decode(errors='replace')
+def timed(cmd, cwd, cpus, check=None, wrap=None):
+    """The processor time (user and system, all threads) the command took:
+    on a machine that others load, the time it waited for the processor is
+    left out, which the wall clock would count."""
+    cmd = (wrap or []) + ['taskset', '-c', cpus] + cmd
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=err)
+        _, status, ru = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        t = ru.ru_utime + ru.ru_stime
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    if p.returncode != 0:
+        sys.exit('%s failed (%d): %s' % (' '.join(cmd), p.returncode,
+                                         stderr.decode(errors='replace')
                                          [-2000:]))
     if check:
-        check(r.stdout.decode(errors='replace'))
+        check(stdout.decode(errors='replace'))
     return t
+
+
+HOST_DSOS = ('libMaxAPI.so', 'libMaxAudio.so', 'tonbank-run')
+
+
+def dso_samples(data):
+    """Samples per shared object in a perf.data file."""
+    r = subprocess.run(['perf', 'report', '-i', data, '--stdio', '-n',
+                        '--sort', 'dso'], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    out = {}
+    for line in r.stdout.decode(errors='replace').splitlines():
+        m = re.match(r'\s*[0-9.]+%\s+(\d+)\s+(\S+)', line)
+        if m:
+            out[m.group(2)] = out.get(m.group(2), 0) + int(m.group(1))
+    return out
+
+
+def shares(prog, case, a, short, work, exe, cpus):
+    """The module's, the host's and the rest's shares of tonbank's cost in
+    the case, from perf samples of the long run less those of the short one
+    (start-up and set-up left out as in the timing): {group: fraction}."""
+    got = []
+    for secs in (a.seconds, short):
+        data = os.path.join(work, 'perf-%s-%g.data' % (case.name, secs))
+        timed(commands(prog, case, secs, work, exe), work, cpus,
+              wrap=['perf', 'record', '-q', '-F', '2999', '-o', data, '--'])
+        got.append(dso_samples(data))
+    diff = {k: got[0].get(k, 0) - got[1].get(k, 0) for k in got[0]}
+    groups = {'module': 0, 'host': 0, 'other': 0}
+    for k, n in diff.items():
+        g = ('module' if k == 'tonbank.so' else
+             'host' if k in HOST_DSOS else 'other')
+        groups[g] += max(n, 0)
+    total = sum(groups.values())
+    return {g: n / total for g, n in groups.items()} if total else None
 
 
 def main():
@@ -566,6 +697,9 @@ def main():
                     help='programs to run (those not installed are left out)')
     ap.add_argument('--keep', action='store_true',
                     help='keep the work directory (scripts and patches)')
+    ap.add_argument('--no-profile', action='store_true',
+                    help='leave out the module\'s and the host\'s shares of '
+                    'the recording case (taken with perf when installed)')
     a = ap.parse_args()
 
     exe = {'tonbank': os.path.abspath(os.path.join(a.build, 'bin',
@@ -593,18 +727,17 @@ def main():
 
     cases = [Case(c, a.voices, a.recorders) for c in a.cases.split(',')]
     work = tempfile.mkdtemp(prefix='tbcompare-')
-    for b in sorted({c.bufname for c in cases}):
-        write_wav16(os.path.join(work, 'src-%s.wav' % b), SR * BUFFERS[b])
+    for b, ch in sorted({(c.bufname, c.chans) for c in cases}):
+        name = 'src-%s%s.wav' % (b, '-ch%d' % ch if ch > 1 else '')
+        write_wav16(os.path.join(work, name), SR * BUFFERS[b], chans=ch)
         if any(c.kind == 'record' and c.bufname == b for c in cases):
             write_wav16(os.path.join(work, 'silence-%s.wav' % b),
                         SR * BUFFERS[b], silent=True)
     write_wavf(os.path.join(work, 'speed.wav'), speed_curve())
     short = a.seconds * a.short
     samples = (a.seconds - short) * SR
-    zone = [None]
-
-    def zone_check(text):
-        zone[0] = check_zone(text)
+    zones = {}   # case name -> the zone tblooper~ reports
+    profile = not a.no_profile and shutil.which('perf') is not None
 
     for ncores in [int(c) for c in a.cores.split(',')]:
         cpus = ','.join(str(i) for i in range(ncores))
@@ -612,10 +745,12 @@ def main():
         for r in range(a.runs):
             for case in cases:
                 for prog in progs:
-                    if case.kind not in PEERS[prog]:
+                    if not plays(prog, case):
                         continue
-                    check = zone_check if (prog == 'tonbank' and
-                                           case.kind == 'xfade') else None
+                    check = None
+                    if prog == 'tonbank' and case.kind == 'xfade':
+                        def check(text, case=case):
+                            zones[case.name] = check_zone(case, text)
                     # the same case for two lengths: the difference leaves
                     # out start-up, loading and every voice's set-up
                     t_long = timed(commands(prog, case, a.seconds, work, exe),
@@ -632,9 +767,12 @@ def main():
               'xfloor: over the floor\'s, likewise' %
               (ncores, 's' if ncores > 1 else '', cpus, a.runs, a.seconds,
                short, SR))
-        if zone[0] is not None:
-            print('  xfade: tblooper~ reports a crossfade zone of %g frames'
-                  % zone[0])
+        for name in sorted(zones):
+            c = next(x for x in cases if x.name == name)
+            print('  %s: tblooper~ reports a crossfade zone of %g frames in a '
+                  'range of %d; %.0f%% of the vectors meet it' %
+                  (name, zones[name], c.loop,
+                   100 * zone_share(c, zones[name])))
         print('| case | program | what | ns/voice/sample | tb/x | xfloor |')
         print('|---|---|---|---|---|---|')
         for case in cases:
@@ -654,6 +792,44 @@ def main():
                       (case.name, prog, PEERS[prog][case.kind],
                        statistics.median(v), min(v), max(v), rel(tb),
                        rel(fl)))
+        # each case against its base case, within each repetition
+        rows = []
+        for case in cases:
+            b = case.base()
+            for prog in progs:
+                v, w = per.get((prog, case.name)), per.get((prog, b))
+                if not v or not w:
+                    continue
+                q = [x / y for x, y in zip(v, w) if y > 0]
+                if q:
+                    rows.append('| %s / %s | %s | %.2f [%.2f-%.2f] |' %
+                                (case.name, b, prog, statistics.median(q),
+                                 min(q), max(q)))
+        if rows:
+            print()
+            print('Cost against the base case, the two taken in the same '
+                  'repetition: median [lowest-highest] of the ratios')
+            print('| cases | program | ratio |')
+            print('|---|---|---|')
+            print('\n'.join(rows))
+        if profile and 'tonbank' in progs:
+            for case in cases:
+                if case.kind != 'record':
+                    continue
+                sh = shares('tonbank', case, a, short, work, exe, cpus)
+                tb = per.get(('tonbank', case.name))
+                if not sh or not tb:
+                    continue
+                ns = statistics.median(tb)
+                print()
+                print('%s, tonbank\'s cost by where it is spent (perf '
+                      'samples of the long run less the short one): the '
+                      'module (tonbank.so) %.0f%% = %.2f ns, the host '
+                      '(libMaxAPI, libMaxAudio, tonbank-run) %.0f%% = %.2f '
+                      'ns, the rest (C library, kernel) %.0f%% = %.2f ns' %
+                      (case.name, 100 * sh['module'], sh['module'] * ns,
+                       100 * sh['host'], sh['host'] * ns, 100 * sh['other'],
+                       sh['other'] * ns))
         sys.stdout.flush()
     if a.keep:
         print('work directory: ' + work)

@@ -70,12 +70,21 @@ void detach_locked(_buffer_ref *r)
 {
     _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
     if (!old) return;
-    auto it = H().attached.find(old);
-    if (it == H().attached.end()) return;
-    auto &v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
-    if (v.empty()) H().attached.erase(it);
+    old->refs.erase(r->at);
 }
+
+void attach_locked(_buffer_ref *r, _buffer_obj *o)
+{
+    r->at = o->refs.insert(o->refs.end(), r);
+}
+
+/* One owner to notify: its host data and method when the reference found
+ * them, else only the owner. */
+struct Target {
+    t_object *x;
+    ObjectInfo *info;
+    t_notifymethod fn;
+};
 
 }  // namespace
 
@@ -147,29 +156,56 @@ void bufobj_unbind(t_object *x)
     }
 }
 
+/* The owners of the name's references, each once, in the order their
+ * first reference took the name; then each is called.  No look-up by name
+ * or in the tables of live objects while no record has been released since
+ * the owners were collected (the usual case: then every owner is alive). */
 void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
 {
     if (!o) return;
     Host &h = H();
-    std::vector<t_object *> owners;
+    Target few[8];
+    std::vector<Target> many;
+    Target *t = few;
+    size_t n = 0;
+    const uint64_t released = h.records_released.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> g(h.refm);
-        auto it = h.attached.find(o);
-        if (it == h.attached.end()) return;
-        for (_buffer_ref *r : it->second)
-            if (std::find(owners.begin(), owners.end(), r->owner) == owners.end())
-                owners.push_back(r->owner);
+        const size_t k = o->refs.size();
+        if (k == 0) return;
+        if (k > 8) {
+            many.resize(k);
+            t = many.data();
+        }
+        const uint64_t stamp = ++h.note_serial;
+        for (_buffer_ref *r : o->refs) {
+            if (r->info) {
+                if (r->info->note_stamp == stamp) continue;
+                r->info->note_stamp = stamp;
+            } else {
+                bool seen = false;
+                for (size_t i = 0; i < n && !seen; ++i) seen = t[i].x == r->owner;
+                if (seen) continue;
+            }
+            t[n++] = Target{r->owner, r->info, r->notify};
+        }
     }
     const NoteSyms &ns = note_syms();
     t_symbol *s = o->name;
     notice_as_sent(msg, s);
-    for (t_object *x : owners) {
+    for (size_t i = 0; i < n; ++i) {
+        const Target &c = t[i];
+        if (c.info && c.fn &&
+            h.records_released.load(std::memory_order_acquire) == released) {
+            c.fn(c.x, s, msg, o, data);
+            continue;
+        }
         /* an earlier notification may have freed it */
-        ObjectInfo *oi = record_info(x);
+        ObjectInfo *oi = record_info(c.x);
         if (!oi || !oi->ci) continue;
         const MethodEntry *e = oi->ci->find(ns.notify);
         if (!e || !e->fn) continue;
-        method_as<t_notifymethod>(e->fn)(x, s, msg, o, data);
+        method_as<t_notifymethod>(e->fn)(c.x, s, msg, o, data);
     }
 }
 
@@ -178,27 +214,45 @@ void deliver_modified()
     Host &h = H();
     if (!h.modified_head.load(std::memory_order_acquire)) return;
     _buffer_obj *list = h.modified_head.exchange(nullptr, std::memory_order_acq_rel);
-    /* the stack holds the newest first: deliver in the order marked */
-    std::vector<_buffer_obj *> order;
+    /* the stack holds the newest first: turned round in place, to deliver
+     * in the order marked */
+    _buffer_obj *order = nullptr;
     for (_buffer_obj *o = list; o;) {
         _buffer_obj *next = o->next_modified.load(std::memory_order_relaxed);
-        order.push_back(o);
+        o->next_modified.store(order, std::memory_order_relaxed);
+        order = o;
         o = next;
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        /* marked again from here on: queued anew */
-        (*it)->modified.store(false, std::memory_order_release);
-        notify_refs(*it, note_syms().modified, nullptr);
+    for (_buffer_obj *o = order; o;) {
+        /* read before the mark is cleared: marked again from then on, it is
+         * queued anew through next_modified */
+        _buffer_obj *next = o->next_modified.load(std::memory_order_relaxed);
+        o->modified.store(false, std::memory_order_release);
+        notify_refs(o, note_syms().modified, nullptr);
+        o = next;
     }
+}
+
+void forget_owner(ObjectInfo *info)
+{
+    std::lock_guard<std::mutex> g(H().refm);
+    for (_buffer_ref *r : info->owned_refs) {
+        r->info = nullptr;
+        r->notify = nullptr;
+    }
+    info->owned_refs.clear();
 }
 
 void free_refs()
 {
     Host &h = H();
     std::lock_guard<std::mutex> g(h.refm);
-    for (_buffer_ref *r : h.refs) delete r;
+    for (_buffer_ref *r : h.refs) {
+        if (r->info) r->info->owned_refs.clear();
+        delete r;
+    }
     h.refs.clear();
-    h.attached.clear();
+    for (auto &b : h.bufobjs) b.second->refs.clear();
 }
 
 bool free_ref(void *x)
@@ -209,6 +263,10 @@ bool free_ref(void *x)
         std::lock_guard<std::mutex> g(h.refm);
         if (!h.refs.erase(r)) return false;
         detach_locked(r);
+        if (r->info) {
+            auto &v = r->info->owned_refs;
+            v.erase(std::remove(v.begin(), v.end(), r), v.end());
+        }
         r->obj.store(nullptr, std::memory_order_release);
     }
     /* a vector running now may have read the reference */
@@ -230,11 +288,19 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
     _buffer_ref *r = new (std::nothrow) _buffer_ref;
     if (!r) return nullptr;
     r->owner = owner;
+    if (ObjectInfo *oi = record_info(owner))
+        if (oi->ci)
+            if (const MethodEntry *e = oi->ci->find(note_syms().notify))
+                if (e->fn) {
+                    r->info = oi;
+                    r->notify = method_as<t_notifymethod>(e->fn);
+                }
     std::lock_guard<std::mutex> g(h.refm);
     h.refs.insert(r);
+    if (r->info) r->info->owned_refs.push_back(r);
     if (name && name->s_name && *name->s_name) {
         _buffer_obj *o = bufobj_locked(name);
-        h.attached[o].push_back(r);
+        attach_locked(r, o);
         r->obj.store(o, std::memory_order_release);
     }
     return r;
@@ -249,7 +315,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
     _buffer_obj *o = named ? bufobj_locked(name) : nullptr;
     if (o == r->obj.load(std::memory_order_relaxed)) return;
     detach_locked(r);
-    if (o) h.attached[o].push_back(r);
+    if (o) attach_locked(r, o);
     r->obj.store(o, std::memory_order_release);
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -98,12 +99,23 @@ struct _buffer_obj {
     /* a "buffer_modified" notification is queued (buffer_setdirty) */
     std::atomic<bool> modified{false};
     std::atomic<_buffer_obj *> next_modified{nullptr};
+    /* the references following the name, in the order they took it
+     * (Host::refm); a list, so that one leaves it in constant time however
+     * many follow the name */
+    std::list<struct _buffer_ref *> refs;
 };
 
-/* A reference: the owner to notify and the name's record it follows. */
+/* A reference: the owner to notify and the name's record it follows.  The
+ * owner's host data and "notify" method are found once, when the reference
+ * is made (null when the owner is no record with that method: then they
+ * are looked up at every notification). */
 struct _buffer_ref {
     std::atomic<_buffer_obj *> obj{nullptr};
     t_object *owner = nullptr;
+    hostsim::internal::ObjectInfo *info = nullptr;
+    t_notifymethod notify = nullptr;
+    /* its place in obj's list of references, while obj is set */
+    std::list<_buffer_ref *>::iterator at;
 };
 
 namespace hostsim {
@@ -177,6 +189,12 @@ struct ObjectInfo {
     std::atomic<long> dirty{0};
     /* the name's record while bound (buffer~ or not) */
     std::atomic<_buffer_obj *> bufobj{nullptr};
+    /* the last notification of buffer references that reached this record
+     * (Host::refm): one per owner however many of its references follow */
+    uint64_t note_stamp = 0;
+    /* the buffer references this record owns that point back to it
+     * (Host::refm); cut loose when the record is released */
+    std::vector<_buffer_ref *> owned_refs;
 
     int outlet_index(const Outlet *o) const
     {

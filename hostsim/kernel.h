@@ -122,7 +122,10 @@ struct Host {
     std::mutex refm;
     std::unordered_map<t_symbol *, _buffer_obj *> bufobjs;   /* never freed */
     std::unordered_set<_buffer_ref *> refs;
-    std::unordered_map<_buffer_obj *, std::vector<_buffer_ref *>> attached;
+    uint64_t note_serial = 0;   /* notifications of references made */
+    /* records released so far: a notification's owners found before it
+     * are still alive while this is unchanged */
+    std::atomic<uint64_t> records_released{0};
     /* names with a "buffer_modified" queued (a stack linked through
      * next_modified) */
     std::atomic<_buffer_obj *> modified_head{nullptr};
@@ -236,6 +239,10 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data);
 void deliver_modified();
 /* Frees every reference left (reset). */
 void free_refs();
+/* The references of a record being released no longer name it as their
+ * owner's data (they are then notified through the slow path, which finds
+ * the owner gone). */
+void forget_owner(ObjectInfo *info);
 bool free_ref(void *x);   /* false when x is no reference */
 
 /* clocks (clocks.cpp) */

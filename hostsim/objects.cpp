@@ -73,6 +73,8 @@ void release_record(t_object *x)
     ObjectInfo *info = record_info(x);
     if (!info) return;
     Host &h = H();
+    h.records_released.fetch_add(1, std::memory_order_acq_rel);
+    forget_owner(info);
     /* still bound (not through destroy_binding): withdrawn from the name
      * before anything is freed */
     bufobj_unbind(x);

@@ -296,13 +296,13 @@ void tonbank::DoUpdate(unsigned int flags)
 
     if (flags & upd_units) {
         UnitsPerFrame(s2u);
-        if (unitnotice.Due(tbdesc::unit_mode, unitmode))
+        if (!tbdesc::valid(tbdesc::unit_mode, unitmode))
             post("%s - Unknown unit mode", thisName());
     }
 
     // The scaling of modes 1 and 3 depends on the range, so a new range
     // rescales the positions going out too; an unknown mode is reported at
-    // units updates only, once for each bad value.
+    // every units update, until it is corrected.
     if (flags & (upd_units | upd_range)) {
         switch (sclmode) {
         case xss_unitsinbuf:
@@ -324,21 +324,9 @@ void tonbank::DoUpdate(unsigned int flags)
         default:
             break;
         }
-        if ((flags & upd_units) && sclnotice.Due(tbdesc::scale_mode, sclmode))
+        if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
             post("%s - Unknown scale mode", thisName());
     }
-}
-
-bool tonbank::ModeNotice::Due(const tbdesc::Mode &m, int32_t v)
-{
-    if (tbdesc::valid(m, v)) {
-        posted = false;
-        return false;
-    }
-    if (posted && value == v) return false;
-    posted = true;
-    value = v;
-    return true;
 }
 
 void tonbank::m_set(int argc, const atom *argv)

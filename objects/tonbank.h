@@ -247,16 +247,6 @@ protected:
 private:
     bool argsbad;   // creation arguments refused
 
-    // An unknown unit or scale mode is reported once for each bad value
-    // given, not at every update that meets it again (main thread).
-    struct ModeNotice {
-        bool posted = false;
-        int32_t value = 0;
-        // True when the value is unknown to the mode and not yet reported.
-        bool Due(const tbdesc::Mode &m, int32_t v);
-    };
-    ModeNotice unitnotice, sclnotice;
-
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the
     // buffer update (main thread).

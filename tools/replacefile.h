@@ -1,31 +1,58 @@
 // Files that replace their target only when complete: everything the
-// runner writes goes to a temporary file in the target's folder, which is
-// renamed over the target once it is finished.  A failure on the way leaves
-// the target as it was.  Main thread.
+// runner writes goes to a file of its own in the target's folder, which
+// takes the target's place once it is finished.  A failure on the way, or
+// a run killed on the way, leaves the target as it was.  Main thread.
 #ifndef TONBANK_TOOLS_REPLACEFILE_H
 #define TONBANK_TOOLS_REPLACEFILE_H
 
+#include <cstdio>
 #include <string>
 
 namespace tbrun {
 
-// A fresh temporary file name in the folder of target (the file does not
-// exist yet).
+// A file written for a target, which takes the target's place only once it
+// is whole (commit); until then the target stays as it was.  On Linux it has
+// no name while it is written (an unnamed file in the target's folder), so a
+// run killed in the middle leaves nothing behind.  Elsewhere, and on a file
+// system without unnamed files, it is a hidden file beside the target,
+// named after it and the process (".NAME.tmp-PID-N"); those that a killed
+// run left for the same target are removed when the next one is made.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile() { discard(); }
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    // Makes the file for target (a path link_target has resolved); false
+    // with a reason.
+    bool create(const std::string &target, std::string &reason);
+    // The file's descriptor, open for reading and writing, for a writer that
+    // takes one (it stays this object's: the writer must not close it).
+    int descriptor() const { return fd_; }
+    // A stream of its own on the file, for writing and seeking; the caller
+    // closes it before commit().  Null with a reason.
+    std::FILE *open_stream(std::string &reason);
+    // Puts the file in the target's place (replacing it where it exists);
+    // false with a reason, the target then untouched.  The file is gone
+    // from here on either way.
+    bool commit(std::string &reason);
+    // Gives the file up: the target stays as it was.
+    void discard();
+
+private:
+    std::string target_;
+    std::string temp_;  // its name, where it has one
+    int fd_ = -1;
+};
+
+// The ".NAME.tmp-PID-N" files beside target whose process is gone (on
+// Windows: those no process holds open), removed; what a killed run left.
+void remove_stale_temporaries(const std::string &target);
+
+// The name a file beside target gets while it is written, where it has a
+// name: hidden (on POSIX) and saying what it is for.
 std::string temporary_name_for(const std::string &target);
-
-// Renames temp over target (replacing it where it exists); false with a
-// reason when the system refuses.
-bool replace_with(const std::string &temp, const std::string &target,
-                  std::string &reason);
-
-// Removes a file, ignoring any error (used for temporary files given up).
-void remove_quietly(const std::string &path);
-
-// The end of a write through temp: when ok, renames temp over target (false
-// with a reason when that fails); otherwise removes temp and returns false,
-// the reason being the caller's.
-bool finish_replacement(bool ok, const std::string &temp,
-                        const std::string &target, std::string &reason);
 
 // A target a writer can aim at: a named file, not a folder; false with a
 // reason otherwise.

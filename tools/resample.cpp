@@ -1,5 +1,6 @@
 #include "resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -27,8 +28,10 @@ bool resample(SoundData &data, double rate, int64_t max_samples,
         data.samplerate = rate;
         return true;
     }
-    const double out_frames = std::nearbyint(static_cast<double>(data.frames) *
-                                             rate / data.samplerate);
+    // A file of any frames keeps at least one: a frame or two at a much
+    // higher rate would otherwise round to nothing.
+    const double out_frames = std::max(
+        1.0, std::nearbyint(static_cast<double>(data.frames) * rate / data.samplerate));
     if (out_frames * data.channels > static_cast<double>(max_samples)) {
         reason = "at " + std::to_string(static_cast<int64_t>(rate)) +
                  " Hz it would hold more than the limit of " +
@@ -56,9 +59,11 @@ bool resample(SoundData &data, double rate, int64_t max_samples,
         reason = std::string("the resampler failed: ") + err;
         return false;
     }
-    out.resize(done_out * static_cast<size_t>(data.channels));
+    // From a frame or two the filter may give less than asked (nothing at
+    // all when it shortens them): the rest stays 0, so that the length is
+    // always the one promised.
     data.samples.swap(out);
-    data.frames = static_cast<int64_t>(done_out);
+    data.frames = static_cast<int64_t>(out_frames);
     data.declared_frames = data.frames;
     data.samplerate = rate;
     return true;

@@ -15,7 +15,8 @@ bool have_resampler();
 
 // Converts data's samples from data.samplerate to rate (very high quality,
 // linear phase), replacing them; the frame count becomes the nearest whole
-// number to frames * rate / data.samplerate.  Refuses a result of more
+// number to frames * rate / data.samplerate, and at least 1 when there
+// were any.  Refuses a result of more
 // than max_samples samples.  False with a reason.
 bool resample(SoundData &data, double rate, int64_t max_samples,
               std::string &reason);

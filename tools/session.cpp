@@ -286,16 +286,14 @@ void Session::install_sinks()
         const std::string shown = l.error ? "error: " + l.text : l.text;
         print_line(shown);
         // Errors, and the reports of a value or message refused: a warning,
+        // told with its line once the main thread is back from the host,
         // and under --strict the end of the run.
         if (!reports_refusal(l.text, l.error)) return;
         ++refusals_;
-        if (!options_.strict) {
-            ++warnings_;
-        } else if (!strict_failed_.load()) {
-            std::lock_guard<std::mutex> lock(strict_mutex_);
-            if (strict_error_.empty()) strict_error_ = shown;
-            strict_failed_.store(true);
-        }
+        if (!options_.strict) ++warnings_;
+        std::lock_guard<std::mutex> lock(library_mutex_);
+        if (!options_.strict || library_lines_.empty()) library_lines_.push_back(shown);
+        library_pending_.store(true);
     });
     hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {
         if (capture_ && m.source == capture_from_) {
@@ -366,7 +364,13 @@ Session::Ref Session::object_ref(const Word &w) const
         r.index = static_cast<int>(v);
     }
     auto it = objects_.find(r.id);
-    if (r.id.empty() || it == objects_.end()) fail("unknown object " + r.id);
+    if (r.id.empty() || it == objects_.end()) {
+        auto failed = failed_new_.find(r.id);
+        fail("unknown object " + r.id +
+             (failed == failed_new_.end()
+                  ? std::string()
+                  : " (its new at " + failed->second + " could not create it)"));
+    }
     r.object = it->second;
     return r;
 }
@@ -443,7 +447,7 @@ int Session::run_script(std::istream &in, const std::string &name)
             if (!fault.empty()) fail("the line holds " + fault);
             if (!split_words(line, words, reason)) fail(reason);
             execute(words);
-            check_strict();
+            tell_library_warnings();
         } catch (const ScriptError &e) {
             report(e.what());
             return e.status;

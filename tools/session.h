@@ -6,6 +6,7 @@
 #define TONBANK_TOOLS_SESSION_H
 
 #include "hostsim.h"
+#include "replacefile.h"
 #include "soundfile.h"
 #include "sources.h"
 #include "words.h"
@@ -79,7 +80,9 @@ public:
 
     // The line that ends a plain run with warnings ("3 warnings; run with
     // --strict to stop at the first"); empty when there were none.
-    std::string warning_summary() const;
+    // Main thread, after the scripts and finish(); the library's warnings
+    // not told yet are told first.
+    std::string warning_summary();
 
     // The outlets the scripts read with dump or tap, by object ID (outlet
     // -1: every outlet of it): from now on only these count as read by the
@@ -155,7 +158,10 @@ private:
     void close_tap(Tap &t);
     // Ends (and closes) every tap that `which` picks, in order.
     void end_taps(const std::function<bool(const Tap &)> &which);
-    void check_strict();
+    // The library's warning lines posted since the last call (any thread),
+    // each on standard error as "tonbank-run: SCRIPT:LINE: warning: ...";
+    // under --strict the first ends the run (status 3).  Main thread.
+    void tell_library_warnings();
     // "tonbank-run: SCRIPT:LINE: TEXT" on standard error.  A text that
     // starts with "warning: " counts as a warning, and under --strict ends
     // the run instead (status 3).
@@ -265,7 +271,8 @@ private:
     // The file what objects send goes to (`log FILE`), written under a
     // temporary name until it is closed.
     std::FILE *log_ = nullptr;
-    std::string log_file_, log_temp_;
+    std::string log_file_;
+    std::unique_ptr<PendingFile> log_pending_;
     bool log_failed_ = false;
 
     RunOptions options_;
@@ -278,13 +285,16 @@ private:
     // that report a refused value), and the keys of those given once.
     std::atomic<int64_t> warnings_{0};
     std::set<std::string> warned_;
+    // IDs whose `new` could not create the object: where that line is.
+    std::map<std::string, std::string> failed_new_;
     std::atomic<int64_t> refusals_{0};  // refusal lines the library posted
     std::string script_;           // the script and line being carried out
     int64_t line_ = 0;
-    // The first library error line posted (any thread) under --strict.
-    std::mutex strict_mutex_;
-    std::string strict_error_;
-    std::atomic<bool> strict_failed_{false};
+    // The library's warning lines posted (any thread) and not told yet;
+    // under --strict only the first.
+    std::mutex library_mutex_;
+    std::vector<std::string> library_lines_;
+    std::atomic<bool> library_pending_{false};
 };
 
 }  // namespace tbrun

@@ -155,7 +155,7 @@ void Session::run_vectors(int64_t count, int64_t frames, int64_t before)
         hostsim::clear_console();
         v += ran;
         progress.update(static_cast<double>(std::min(frames, before + v * vs)) / sr);
-        check_strict();
+        tell_library_warnings();
     }
     progress.done();
 }

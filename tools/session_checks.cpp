@@ -83,23 +83,31 @@ bool reports_refusal(const std::string &text, bool error)
     return false;
 }
 
-void Session::check_strict()
+void Session::tell_library_warnings()
 {
-    if (!strict_failed_.load()) return;
-    std::string text;
+    if (!library_pending_.load()) return;
+    std::vector<std::string> lines;
     {
-        std::lock_guard<std::mutex> lock(strict_mutex_);
-        text = strict_error_;
+        std::lock_guard<std::mutex> lock(library_mutex_);
+        lines.swap(library_lines_);
+        library_pending_.store(false);
     }
-    const bool error = text.compare(0, 7, "error: ") == 0;
-    throw ScriptError(std::string(error ? "the library reported an error"
-                                        : "the library refused a value or message") +
-                          " (--strict): " + text,
-                      3);
+    for (const std::string &text : lines) {
+        const bool error = text.compare(0, 7, "error: ") == 0;
+        const std::string what = error ? "the library reported an error"
+                                       : "the library refused a value or message";
+        if (options_.strict) throw ScriptError(what + " (--strict): " + text, 3);
+        // Counted already, as the line was posted.
+        std::fflush(stdout);
+        std::fprintf(stderr, "tonbank-run: %s:%lld: warning: %s: %s\n", script_.c_str(),
+                     static_cast<long long>(line_), what.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void Session::warn(const std::string &text)
 {
+    tell_library_warnings();  // what the library posted first comes first
     const bool warning = text.compare(0, 9, "warning: ") == 0;
     if (warning && options_.strict)
         throw ScriptError(text + " (--strict stops at the first warning)", 3);
@@ -116,8 +124,10 @@ void Session::warn_once(const std::string &key, const std::string &text)
     warn(text);
 }
 
-std::string Session::warning_summary() const
+std::string Session::warning_summary()
 {
+    // What the library posted after the last line (as the objects went).
+    if (!options_.strict) tell_library_warnings();
     const int64_t n = warnings_.load();
     if (n == 0 || options_.strict) return std::string();
     return std::to_string(n) + (n == 1 ? " warning" : " warnings") +

@@ -54,8 +54,11 @@ void Session::c_new(const std::vector<Word> &w)
     creating_ = nullptr;
     if (!x) {
         print_line(id + ": could not create " + w[2].text);
+        failed_new_[id] = script_ + ":" + std::to_string(line_);
+        warn("warning: " + id + ": could not create " + w[2].text);
         return;
     }
+    failed_new_.erase(id);
     objects_[id] = x;
     ids_[x] = id;
     classes_[x] = w[2].text;
@@ -102,7 +105,7 @@ void Session::c_send(const std::vector<Word> &w)
         // A value the object refused has been reported by the object.
         if (r.index == 0 && refusals_.load() == refused) check_mode_values(r.object, m, 2, false);
         if (r.index == 0 && (sel == "start" || sel == "bang")) check_buffer_names(r.object);
-        check_strict();
+        tell_library_warnings();
     }
 }
 
@@ -272,7 +275,9 @@ bool Session::close_log(std::string &reason)
     }
     log_ = nullptr;
     log_failed_ = false;
-    if (finish_replacement(ok, log_temp_, log_file_, reason)) return true;
+    if (ok) ok = log_pending_->commit(reason);
+    log_pending_.reset();
+    if (ok) return true;
     reason = "cannot write log file " + log_file_ + ": " + reason;
     return false;
 }
@@ -285,9 +290,10 @@ void Session::c_log(const std::vector<Word> &w)
     if (!usable_target(w[1].text, reason))
         fail("cannot write log file " + w[1].text + ": " + reason);
     log_file_ = link_target(w[1].text);
-    log_temp_ = temporary_name_for(log_file_);
-    log_ = std::fopen(log_temp_.c_str(), "wb");
-    if (!log_) fail("cannot write log file " + w[1].text + ": " + std::strerror(errno));
+    auto pending = std::make_unique<PendingFile>();
+    if (!pending->create(log_file_, reason) || !(log_ = pending->open_stream(reason)))
+        fail("cannot write log file " + w[1].text + ": " + reason);
+    log_pending_ = std::move(pending);
 }
 
 }  // namespace tbrun

@@ -156,9 +156,7 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
                      : format == SampleFormat::pcm32 ? 32
                                                      : 0;
     if (!usable_target(path, reason)) return nullptr;
-    const std::string target = link_target(path);
-    return open_wav_writer(temporary_name_for(target), target, channels,
-                           samplerate, reason, bits);
+    return open_wav_writer(link_target(path), channels, samplerate, reason, bits);
 }
 
 #else
@@ -270,8 +268,8 @@ bool system_reason(const std::string &path, const char *mode,
 
 class SndWriter : public SoundWriter {
 public:
-    SndWriter(SNDFILE *f, std::string temp, std::string target)
-        : file_(f), temp_(std::move(temp)), target_(std::move(target))
+    SndWriter(SNDFILE *f, std::unique_ptr<PendingFile> pending)
+        : file_(f), pending_(std::move(pending))
     {
     }
     void set_limits(int channels, bool holds_nonfinite, int64_t max_frames,
@@ -281,11 +279,9 @@ public:
     }
     ~SndWriter() override
     {
-        // Not closed: given up, the target stays as it was.
-        if (file_) {
-            sf_close(file_);
-            remove_quietly(temp_);
-        }
+        // Not closed: given up (with the pending file), the target stays
+        // as it was.
+        if (file_) sf_close(file_);
     }
 protected:
     bool put(const float *s, int64_t frames, std::string &reason) override
@@ -311,8 +307,12 @@ public:
         const int rc = sf_close(file_);
         file_ = nullptr;
         const bool ok = err == 0 && rc == 0;
-        if (!ok) reason = known_reason(err != 0 ? before : sf_error_number(rc));
-        return finish_replacement(ok, temp_, target_, reason);
+        if (!ok) {
+            reason = known_reason(err != 0 ? before : sf_error_number(rc));
+            pending_->discard();
+            return false;
+        }
+        return pending_->commit(reason);
     }
 
 private:
@@ -335,7 +335,7 @@ private:
 
 private:
     SNDFILE *file_;
-    std::string temp_, target_;
+    std::unique_ptr<PendingFile> pending_;  // libsndfile writes its descriptor
 };
 
 bool uncompressed(int format)
@@ -406,13 +406,15 @@ bool read_sound_file(const std::string &path, int64_t max_samples,
         if (!ec) expect = std::min<int64_t>(expect, static_cast<int64_t>(bytes / info.channels));
     }
     const int64_t limit_frames = max_samples / info.channels;
+    // Blocks of a fixed number of samples, however many channels a frame
+    // has, so that a wide file of a frame or two takes no more than it holds.
+    const int64_t block_frames = std::max<int64_t>(1, 65536 / info.channels);
     try {
-        out.samples.reserve(static_cast<size_t>(
-            std::min<int64_t>(std::min(expect, limit_frames), int64_t(1) << 20) *
-            info.channels));
-        std::vector<float> block(static_cast<size_t>(65536) * info.channels);
+        out.samples.reserve(static_cast<size_t>(std::min<int64_t>(
+            std::min(expect, limit_frames) * info.channels, int64_t(1) << 20)));
+        std::vector<float> block(static_cast<size_t>(block_frames) * info.channels);
         for (;;) {
-            sf_count_t got = sf_readf_float(f, block.data(), 65536);
+            sf_count_t got = sf_readf_float(f, block.data(), block_frames);
             if (got <= 0) break;
             if (out.frames + got > limit_frames) {
                 reason = "it holds more than the limit of " +
@@ -467,12 +469,11 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
         return nullptr;
     }
     if (!usable_target(path, reason)) return nullptr;
-    const std::string target = link_target(path);
-    const std::string temp = temporary_name_for(target);
-    SNDFILE *f = sf_open(temp.c_str(), SFM_WRITE, &info);
+    auto pending = std::make_unique<PendingFile>();
+    if (!pending->create(link_target(path), reason)) return nullptr;
+    SNDFILE *f = sf_open_fd(pending->descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!f) {
         reason = sf_reason(nullptr);
-        remove_quietly(temp);
         return nullptr;
     }
     // Integer formats clip overs instead of wrapping them around.  The
@@ -483,7 +484,7 @@ std::unique_ptr<SoundWriter> open_sound_writer(const std::string &path,
     sf_command(f, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_FALSE);
     if (std::string(format->ext) == "wav")
         sf_command(f, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    std::unique_ptr<SndWriter> w(new SndWriter(f, temp, target));
+    std::unique_ptr<SndWriter> w(new SndWriter(f, std::move(pending)));
     const bool holds_nonfinite = sub == SF_FORMAT_FLOAT;
     int64_t max_frames = INT64_MAX;
     if (format->type == SF_FORMAT_FLAC)

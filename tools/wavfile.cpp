@@ -42,19 +42,17 @@ const uint64_t max_data = 0x7FFFFFFFull - header_size;
 
 class WavWriter : public SoundWriter {
 public:
-    WavWriter(std::FILE *f, std::string temp, std::string target, int channels,
+    WavWriter(std::unique_ptr<PendingFile> pending, std::FILE *f, int channels,
               uint32_t rate, int bits, bool pcm)
-        : file_(f), temp_(std::move(temp)), target_(std::move(target)),
-          channels_(channels), rate_(rate), bytes_(bits / 8), pcm_(pcm)
+        : pending_(std::move(pending)), file_(f), channels_(channels), rate_(rate),
+          bytes_(bits / 8), pcm_(pcm)
     {
     }
     ~WavWriter() override
     {
-        // Not closed: given up, the target stays as it was.
-        if (file_) {
-            std::fclose(file_);
-            remove_quietly(temp_);
-        }
+        // Not closed: given up (with the pending file), the target stays as
+        // it was.
+        if (file_) std::fclose(file_);
     }
     bool start(std::string &reason)
     {
@@ -72,7 +70,11 @@ public:
             ok = false;
         }
         file_ = nullptr;
-        return finish_replacement(ok, temp_, target_, reason);
+        if (!ok) {
+            pending_->discard();
+            return false;
+        }
+        return pending_->commit(reason);
     }
 
 protected:
@@ -157,8 +159,8 @@ private:
         return true;
     }
 
+    std::unique_ptr<PendingFile> pending_;
     std::FILE *file_;
-    std::string temp_, target_;
     // A sample as a 32-bit integer, full scale at 2^31, rounded to the
     // nearest and clipped, as libsndfile converts; 16 and 24 bits are its
     // top bytes (the steps below cut off, not rounded), so that both
@@ -308,10 +310,12 @@ bool read_wav_file(const std::string &path, int64_t max_samples,
         reason = std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> block(frame * 4096);
+    // Blocks of at most 256 KiB, however wide a frame is.
+    const size_t block_frames = std::max<size_t>(1, (size_t(1) << 18) / frame);
+    std::vector<unsigned char> block(frame * block_frames);
     size_t i = 0;
     for (uint64_t left = frames; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block_frames));
         if (std::fread(block.data(), frame, n, f) != n) {
             reason = "read error";
             return false;
@@ -344,8 +348,7 @@ bool read_wav_file(const std::string &path, int64_t max_samples,
     return true;
 }
 
-std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
-                                             const std::string &target,
+std::unique_ptr<SoundWriter> open_wav_writer(const std::string &target,
                                              int channels, double samplerate,
                                              std::string &reason, int pcm_bits)
 {
@@ -356,12 +359,11 @@ std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
     uint32_t rate = samplerate > 0 && samplerate < 2147483647.0
                         ? static_cast<uint32_t>(samplerate + 0.5)
                         : 44100;
-    std::FILE *f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        reason = std::strerror(errno);
-        return nullptr;
-    }
-    std::unique_ptr<WavWriter> w(new WavWriter(f, temp, target, channels, rate,
+    auto pending = std::make_unique<PendingFile>();
+    if (!pending->create(target, reason)) return nullptr;
+    std::FILE *f = pending->open_stream(reason);
+    if (!f) return nullptr;
+    std::unique_ptr<WavWriter> w(new WavWriter(std::move(pending), f, channels, rate,
                                                 pcm_bits ? pcm_bits : 32, pcm_bits != 0));
     if (!w->start(reason)) return nullptr;
     return std::unique_ptr<SoundWriter>(w.release());

@@ -24,11 +24,11 @@ bool wav_declared_frames(const std::string &path, int64_t &frames);
 bool read_wav_file(const std::string &path, int64_t max_samples,
                    SoundData &out, std::string &reason);
 
-// Writes a WAV file into temp, of 32-bit floats or, with pcm_bits 16, 24
-// or 32, of integers (converted as libsndfile converts: rounded at 32 bits,
-// clipped, the lower bytes cut off); close() renames it to target.
-std::unique_ptr<SoundWriter> open_wav_writer(const std::string &temp,
-                                             const std::string &target,
+// Writes a WAV file for target (a PendingFile until close()), of 32-bit
+// floats or, with pcm_bits 16, 24 or 32, of integers (converted as
+// libsndfile converts: rounded at 32 bits, clipped, the lower bytes cut
+// off); close() puts it in the target's place.
+std::unique_ptr<SoundWriter> open_wav_writer(const std::string &target,
                                              int channels, double samplerate,
                                              std::string &reason, int pcm_bits = 0);
 

@@ -90,6 +90,12 @@ inline bool closed_form(double o0, double s, int n, double &d)
 // then take the sequential chain: still exact, just not the short way.
 inline bool constant(const double *spd, int n)
 {
+    // a speed that changes mostly differs between the ends of the vector:
+    // told at once, without reading the rest
+    uint64_t e0, e1;
+    std::memcpy(&e0, spd, sizeof e0);
+    std::memcpy(&e1, spd + (n - 1), sizeof e1);
+    if (e0 != e1) return false;
 #ifdef TBLOOP_AVX2
     if (detail::loop_avx2) return detail::constant_avx2(spd, n);
 #endif

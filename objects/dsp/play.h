@@ -19,7 +19,8 @@
 // (positions before the range read its first frame, positions after it its
 // last frame).  Positions whose frames all lie inside the range take a fast
 // path without any mapping, on vector blocks where the processor allows
-// (playvec.h).  Positions whose integer part does not fit in 32 bits read
+// (playvec.h): blocks of positions of one channel, and the channels of a
+// 2-, 4- or 8-channel buffer side by side.  Positions whose integer part does not fit in 32 bits read
 // the nearest range end (the last frame for large positive positions, the
 // first frame for large negative ones), and NaN reads the first frame, so
 // no position leads to undefined behaviour.
@@ -222,16 +223,45 @@ void play(const Element *samples, int rstart, int rend, int n, int bchans,
             o[i] = I::template eval<lanes_double>(q, f);
         }
     } else {
+        // every channel of a 2-, 4- or 8-channel buffer played: the
+        // channels of a frame side by side in vector lanes
+        enum { NC = (B == 2 || B == 4 || B == 8) ? B : 2 };
+        const bool lanes = NC == B && np == B;
+#ifdef TBPLAY_AVX2
+        // with AVX2, blocks of 8 / B positions, all channels at once
+        const bool avx2 = lanes && blocks && T > 1 && vec::have_avx2();
+#endif
         for (int i = 0; i < n; ++i) {
+#ifdef TBPLAY_AVX2
+            if (avx2 && i + 8 / NC <= n) {
+                const int m = vec::framesblock<NC, I>(
+                    samples, p + i, outv, i, n - i, lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
+#ifdef TBPLAY_SSE2
+            // two channels: pairs of positions in the fast region
+            if (B == 2 && lanes && blocks && T > 1 && i + 2 <= n) {
+                const int m = vec::pairs2<I>(samples, p + i, outv, i, n - i,
+                                             lo, hi);
+                if (m > 0) {
+                    i += m - 1;
+                    continue;
+                }
+            }
+#endif
             int64_t fr[T];
             const float f = at<I, W>(p[i], rstart, rlast, rlen, lo, hi, fr);
 #ifdef TBPLAY_SSE2
             // (a single tap of two channels copies faster one by one)
-            if ((B == 4 || (B == 2 && T > 1)) && np == B) {
+            if (lanes && (B != 2 || T > 1)) {
                 const Element *s[T];
                 #pragma GCC unroll 8
                 for (int j = 0; j < T; ++j) s[j] = samples + fr[j] * bc;
-                vec::frames<B == 4 ? 4 : 2, I>(s, f, outv, i);
+                vec::frames<NC, I>(s, f, outv, i);
                 continue;
             }
 #endif
@@ -343,6 +373,7 @@ inline kernel select(int fam, bool w, int bchans, int ochans)
     case 4002:
     case 4003: return pick<4, -1>(fam, w);
     case 4004: return pick<4, 4>(fam, w);
+    case 8008: return pick<8, 8>(fam, w);
     default: return pick<-1, -1>(fam, w);
     }
 }

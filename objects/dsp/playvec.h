@@ -8,10 +8,12 @@
 // clamping; the caller checks.  Any thread.
 //
 //   TBPLAY_SSE2 (every x86-64 processor): block4<I, BC> computes four
-//   positions, frames<NC, I> the NC channels (2 or 4) of one position.
+//   positions, frames<NC, I> the NC channels (2, 4 or 8) of one position,
+//   pairs2<I> two positions of a two-channel buffer.
 //   TBPLAY_AVX2 (x86-64 GCC or Clang outside Windows): block8<I> computes
-//   eight positions at a time of a one-channel buffer; call it only when
-//   have_avx2() is true.
+//   eight positions at a time of a one-channel buffer, framesblock<NC, I>
+//   the NC channels (2, 4 or 8) of 8 / NC positions at a time; call them
+//   only when have_avx2() is true.
 #ifndef TONBANK_OBJECTS_DSP_PLAYVEC_H
 #define TONBANK_OBJECTS_DSP_PLAYVEC_H
 
@@ -158,7 +160,7 @@ inline void block4(const float *samples, int bc, __m128 x, double *o)
 
 // ---- many channels, one position -------------------------------------------
 
-// The NC channels of the frame at q.
+// The NC channels of the frame at q (NC 2 or 4).
 template <int NC>
 inline __m128 frame(const float *q)
 {
@@ -167,24 +169,67 @@ inline __m128 frame(const float *q)
                                   reinterpret_cast<const __m64 *>(q));
 }
 
-// Sample i of outputs 0 .. NC - 1 := I's sample of each channel, from the
-// frames s[0 .. taps - 1] and the fraction f.
+// Sample i of outputs 0 .. NC - 1 (NC 2, 4 or 8) := I's sample of each
+// channel, from the frames s[0 .. taps - 1] and the fraction f; eight
+// channels as two halves of four.
 template <int NC, class I>
 inline void frames(const float *const *s, float f, double *const *outv,
                    int i)
 {
-    f32x4 q[I::taps];
-    #pragma GCC unroll 8
-    for (int j = 0; j < I::taps; ++j) q[j] = frame<NC>(s[j]);
-    const __m128 y = I::template eval<lanes_sse2_float>(q, f32x4(f)).v;
-    const __m128d l = _mm_cvtps_pd(y);
-    _mm_storel_pd(outv[0] + i, l);
-    _mm_storeh_pd(outv[1] + i, l);
-    if (NC == 4) {
-        const __m128d h = _mm_cvtps_pd(_mm_movehl_ps(y, y));
-        _mm_storel_pd(outv[2] + i, h);
-        _mm_storeh_pd(outv[3] + i, h);
+    enum { H = NC == 8 ? 2 : 1, W = NC == 8 ? 4 : NC };
+    #pragma GCC unroll 2
+    for (int h = 0; h < H; ++h) {
+        f32x4 q[I::taps];
+        #pragma GCC unroll 8
+        for (int j = 0; j < I::taps; ++j) q[j] = frame<W>(s[j] + 4 * h);
+        const __m128 y = I::template eval<lanes_sse2_float>(q, f32x4(f)).v;
+        double *const *ov = outv + 4 * h;
+        const __m128d l = _mm_cvtps_pd(y);
+        _mm_storel_pd(ov[0] + i, l);
+        _mm_storeh_pd(ov[1] + i, l);
+        if (W == 4) {
+            const __m128d hi = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+            _mm_storel_pd(ov[2] + i, hi);
+            _mm_storeh_pd(ov[3] + i, hi);
+        }
     }
+}
+
+// Two channels, two positions at a time: samples i, i + 1, ... of outputs
+// 0 and 1 := I's sample of each channel at p[i], p[i + 1], ..., in pairs
+// while both positions of a pair lie in [lo, hi) (I's fast region, two-
+// channel frames); returns how many it computed (even, possibly 0).  The
+// positions of a pair are read before its samples are written.
+template <class I>
+inline int pairs2(const float *samples, const double *p, double *const *outv,
+                  int i0, int n, double lo, double hi)
+{
+    const __m128d l = _mm_set1_pd(lo), h = _mm_set1_pd(hi);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128 x = _mm_cvtpd_ps(_mm_loadu_pd(p + i));
+        const __m128d xd = _mm_cvtps_pd(x);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(xd, l),
+                                       _mm_cmplt_pd(xd, h))) != 3)
+            break;
+        const __m128i ki = _mm_cvttps_epi32(x);
+        const __m128 f2 = _mm_sub_ps(x, _mm_cvtepi32_ps(ki));
+        const int32_t k0 = _mm_cvtsi128_si32(ki),
+                      k1 = _mm_cvtsi128_si32(_mm_srli_si128(ki, 4));
+        const float *s0 = samples + (int64_t(k0) - I::before) * 2,
+                    *s1 = samples + (int64_t(k1) - I::before) * 2;
+        f32x4 q[I::taps];
+        #pragma GCC unroll 8
+        for (int j = 0; j < I::taps; ++j) q[j] = pairs(s0 + 2 * j, s1 + 2 * j);
+        const __m128 y =
+            I::template eval<lanes_sse2_float>(q, f32x4(_mm_unpacklo_ps(f2, f2)))
+                .v;
+        _mm_storeu_pd(outv[0] + i0 + i,
+                      _mm_cvtps_pd(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 0, 2, 0))));
+        _mm_storeu_pd(outv[1] + i0 + i,
+                      _mm_cvtps_pd(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    return i;
 }
 
 }  // namespace vec
@@ -236,6 +281,15 @@ TBPLAY_AVX2_FN inline f64x8 operator*(const f64x8 &a, const f64x8 &b)
 {
     return {_mm256_mul_pd(a.l, b.l), _mm256_mul_pd(a.h, b.h)};
 }
+
+// Many-channel path: eight lanes (the channels of one to four positions),
+// single precision throughout.
+struct lanes_avx2_float {
+    typedef f32x8 F;
+    typedef f32x8 W;
+    TBPLAY_AVX2_FN static const f32x8 &up(const f32x8 &x) { return x; }
+    TBPLAY_AVX2_FN static const f32x8 &down(const f32x8 &x) { return x; }
+};
 
 // One-channel path: eight positions, wide steps in double precision.
 struct lanes_avx2_double {
@@ -343,6 +397,123 @@ TBPLAY_AVX2_FN __attribute__((flatten)) int block8(const float *s,
         const f64x8 y = I::template eval<lanes_avx2_double>(q, f);
         _mm256_storeu_pd(o + i, y.l);
         _mm256_storeu_pd(o + i + 4, y.h);
+    }
+    return i;
+}
+
+// NC channels (2, 4 or 8) of a buffer of NC channels, 8 / NC positions at
+// a time: samples i, i + 1, ... of outputs 0 .. NC - 1 := I's sample of
+// each channel at p[i], p[i + 1], ..., in blocks while every position of a
+// block lies in [lo, hi) (I's fast region; I has two taps or more); returns
+// how many it computed (a multiple of 8 / NC, possibly 0).  The positions
+// of a block are read before its samples are written.  The lanes hold the
+// channels of each position side by side, so every lane computes what the
+// scalar path computes for its channel and position.
+template <int NC, class I>
+TBPLAY_AVX2_FN __attribute__((flatten)) int framesblock(
+    const float *samples, const double *p, double *const *outv, int i0, int n,
+    double lo, double hi)
+{
+    enum { P = 8 / NC, T = I::taps, all = (1 << P) - 1 };
+    const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi);
+    // the fraction of lane l's position, for the NC channels side by side
+    const __m256i spread = NC == 2   ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
+                           : NC == 4 ? _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)
+                                     : _mm256_setzero_si256();
+    int i = 0;
+    for (; i + P <= n; i += P) {
+        // the positions rounded to single precision, in the low P lanes
+        __m128 x;
+        if (P == 4)
+            x = _mm256_cvtpd_ps(_mm256_loadu_pd(p + i));
+        else if (P == 2)
+            x = _mm_cvtpd_ps(_mm_loadu_pd(p + i));
+        else
+            x = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_load_sd(p + i));
+        // lo <= x < hi in double (false for NaN)
+        const __m256d xd = _mm256_cvtps_pd(x);
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(xd, vlo, _CMP_GE_OQ),
+                                         _mm256_cmp_pd(xd, vhi, _CMP_LT_OQ));
+        if ((_mm256_movemask_pd(ok) & all) != all) break;
+        const __m128i ki = _mm_cvttps_epi32(x);
+        const __m128 f4 = _mm_sub_ps(x, _mm_cvtepi32_ps(ki));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(k), ki);
+        const f32x8 f = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(f4),
+                                                 spread);
+        const float *s[P];
+        #pragma GCC unroll 4
+        for (int l = 0; l < P; ++l)
+            s[l] = samples + (int64_t(k[l]) - I::before) * NC;
+        f32x8 q[T];
+        if (NC == 8) {
+            #pragma GCC unroll 8
+            for (int j = 0; j < T; ++j) q[j] = _mm256_loadu_ps(s[0] + 8 * j);
+        } else if (NC == 4) {
+            #pragma GCC unroll 8
+            for (int j = 0; j < T; ++j)
+                q[j] = join8(_mm_loadu_ps(s[0] + 4 * j),
+                             _mm_loadu_ps(s[1 % P] + 4 * j));
+        } else if (T == 4) {
+            // each position's four frames of two channels are one load;
+            // the frames, as 64-bit pairs, transposed across the positions
+            const __m256d r0 = _mm256_castps_pd(_mm256_loadu_ps(s[0])),
+                          r1 = _mm256_castps_pd(_mm256_loadu_ps(s[1 % P])),
+                          r2 = _mm256_castps_pd(_mm256_loadu_ps(s[2 % P])),
+                          r3 = _mm256_castps_pd(_mm256_loadu_ps(s[3 % P]));
+            const __m256d t0 = _mm256_unpacklo_pd(r0, r1),
+                          t1 = _mm256_unpackhi_pd(r0, r1),
+                          t2 = _mm256_unpacklo_pd(r2, r3),
+                          t3 = _mm256_unpackhi_pd(r2, r3);
+            q[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
+            q[1 % T] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
+            q[2 % T] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));
+            q[3 % T] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x31));
+        } else if (T == 2) {
+            // two frames of two channels per position, likewise
+            const __m256d r02 = _mm256_castps_pd(join8(
+                              _mm_loadu_ps(s[0]), _mm_loadu_ps(s[2 % P]))),
+                          r13 = _mm256_castps_pd(join8(
+                              _mm_loadu_ps(s[1 % P]), _mm_loadu_ps(s[3 % P])));
+            q[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(r02, r13));
+            q[1 % T] = _mm256_castpd_ps(_mm256_unpackhi_pd(r02, r13));
+        } else {
+            #pragma GCC unroll 8
+            for (int j = 0; j < T; ++j)
+                q[j] = join8(pairs(s[0] + 2 * j, s[1 % P] + 2 * j),
+                             pairs(s[2 % P] + 2 * j, s[3 % P] + 2 * j));
+        }
+        const __m256 y = I::template eval<lanes_avx2_float>(q, f).v;
+        const __m128 ylo = _mm256_castps256_ps128(y),
+                     yhi = _mm256_extractf128_ps(y, 1);
+        const int o = i0 + i;
+        if (NC == 2) {
+            // (p0 p1 p2 p3) of channel 0, then of channel 1
+            _mm256_storeu_pd(outv[0] + o, _mm256_cvtps_pd(_mm_shuffle_ps(
+                                              ylo, yhi, _MM_SHUFFLE(2, 0, 2, 0))));
+            _mm256_storeu_pd(outv[1] + o, _mm256_cvtps_pd(_mm_shuffle_ps(
+                                              ylo, yhi, _MM_SHUFFLE(3, 1, 3, 1))));
+        } else if (NC == 4) {
+            // (p0 p1) of channels 0 and 1, then of 2 and 3
+            const __m256d d01 = _mm256_cvtps_pd(_mm_unpacklo_ps(ylo, yhi)),
+                          d23 = _mm256_cvtps_pd(_mm_unpackhi_ps(ylo, yhi));
+            _mm_storeu_pd(outv[0] + o, _mm256_castpd256_pd128(d01));
+            _mm_storeu_pd(outv[1] + o, _mm256_extractf128_pd(d01, 1));
+            _mm_storeu_pd(outv[2] + o, _mm256_castpd256_pd128(d23));
+            _mm_storeu_pd(outv[3] + o, _mm256_extractf128_pd(d23, 1));
+        } else {
+            #pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+                const __m256d d = _mm256_cvtps_pd(h ? yhi : ylo);
+                const __m128d a = _mm256_castpd256_pd128(d),
+                              b = _mm256_extractf128_pd(d, 1);
+                double *const *ov = outv + 4 * h;
+                _mm_storel_pd(ov[0] + o, a);
+                _mm_storeh_pd(ov[1] + o, a);
+                _mm_storel_pd(ov[2] + o, b);
+                _mm_storeh_pd(ov[3] + o, b);
+            }
+        }
     }
     return i;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,9 @@ TEST(Strict, EachKindOfMistakeStopsAStrictRunAtItsLineAndCountsInAPlainOne)
          "can't find buffer chrod"},
         {"a run with the chain off", "run 2s",
          "warning: run 2s with the signal chain off"},
+        {"a misspelled class", "new x tblooperr~", "warning: x: could not create tblooperr~"},
+        {"an object that refuses its arguments", "new x tbcapture~ -1 b",
+         "channel count -1 is negative"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,9 +79,16 @@ TEST(Strict, EachKindOfMistakeStopsAStrictRunAtItsLineAndCountsInAPlainOne)
         EXPECT_NE(strict.err.find("tonbank-run: s.tb:"), std::string::npos) << strict.err;
         EXPECT_EQ(strict.out.find("not reached"), std::string::npos);
 
+        // Both name the line of the mistake, the last of the case's lines.
+        const std::string at =
+            "tonbank-run: s.tb:" +
+            std::to_string(3 + std::count(c.line.begin(), c.line.end(), '\n')) + ": ";
+        EXPECT_EQ(strict.err.rfind(at, 0), 0u) << strict.err;
+
         Result plain = runner(d, script);
         EXPECT_EQ(plain.status, 0) << plain.err;
         EXPECT_NE(plain.out.find("not reached"), std::string::npos);
+        EXPECT_NE(plain.err.find(at + "warning: "), std::string::npos) << plain.err;
         EXPECT_NE(plain.err.find("; run with --strict to stop at the first\n"),
                   std::string::npos)
             << plain.err;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,108 @@ TEST(SoundFiles, AFailingWriteLeavesTheOldFileAsItWasAndSaysWhy)
     }
 }
 
+namespace {
+
+// Whether process pid holds a file in dir open, other than the names given.
+bool holds_file_in(pid_t pid, const fs::path &dir, const std::vector<std::string> &but)
+{
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lec;
+        const std::string to = fs::read_symlink(e.path(), lec).string();
+        if (lec || to.compare(0, dir.string().size() + 1, dir.string() + "/") != 0) continue;
+        const std::string name = to.substr(dir.string().size() + 1);
+        if (std::find(but.begin(), but.end(), name) == but.end()) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> names_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A run killed (SIGKILL, nothing of it runs on) while it writes a file
+// leaves the old file and nothing else; the file it was writing is
+// seen open first, so that the kill lands in the middle of the write.
+TEST(SoundFiles, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse)
+{
+    struct Case {
+        const char *what;
+        std::string script;
+    } cases[] = {
+        {"a save of a large buffer", "buffer b 40000000 2\nsave b keep.wav\n"},
+        {"a tap over a long run",
+         "buffer b 64\nnew r tbreader~ 1 b\nsig r ramp 0 0.001\ndsp on\n"
+         "tap r:0 keep.wav\nrun 36000s\n"},
+        {"a log of a long run",
+         "buffer b 64\nnew lp tblooper~ 1 b @units 0\nlog keep.wav\ndsp on\n"
+         "send lp start\nrun 36000s\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path d = fresh("killed");
+        const std::string old = "the old file\n";
+        write_file(d / "keep.wav", old);
+        write_file(d / "s.tb", c.script);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(d.c_str()) != 0) _exit(127);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(TONBANK_RUN_PATH, TONBANK_RUN_PATH, "s.tb", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        bool seen = false;
+        int status = 0;
+        for (int i = 0; i < 200000 && !seen; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            seen = holds_file_in(pid, d, {"s.tb"});
+            if (!seen) usleep(100);
+        }
+        ASSERT_TRUE(seen) << "the run ended or never wrote before it could be killed";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(names_in(d), (std::vector<std::string>{"keep.wav", "s.tb"}));
+        EXPECT_EQ(read_file(d / "keep.wav"), old);
+    }
+}
+
+// Where a file being written has a name (a system without unnamed files,
+// Windows), what a killed run left is removed at the next write of the
+// same target: the files of processes that are gone, not those of a
+// process still running, nor those for another target.
+TEST(SoundFiles, TheNextWriteOfATargetRemovesWhatAKilledRunLeftForIt)
+{
+    fs::path d = fresh("stale");
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const std::vector<std::string> stale = {".keep.wav.tmp-" + dead + "-0",
+                                            ".keep.wav.tmp-" + dead + "-17"};
+    const std::vector<std::string> kept = {".keep.wav.tmp-" + alive + "-0",
+                                           ".other.wav.tmp-" + dead + "-0",
+                                           ".keep.wav.tmp-" + dead + "-x", "keep.wav.tmp-" + dead + "-0"};
+    for (const auto &n : stale) write_file(d / n, "left by a killed run");
+    for (const auto &n : kept) write_file(d / n, "not ours to remove");
+    Result r = runner(d, "buffer b 10\nsave b keep.wav\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expect = kept;
+    expect.push_back("keep.wav");
+    for (const char *n : {"run.stderr", "run.stdout", "s.tb"}) expect.push_back(n);
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(names_in(d), expect);
+}
+
 TEST(Taps, AMultiOutletTapHoldsWhatARecorderTakesFromTheSameOutlets)
 {
     fs::path d = fresh("tap");
@@ -273,8 +376,12 @@ TEST(Options, QuietStrictAndProgressDoWhatTheySay)
     EXPECT_EQ(progress.status, 0);
     EXPECT_NE(progress.err.find("rendered 0.100 s of 0.100 s (100%)"), std::string::npos)
         << progress.err;
-    EXPECT_EQ(quiet.err, "tonbank-run: 1 warning; run with --strict to stop at the first\n")
-        << "no progress line unless asked or on a terminal";
+    EXPECT_EQ(quiet.err, "tonbank-run: s.tb:4: warning: the library refused a value or "
+                         "message: tblooper~: message unhandled - inlet:0 args:0 "
+                         "symbol:nosuchmessage\n"
+                         "tonbank-run: 1 warning; run with --strict to stop at the first\n")
+        << "the console's warning told with its line; no progress line unless asked or "
+           "on a terminal";
 }
 
 TEST(InputChecks, EachBadInputGetsItsMessageAndStatus)

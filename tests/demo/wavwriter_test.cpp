@@ -23,7 +23,7 @@ TEST(NativeWav, AWriteThatWouldPassTheFileSizeLimitIsRefusedBeforeAnyByteOfIt)
     const fs::path d = shellfiles::fresh_dir("nativewav");
     const std::string target = (d / "big.wav").string();
     std::string reason;
-    auto w = tbrun::open_wav_writer(tbrun::temporary_name_for(target), target, 8,
+    auto w = tbrun::open_wav_writer(target, 8,
                                     44100, reason);
     ASSERT_TRUE(w) << reason;
     // 2 GiB less the header, in frames of 8 float channels.
@@ -62,7 +62,7 @@ std::string native_data(const fs::path &dir, const std::vector<T> &samples, int 
 {
     const std::string target = (dir / ("native" + std::to_string(bits) + ".wav")).string();
     std::string reason;
-    auto w = tbrun::open_wav_writer(tbrun::temporary_name_for(target), target, 1, 44100,
+    auto w = tbrun::open_wav_writer(target, 1, 44100,
                                     reason, bits);
     EXPECT_TRUE(w && w->write(samples.data(), static_cast<int64_t>(samples.size()), reason) &&
                 w->close(reason))

@@ -28,6 +28,8 @@ struct Note {
     bool main;
 };
 std::vector<Note> notes;
+// when set, the notification of killer frees victim first
+t_object *killer = nullptr, *victim = nullptr;
 
 void *owner_new(t_symbol *, short, t_atom *)
 {
@@ -39,6 +41,10 @@ t_max_err owner_notify(Owner *x, t_symbol *s, t_symbol *msg, void *sender,
 {
     notes.push_back(Note{&x->ob, s ? s->s_name : "", msg ? msg->s_name : "",
                          sender, data, hostsim::on_main_thread()});
+    if (killer == &x->ob && victim) {
+        hostsim::free_object(victim);
+        victim = nullptr;
+    }
     return 0;
 }
 
@@ -222,6 +228,37 @@ TEST_F(BufferRefs, OwnerIsNotifiedOnTheMainThreadOfEveryChange)
 
 // A claim held on another thread: the host's changes of the buffer wait
 // for its release, and the claim sees the samples it got until then.
+// An owner freed by another's notification (its reference left behind, as
+// this owner class frees nothing) is not called, then or later; the others
+// still are, once per tick however many marks.
+TEST_F(BufferRefs, AnOwnerFreedByAnEarlierNotificationIsNotCalled)
+{
+    t_object *x = owner(), *y = owner(), *z = owner();
+    t_buffer_ref *rx = buffer_ref_new(x, gensym("bk"));
+    t_buffer_ref *ry = buffer_ref_new(y, gensym("bk"));
+    t_buffer_ref *rz = buffer_ref_new(z, gensym("bk"));
+    hostsim::buffer_create("bk", 4, 1);
+    notes.clear();
+    killer = x;
+    victim = y;
+    t_buffer_obj *o = buffer_ref_getobject(rx);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(buffer_setdirty(o), 0);
+    hostsim::run_clocks();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].owner, x);
+    EXPECT_EQ(notes[1].owner, z);
+    killer = nullptr;
+    notes.clear();
+    EXPECT_EQ(buffer_setdirty(o), 0);
+    hostsim::run_clocks();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].owner, x);
+    EXPECT_EQ(notes[1].owner, z);
+    for (t_buffer_ref *r : {rx, ry, rz}) EXPECT_EQ(object_free(r), 0);
+    hostsim::free_object(x);
+    hostsim::free_object(z);
+}
+
 TEST_F(BufferRefs, ChangesAndUnbindingWaitForClaims)
 {
     struct Change {

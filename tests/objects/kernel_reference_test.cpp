@@ -113,6 +113,7 @@ struct Member {
     {#FN "<2,2>", F, 2, 2, &tbkern::FN<2, 2>},                    \
     {#FN "<4,4>", F, 4, 4, &tbkern::FN<4, 4>},                    \
     {#FN "<4,-1>", F, 4, -1, &tbkern::FN<4, -1>},                 \
+    {#FN "<8,8>", F, 8, 8, &tbkern::FN<8, 8>},                    \
     {#FN "<-1,-1>", F, -1, -1, &tbkern::FN<-1, -1>}
 
 const Member members[] = {

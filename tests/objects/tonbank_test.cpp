@@ -5,7 +5,9 @@
 
 #include <sstream>
 
+#include <functional>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -140,41 +142,54 @@ TEST_F(Sampler, ScaleModes)
     EXPECT_EQ(r->scale(200.0f), 0.0f);
 }
 
-// An unknown mode keeps the factors and is reported once for each bad value
-// given: later updates (other units messages, a refresh, a changed buffer
-// found by the signal routine) do not repeat it.
-TEST_F(Sampler, UnknownModesAreReportedOncePerValueAndKeepTheFactors)
+// An unknown mode keeps the factors and is reported at every update that
+// recomputes the units (units, sclmode, refresh, set, signal set-up, a
+// changed buffer), until it is corrected, always from the main thread,
+// even when the signal routine is the one that meets the changed buffer.
+TEST_F(Sampler, UnknownModesAreReportedAtEveryUnitsUpdateFromTheMainThread)
 {
     hostsim::buffer_create("snd", 1000, 1);
     t_object *x = make("1 snd @units 0");
-    hostsim::clear_console();
-    msg(x, "units 7");
-    EXPECT_EQ(console_texts(), lines{"tbreader~ - Unknown unit mode"});
+    const std::thread::id main = std::this_thread::get_id();
+    bool elsewhere = false;
+    hostsim::set_console_sink([&](const hostsim::ConsoleLine &) {
+        if (std::this_thread::get_id() != main) elsewhere = true;
+    });
+    const lines unit{"tbreader~ - Unknown unit mode"};
+    const lines both{"tbreader~ - Unknown unit mode", "tbreader~ - Unknown scale mode"};
+    const lines scale{"tbreader~ - Unknown scale mode"};
+    auto after = [&](const std::function<void()> &step) {
+        hostsim::clear_console();
+        step();
+        return console_texts();
+    };
+    EXPECT_EQ(after([&] { msg(x, "units 7"); }), unit);
     EXPECT_EQ(scale_of(x), 1.0f);
-    msg(x, "sclmode 9");
-    EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
-                                      "tbreader~ - Unknown scale mode"}));
+    EXPECT_EQ(after([&] { msg(x, "sclmode 9"); }), both);
     EXPECT_EQ(scale_of(x), 1.0f);
-    hostsim::clear_console();
-    msg(x, "refresh");
-    msg(x, "units 7");
+    EXPECT_EQ(after([&] { msg(x, "units 7"); }), both);
+    EXPECT_EQ(after([&] { msg(x, "refresh"); }), both);
+    EXPECT_EQ(after([&] { msg(x, "set snd"); }), both);
+    hostsim::set_audio_thread(hostsim::AudioThreadMode::own);
     hostsim::set_audio_params(44100, 4);
-    hostsim::dsp_start();
-    hostsim::buffer_resize("snd", 500, 1);
-    hostsim::run_vector();
-    hostsim::run_clocks();
-    EXPECT_EQ(console_texts(), lines{});
-    // another bad value, or the same after a good one, is reported again
-    msg(x, "units 8");
-    msg(x, "units 1");
-    msg(x, "units 8");
-    EXPECT_EQ(console_texts(), (lines{"tbreader~ - Unknown unit mode",
-                                      "tbreader~ - Unknown unit mode"}));
-    hostsim::clear_console();
-    msg(x, "units 3");
-    msg(x, "sclmode 0");
-    EXPECT_EQ(console_texts(), lines{});
+    EXPECT_EQ(after([&] { hostsim::dsp_start(); }), both);
+    EXPECT_EQ(after([&] {
+                  hostsim::run_vector();
+                  hostsim::run_clocks();
+              }),
+              lines{}) << "no update, no notice";
+    EXPECT_EQ(after([&] {
+                  hostsim::buffer_resize("snd", 500, 1);
+                  hostsim::run_vector();
+                  hostsim::run_clocks();
+              }),
+              both);
+    EXPECT_EQ(after([&] { msg(x, "units 3"); }), scale);
+    EXPECT_EQ(after([&] { msg(x, "sclmode 0"); }), lines{});
+    EXPECT_EQ(after([&] { msg(x, "refresh"); }), lines{});
     EXPECT_FLOAT_EQ(scale_of(x), 1.0f / 44100.0f);
+    EXPECT_FALSE(elsewhere);
+    hostsim::set_console_sink(nullptr);
 }
 
 TEST_F(Sampler, RangeFollowsAShorterBufferAndGrowsOnlyOnReset)
