@@ -3,8 +3,9 @@
 
 A sound file of one frame takes memory for that frame, whatever its channel
 count: this loads WAV files of 1, 256 and 1024 channels of one frame (and,
-beside them, an empty buffer, the runner's own floor) and prints each peak
-resident size.  With --limit-mb it exits 1 when the widest file passes it.
+beside them, an empty buffer, the runner's own floor; and the widest at
+another rate, resampled) and prints each peak resident size.  With
+--limit-mb it exits 1 when one of them passes it.
 
     bench/runner_memory.py [--build build] [--limit-mb 20]
 """
@@ -33,10 +34,11 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         rows = []
         cases = [('empty buffer, 1 frame', 'buffer a 1\ninfo a\n', None)]
-        for ch in (1, 256, 1024):
-            name = 'w%d.wav' % ch
-            wav(os.path.join(d, name), ch)
-            cases.append(('%d channels, 1 frame' % ch, 'load a %s\ninfo a\n' % os.path.join(d, name),
+        for ch, rate in ((1, 44100), (256, 44100), (1024, 44100), (1024, 96000)):
+            name = 'w%d_%d.wav' % (ch, rate)
+            wav(os.path.join(d, name), ch, rate=rate)
+            what = '%d channels, 1 frame%s' % (ch, '' if rate == 44100 else ', resampled')
+            cases.append((what, 'load a %s\ninfo a\n' % os.path.join(d, name),
                           'a: 1 frames, %d channels' % ch))
         for what, script, expect in cases:
             with open(os.path.join(d, 's.tb'), 'w') as f:
@@ -45,7 +47,8 @@ def main():
             out = os.path.join(d, 'out.txt')
             fd = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
             pid = os.posix_spawn(runner, [runner, '--quiet', os.path.join(d, 's.tb')],
-                                 os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, fd, 1)])
+                                 os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, fd, 1),
+                                               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
             os.close(fd)
             _, status, usage = os.wait4(pid, 0)
             with open(out) as f:
@@ -54,9 +57,10 @@ def main():
                 sys.exit('tonbank-run did not load %s: %s' % (what, text))
             rows.append((what, usage.ru_maxrss / 1024.0))
         for what, mb in rows:
-            print('%-24s %8.1f MB peak' % (what, mb))
-        if args.limit_mb is not None and rows[-1][1] > args.limit_mb:
-            print('over the limit of %.1f MB' % args.limit_mb)
+            print('%-34s %8.1f MB peak' % (what, mb))
+        over = [what for what, mb in rows if args.limit_mb is not None and mb > args.limit_mb]
+        if over:
+            print('over the limit of %.1f MB: %s' % (args.limit_mb, ', '.join(over)))
             return 1
     return 0
 

@@ -8,6 +8,58 @@
 
 using namespace hostsim::internal;
 
+namespace {
+
+/* Read on every claim: decided when MaxAPI was loaded, before this. */
+const bool by_slot = claims_by_slot();
+
+/* This thread's claim slot, -1 before its first claim, -2 when every slot
+ * was taken (then it counts in the shared count). */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local int t_slot = -1;
+std::atomic<int> slots_taken{0};
+
+inline int slot()
+{
+    if (t_slot == -1) {
+        const int k = slots_taken.fetch_add(1, std::memory_order_relaxed);
+        t_slot = k < claim_slots ? k : -2;
+    }
+    return t_slot;
+}
+
+/* Counts a claim on b, then reads what is published: the buffer~ record
+ * when one is bound, or null (the claim is then released). */
+inline t_buffer *claim(t_buffer_obj *b)
+{
+    const int k = by_slot ? slot() : -2;
+    if (k >= 0) {
+        auto &c = b->slot_claims[k];
+        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        /* ordered before the reads below for the host by its barrier on
+         * every thread (claim_fence); here only the compiler must keep it */
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return b->buf.load(std::memory_order_acquire);
+    }
+    b->claims.fetch_add(1, std::memory_order_seq_cst);
+    return b->buf.load(std::memory_order_seq_cst);
+}
+
+inline void release(t_buffer_obj *b)
+{
+    const int k = by_slot ? slot() : -2;
+    if (k >= 0) {
+        auto &c = b->slot_claims[k];
+        c.store(c.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        return;
+    }
+    b->claims.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+}  // namespace
+
 extern "C" {
 
 /* Not the audio thread. */
@@ -48,18 +100,18 @@ t_max_err buffer_ref_notify(t_buffer_ref *x, t_symbol *, t_symbol *, void *,
 float *buffer_locksamples(t_buffer_obj *b)
 {
     if (!b) return nullptr;
-    b->claims.fetch_add(1, std::memory_order_seq_cst);
-    t_buffer *r = b->buf.load(std::memory_order_seq_cst);
-    if (r && __atomic_load_n(&r->b_valid, __ATOMIC_SEQ_CST) != 0 && r->b_samples)
+    t_buffer *r = claim(b);
+    if (r && __atomic_load_n(&r->b_valid, __ATOMIC_ACQUIRE) != 0 && r->b_samples)
         return r->b_samples;
-    b->claims.fetch_sub(1, std::memory_order_seq_cst);
+    release(b);
     return nullptr;
 }
 
-/* Any thread; once for every claim that buffer_locksamples gave. */
+/* Any thread; once for every claim that buffer_locksamples gave, on the
+ * thread that took it. */
 void buffer_unlocksamples(t_buffer_obj *b)
 {
-    if (b) b->claims.fetch_sub(1, std::memory_order_seq_cst);
+    if (b) release(b);
 }
 
 /* Any thread; what a claim holds while it is held, 0 when no buffer~ is
@@ -84,14 +136,13 @@ t_atom_float buffer_getsamplerate(t_buffer_obj *b)
 t_max_err buffer_setdirty(t_buffer_obj *b)
 {
     if (!b) return -1;
-    b->claims.fetch_add(1, std::memory_order_seq_cst);
     t_max_err err = -1;
-    if (t_buffer *r = b->buf.load(std::memory_order_seq_cst)) {
+    if (t_buffer *r = claim(b)) {
         if (auto *info = static_cast<ObjectInfo *>(r->b_obj.o_inlet))
             info->dirty.fetch_add(1, std::memory_order_relaxed);
         err = 0;
     }
-    b->claims.fetch_sub(1, std::memory_order_seq_cst);
+    release(b);
     if (err == 0) buffer_modified_later(b);
     return err;
 }

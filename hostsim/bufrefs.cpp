@@ -21,6 +21,15 @@
  */
 #include "kernel.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
 
@@ -94,13 +103,57 @@ _buffer_obj *bufobj(t_symbol *s)
     return bufobj_locked(s);
 }
 
+namespace {
+
+/* The system's barrier on every thread of the process, made ready for use
+ * (Linux 4.14 on); false where there is none. */
+bool fences_ready()
+{
+    const char *e = std::getenv("TONBANK_CLAIMS");
+    if (e && std::strcmp(e, "shared") == 0) return false;
+#if defined(__linux__) && defined(__NR_membarrier)
+    const long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+    if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED,
+                   0) == 0;
+#else
+    return false;
+#endif
+}
+
+/* Decided while the library loads, before any thread can claim. */
+const bool by_slot = fences_ready();
+
+/* Every thread of the process past a full barrier, this one included,
+ * when claims are counted by slot (the shared count needs none: its
+ * locked instructions and the host's sequentially consistent stores order
+ * themselves). */
+void claim_fence()
+{
+#if defined(__linux__) && defined(__NR_membarrier)
+    if (by_slot) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+#endif
+}
+
+/* The claims held now, counted after the barrier. */
+long held_claims(const _buffer_obj *o)
+{
+    long n = o->claims.load(std::memory_order_seq_cst);
+    if (by_slot)
+        for (const auto &s : o->slot_claims) n += s.load(std::memory_order_acquire);
+    return n;
+}
+
+}  // namespace
+
 void wait_claims(_buffer_obj *o)
 {
     if (!o || in_audio_thread()) return;
-    if (o->claims.load(std::memory_order_seq_cst) <= 0) return;
+    claim_fence();
+    if (held_claims(o) <= 0) return;
     const auto since = std::chrono::steady_clock::now();
     bool told = false;
-    while (o->claims.load(std::memory_order_seq_cst) > 0) {
+    while (held_claims(o) > 0) {
         std::this_thread::yield();
         if (!told && std::chrono::steady_clock::now() - since >
                          std::chrono::seconds(2)) {
@@ -280,6 +333,8 @@ bool free_ref(void *x)
 
 namespace hostsim {
 namespace internal {
+
+bool claims_by_slot() { return by_slot; }
 
 _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
 {

@@ -89,11 +89,23 @@ struct ObjectInfo;
  * turning b_valid off) and waiting for the claims to end; a claim counts
  * itself first and then reads what is published.  frames, channels and
  * sample rate are copies of the record's fields, written only while no
- * claim can be held, so that they can be read without one. */
+ * claim can be held, so that they can be read without one.
+ *
+ * Claims are counted in claims, or, where the system can make every thread
+ * of the process pass a memory barrier at the host's request
+ * (claims_by_slot), in the slot of the claiming thread (the first
+ * claim_slots threads to claim each get one): written by that thread
+ * alone, with plain stores, so that neither taking nor releasing a claim
+ * waits for the thread's earlier stores.  The host, before it reads the
+ * counts, makes every thread pass a barrier (claim_fence): a claim counted
+ * before it is then seen, and a claim counted after it reads what the host
+ * changed before. */
+enum { claim_slots = 64 };
 struct _buffer_obj {
     t_symbol *name = nullptr;
     std::atomic<t_buffer *> buf{nullptr};
     std::atomic<long> claims{0};
+    std::atomic<long> slot_claims[claim_slots] = {};
     std::atomic<t_atom_long> frames{0}, channels{0};
     std::atomic<double> samplerate{0.0};
     /* a "buffer_modified" notification is queued (buffer_setdirty) */
@@ -257,6 +269,11 @@ struct HostState {
     std::atomic<double> *time_ms;
 };
 MAXAPI_EXPORT HostState host_state();
+
+/* Whether claims are counted in the threads' slots (see _buffer_obj):
+ * decided once, when MaxAPI is loaded; TONBANK_CLAIMS=shared counts every
+ * claim in the shared count instead.  Any thread. */
+MAXAPI_EXPORT bool claims_by_slot();
 
 /* Buffer references (MaxAPI's side of MaxAudio's buffer_ref_ functions,
  * which do the claims and the reads themselves).  Any thread but the audio

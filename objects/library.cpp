@@ -1,5 +1,6 @@
 #include "tonbank_library.h"
 
+#include "messages.h"
 #include "obrix.h"
 #include "tonbank_version.h"
 
@@ -31,6 +32,23 @@ void tbmodule_setup()
                               tbmodule::__free__, A_GIMME, 0);
 }
 
+// The set-up of a sampler class: its own (its bases' first), then its
+// described entries.
+template <class C, const tbdesc::Object &O>
+void setup_described(obrix_class *c)
+{
+    C::__setup__(c);
+    tbdesc::register_object<O>(c);
+}
+
+template <class C, const tbdesc::Object &O>
+void add_described()
+{
+    obrix_obj_single::obj_add(true, false, true, O.ident, O.name,
+                              setup_described<C, O>, C::__init__, C::__free__,
+                              A_GIMME, 0);
+}
+
 }  // namespace
 
 void tonbank_helpname(t_object *x, char *name)
@@ -51,9 +69,9 @@ void tonbank_main()
     obrix_root_single::post("%s", "");
     obrix_root_single::post("  tbcapture~, tbreader~, tblooper~   ");
     obrix_root_single::post("-------------------------------");
-    tbcapture_tilde_setup();
-    tbreader_tilde_setup();
-    tblooper_tilde_setup();
+    add_described<tbcapture, tbdesc::capture>();
+    add_described<tbreader, tbdesc::reader>();
+    add_described<tblooper, tbdesc::looper>();
     tbmodule_setup();
 }
 

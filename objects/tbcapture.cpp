@@ -1,7 +1,6 @@
 // tbcapture~: the recorder object and its recording kernels.
 #include "tbcapture.h"
 
-#include "tonbank_library.h"
 #include "describe/objects.h"
 
 #include <cmath>
@@ -58,35 +57,9 @@ const char *sclname(int mode)
 // ---------------------------------------------------------------------------
 // Registration
 
-void tbcapture_tilde_setup()
-{
-    obrix_obj_single::obj_add(true, false, true, "tbcapture",
-                              "tbcapture~", tbcapture::__setup__,
-                              tbcapture::__init__, tbcapture::__free__,
-                              A_GIMME, 0);
-}
-
 void tbcapture::setup(obrix_class *c)
 {
     DefineHelp(c, "tbcapture~");
-
-    static constexpr Hook hooks[] = {
-        {"bang", obrix_c_m_start},
-        {"start", obrix_c_m_start},
-        {"stop", obrix_c_m_stop},
-        {"pos", obrix_g_mg_pos, obrix_s_m_pos},
-        {"min", obrix_g_mg_min, obrix_s_m_min},
-        {"max", obrix_g_mg_max, obrix_s_m_max},
-        {"all", obrix_c_m_all},
-        {"draw", obrix_c_m_draw},
-        {"loop", obrix_g_doloop, obrix_s_doloop},
-        {"mixmode", obrix_g_mixmode, obrix_s_mixmode},
-        {"sigmode", obrix_g_sigmode, obrix_s_sigmode},
-        {"append", obrix_g_appmode, obrix_s_m_append},
-    };
-    static_assert(tbdesc::fits(tbdesc::capture_own, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::capture_own, hooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -110,10 +83,10 @@ tbcapture::tbcapture(int argc, const atom *argv)
 
     // A refused channel count fails the creation before anything is
     // declared.
-    const int n = ReadArguments(tbdesc::capture, argc, argv);
+    const int n = ReadArguments(tbdesc::capture_shape, argc, argv);
     if (n < 0) return;
     nins = n;
-    DeclarePorts(tbdesc::capture, nins);
+    DeclarePorts(tbdesc::capture_shape, nins);
 }
 
 tbcapture::~tbcapture()
@@ -245,11 +218,6 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
         }
     }
     return false;
-}
-
-void tbcapture::m_help()
-{
-    PostHelp(tbdesc::capture);
 }
 
 void tbcapture::m_print()

@@ -55,7 +55,6 @@ public:
     // tonbank hooks
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
-    void m_help() override;
     void m_print() override;
 
     // messages and attributes (main thread)
@@ -92,6 +91,8 @@ public:
     static void setup(obrix_class *c);
 
 protected:
+    friend struct tbdesc::Entries;
+
     // the hand-off
     void FillSig() override;
     void SigAdapt() override;
@@ -148,30 +149,6 @@ protected:
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;
 
-private:
-    OBRIX_CB_0(tbcapture, m_start)
-    OBRIX_CB_0(tbcapture, m_stop)
-    OBRIX_CB_LIST(tbcapture, m_draw)
-    OBRIX_GET(tbcapture, mg_pos, float)
-    OBRIX_SET(tbcapture, m_pos, float, float)
-    OBRIX_GETVAR(tbcapture, doloop, bool)
-    OBRIX_SETVAR(tbcapture, doloop, bool)
-    OBRIX_GETVAR(tbcapture, mixmode, int)
-    OBRIX_GETVAR(tbcapture, sigmode, bool)
-    // the setters store the mode and re-select the kernel, nothing else
-    static bool obrix_s_mixmode(obrix_base_single *c, int &v) {
-        static_cast<tbcapture *>(c)->ms_mixmode(v);
-        return true;
-    }
-    static bool obrix_s_sigmode(obrix_base_single *c, bool &v) {
-        static_cast<tbcapture *>(c)->ms_sigmode(v);
-        return true;
-    }
-    OBRIX_GETVAR(tbcapture, appmode, bool)
-    OBRIX_SET(tbcapture, m_append, bool, bool)
 };
-
-// Registers tbcapture~ (main thread, at load).
-void tbcapture_tilde_setup();
 
 #endif

@@ -5,7 +5,6 @@
 // number, eng_*).
 #include "tblooper.h"
 
-#include "tonbank_library.h"
 #include "describe/objects.h"
 #include "dsp/fade.h"
 #include "dsp/zone.h"
@@ -37,39 +36,13 @@ void FreeOldZone(void *p)
 
 }  // namespace
 
-void tblooper_tilde_setup()
-{
-    obrix_obj_single::obj_add(true, false, true, "tblooper",
-                              "tblooper~", tblooper::__setup__,
-                              tblooper::__init__, tblooper::__free__,
-                              A_GIMME, 0);
-}
-
 // ---------------------------------------------------------------------------
 // Class set-up (main thread, at load).
 
 void tblooper::setup(obrix_class *c)
 {
     DefineHelp(c, "tblooper~");
-
-    static constexpr Hook hooks[] = {
-        {"all", obrix_c_m_all},
-        {"float", obrix_c_m_min},
-        {"float", obrix_c_m_max},
-        {"min", obrix_g_mg_min, obrix_s_m_min},
-        {"max", obrix_g_mg_max, obrix_s_m_max},
-        {"pos", obrix_g_mg_pos, obrix_s_m_pos},
-        {"posmod", obrix_c_m_posmod},
-        {"loop", obrix_g_loopmode, obrix_s_m_loop},
-        {"xfade", obrix_g_xfade, obrix_s_ms_xfade},
-        {"xzone", obrix_g_mg_xzone, obrix_s_ms_xzone},
-        {"xshape", obrix_g_xshape, obrix_s_ms_xshape},
-    };
-    static_assert(tbdesc::fits(tbdesc::looper_own, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::looper_own, hooks);
-
-    FillFadeTables();
+    fades();
 }
 
 // ---------------------------------------------------------------------------
@@ -87,7 +60,7 @@ tblooper::tblooper(int argc, const atom *argv)
       zonesig(nullptr),
       zonepos(nullptr),
       zonegain(nullptr),
-      fadetab(fade_lin),
+      fadetab(fades().of(tbdsp::fade_linear::code)),
       zoneblk(0),
       engine(eng_off),
       zoneout(nullptr),
@@ -100,10 +73,10 @@ tblooper::tblooper(int argc, const atom *argv)
 
     // A refused channel count fails the creation before anything is
     // declared or allocated.
-    const int n = ReadArguments(tbdesc::looper, argc, argv);
+    const int n = ReadArguments(tbdesc::looper_shape, argc, argv);
     if (n < 0) return;
     nouts = n;
-    DeclarePorts(tbdesc::looper, nouts);
+    DeclarePorts(tbdesc::looper_shape, nouts);
 
     zonesig = new t_sample *[nouts];
     for (int c = 0; c < nouts; ++c) zonesig[c] = nullptr;
@@ -240,7 +213,8 @@ void tblooper::ms_xshape(int shape)
         shape = 0;
     }
     xshape = shape;
-    fadetab = shape == 1 ? fade_qsine : shape == 2 ? fade_hsine : fade_lin;
+    fadetab = fades().of(
+        tbdesc::code_of(tbdesc::xshape_mode, shape, tbdsp::fade_linear::code));
 }
 
 // ---------------------------------------------------------------------------
@@ -389,11 +363,6 @@ void tblooper::SendMirror(const Cmd &c)
 // ---------------------------------------------------------------------------
 // Texts (main thread).
 
-void tblooper::m_help()
-{
-    PostHelp(tbdesc::looper);
-}
-
 void tblooper::m_print()
 {
     const int sm = (int)sclmode, lm = (int)loopmode, im = (int)interp;
@@ -415,13 +384,10 @@ void tblooper::m_print()
 // ---------------------------------------------------------------------------
 // Fade tables.
 
-float tblooper::fade_lin[tbdsp::fade_entries];
-float tblooper::fade_qsine[tbdsp::fade_entries];
-float tblooper::fade_hsine[tbdsp::fade_entries];
-
-void tblooper::FillFadeTables()
+const tbdsp::fade_tables &tblooper::fades()
 {
-    tbdsp::fill_fades(fade_lin, fade_qsine, fade_hsine);
+    static const tbdsp::fade_tables tables;
+    return tables;
 }
 
 // ---------------------------------------------------------------------------

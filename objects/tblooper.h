@@ -49,7 +49,6 @@ public:
     void CbSignal() override;   // audio thread, once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
-    void m_help() override;
     void m_print() override;
 
     // ---- messages and attributes (main thread) ----
@@ -94,11 +93,9 @@ public:
     void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
     void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
 
-    // The fade tables, rising from 0 to 1; filled once by the class set-up,
-    // read-only afterwards.
-    static float fade_lin[tbdsp::fade_entries], fade_qsine[tbdsp::fade_entries],
-        fade_hsine[tbdsp::fade_entries];
-    static void FillFadeTables();
+    // The fade tables of every crossfade shape (dsp/fade.h), made at the
+    // first call, which the class set-up makes; read-only afterwards.
+    static const tbdsp::fade_tables &fades();
 
     static void setup(obrix_class *c);
 
@@ -116,6 +113,8 @@ public:
     }
 
 protected:
+    friend struct tbdesc::Entries;
+
     // (Re)allocates the zone vectors for the vector size of the last
     // "dsp64" when it differs from the one they have (main thread); the
     // vectors replaced are freed once the signal routine has let go.
@@ -166,18 +165,6 @@ private:
     // connection at the last "dsp64"); when nothing does, the engines leave
     // it unwritten (main thread; the engines read the record's).
     bool posout = true;
-
-    OBRIX_GET(tblooper, mg_pos, float)
-    OBRIX_SET(tblooper, m_pos, float, float)
-    OBRIX_CB_F(tblooper, m_posmod)
-    OBRIX_GETVAR(tblooper, loopmode, int)
-    OBRIX_SET(tblooper, m_loop, int, tb_loop)
-    OBRIX_GETVAR(tblooper, xfade, int)
-    OBRIX_SET(tblooper, ms_xfade, int, int)
-    OBRIX_GET(tblooper, mg_xzone, float)
-    OBRIX_SET(tblooper, ms_xzone, float, float)
-    OBRIX_GETVAR(tblooper, xshape, int)
-    OBRIX_SET(tblooper, ms_xshape, int, int)
 };
 
 #endif

@@ -1,7 +1,6 @@
 // tbreader~: the position player.
 #include "tbreader.h"
 
-#include "tonbank_library.h"
 #include "describe/objects.h"
 
 #include <cstdio>
@@ -14,10 +13,10 @@ tbreader::tbreader(int argc, const atom *argv)
     std::memset(static_cast<void *>(&rsig), 0, sizeof rsig);
     SigRecords(&rmsg, &rsig, sizeof rmsg);
 
-    const int n = ReadArguments(tbdesc::reader, argc, argv);
+    const int n = ReadArguments(tbdesc::reader_shape, argc, argv);
     if (n < 0) return;   // refused: the creation fails
     nouts = n;
-    DeclarePorts(tbdesc::reader, nouts);
+    DeclarePorts(tbdesc::reader_shape, nouts);
 }
 
 tbreader::~tbreader() {}
@@ -53,11 +52,6 @@ void tbreader::m_loop(tb_loop mode)
     Update(upd_play, true);
 }
 
-void tbreader::m_help()
-{
-    PostHelp(tbdesc::reader);
-}
-
 void tbreader::m_print()
 {
     const char *in = tbdesc::print_name(tbdesc::interp_mode, interp,
@@ -75,18 +69,4 @@ void tbreader::m_print()
 void tbreader::setup(obrix_class *c)
 {
     DefineHelp(c, "tbreader~");
-    static constexpr Hook hooks[] = {
-        {"loop", obrix_g_loopmode, obrix_s_m_loop},
-    };
-    static_assert(tbdesc::fits(tbdesc::reader_own, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::reader_own, hooks);
-}
-
-void tbreader_tilde_setup()
-{
-    obrix_obj_single::obj_add(true, false, true, "tbreader",
-                              "tbreader~", tbreader::__setup__,
-                              tbreader::__init__, tbreader::__free__, A_GIMME,
-                              0);
 }

@@ -19,7 +19,6 @@ public:
     void CbSignal() override;
 
     // messages (main thread)
-    void m_help() override;
     void m_print() override;
     void m_loop(tb_loop mode);
 
@@ -27,9 +26,6 @@ public:
 
 private:
     VoiceSig rmsg, rsig;   // the hand-off records (main, audio thread)
-
-    OBRIX_GETVAR(tbreader, loopmode, int)
-    OBRIX_SET(tbreader, m_loop, int, tb_loop)
 };
 
 #endif

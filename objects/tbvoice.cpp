@@ -137,16 +137,3 @@ void tbvoice::DoUpdate(unsigned int flags)
     playptr = tbdsp::select(fam, wrap, kchans, nouts);
     kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
 }
-
-void tbvoice::setup(obrix_class *c)
-{
-    static constexpr Hook hooks[] = {
-        {"bang", obrix_c_m_start},
-        {"start", obrix_c_m_start},
-        {"stop", obrix_c_m_stop},
-        {"interp", obrix_g_interp, obrix_s_m_interp},
-    };
-    static_assert(tbdesc::fits(tbdesc::voice, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::voice, hooks);
-}

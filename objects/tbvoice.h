@@ -84,13 +84,11 @@ public:
 
     typedef buffer::Element Element;
 
-    static void setup(obrix_class *c);
-    static void __setup__(obrix_class *c) {
-        tonbank::__setup__(c);
-        tbvoice::setup(c);
-    }
+    static void __setup__(obrix_class *c) { tonbank::__setup__(c); }
 
 protected:
+    friend struct tbdesc::Entries;
+
     // the records of the most derived class, seen as the players' part
     VoiceSig &vmsg() { return *static_cast<VoiceSig *>(msig_); }
     const VoiceSig &vsig() const { return *static_cast<const VoiceSig *>(sig_); }
@@ -156,12 +154,6 @@ private:
 
     bool kzone;
     int kmin, kmax;
-
-    // registration trampolines
-    OBRIX_CB_0(tbvoice, m_start)
-    OBRIX_CB_0(tbvoice, m_stop)
-    OBRIX_GETVAR(tbvoice, interp, int)
-    OBRIX_SET(tbvoice, m_interp, int, tb_intp)
 };
 
 #endif

@@ -435,21 +435,3 @@ void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
     const float fac = 1.0f / s2u;
     MulSamples(dst, src, fac, n);
 }
-
-void tonbank::setup(obrix_class *c)
-{
-    static constexpr Hook hooks[] = {
-        {"help", obrix_c_m_help},
-        {"set", obrix_c_m_set},
-        {"print", obrix_c_m_print},
-        {"refresh", obrix_c_m_refresh},
-        {"reset", obrix_c_m_reset},
-        {"buffer", obrix_g_mg_buffer, obrix_s_ms_buffer},
-        {"units", obrix_g_unitmode, obrix_s_m_units},
-        {"sclmode", obrix_g_sclmode, obrix_s_m_sclmode},
-        {"scale", obrix_g_s2u, nullptr},
-    };
-    static_assert(tbdesc::fits(tbdesc::base, hooks),
-                  "the handlers fit the described entries");
-    tbdesc::register_section(c, tbdesc::base, hooks);
-}

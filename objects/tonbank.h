@@ -79,7 +79,6 @@ public:
     // added virtual operations, in this slot order
     virtual void DoReset();
     virtual void DoUpdate(unsigned int flags);
-    virtual void m_help() = 0;
     virtual void m_print() = 0;
 
     // update protocol
@@ -139,16 +138,11 @@ public:
     void SigArrScale(int n, const t_sample *src, t_sample *dst) const;
     void SigArrMul(int n, const t_sample *src, t_sample *dst) const;
 
-    static void setup(obrix_class *c);
-    static void __setup__(obrix_class *c) {
-        obrix_dsp_single::__setup__(c);
-        tonbank::setup(c);
-    }
-
-    // The handlers bound to described entries (describe/glue.h).
-    typedef tbdesc::Hook Hook;
+    static void __setup__(obrix_class *c) { obrix_dsp_single::__setup__(c); }
 
 protected:
+    friend struct tbdesc::Entries;
+
     // Main thread: folds a clamp to [a, b] into the last of the commands
     // waiting while no chain runs the object (w), when that one sets a
     // position (then clamped) or clamps too (then the two clamps joined);
@@ -175,28 +169,16 @@ protected:
         return true;
     }
 
-    // The creation arguments, ports and help of a description
-    // (describe/glue.h; main thread).  A refused channel count gives -1
-    // and makes Init fail.
-    int ReadArguments(const tbdesc::Object &o, int argc, const atom *argv) {
+    // The creation arguments and ports of a description (describe/glue.h;
+    // main thread).  A refused channel count gives -1 and makes Init fail.
+    int ReadArguments(const tbdesc::Shape &o, int argc, const atom *argv) {
         const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv);
         if (n < 0) argsbad = true;
         return n;
     }
-    void DeclarePorts(const tbdesc::Object &o, int channels) {
+    void DeclarePorts(const tbdesc::Shape &o, int channels) {
         tbdesc::declare_ports(*this, o, channels);
     }
-    void PostHelp(const tbdesc::Object &o) const { tbdesc::post_help(*this, o); }
-
-    // Shared trampolines of the range messages the recorder and the looper
-    // register (min, max, all; the looper also takes numbers).
-    OBRIX_CB_0(tonbank, m_all)
-    OBRIX_CB_F(tonbank, m_min)
-    OBRIX_CB_F(tonbank, m_max)
-    OBRIX_GET(tonbank, mg_min, float)
-    OBRIX_SET(tonbank, m_min, float, float)
-    OBRIX_GET(tonbank, mg_max, float)
-    OBRIX_SET(tonbank, m_max, float, float)
 
     // ---- hand-off ----
     // The records of the most derived class: the message side's (filled by
@@ -262,20 +244,6 @@ private:
     t_clock *commitclk = nullptr;
     int commitwait = 0;   // ms before the next retry
     static void CommitTick(void *x);
-
-    // registration trampolines
-    OBRIX_CB_0(tonbank, m_help)
-    OBRIX_CB_LIST(tonbank, m_set)
-    OBRIX_CB_0(tonbank, m_print)
-    OBRIX_CB_0(tonbank, m_refresh)
-    OBRIX_CB_0(tonbank, m_reset)
-    OBRIX_GET_LIST(tonbank, mg_buffer)
-    OBRIX_SET_LIST(tonbank, ms_buffer)
-    OBRIX_GETVAR(tonbank, unitmode, int)
-    OBRIX_SET(tonbank, m_units, int, tb_unit)
-    OBRIX_GETVAR(tonbank, sclmode, int)
-    OBRIX_SET(tonbank, m_sclmode, int, tb_sclmd)
-    OBRIX_GETVAR(tonbank, s2u, float)
 };
 
 #endif

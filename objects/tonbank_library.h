@@ -2,11 +2,8 @@
 #ifndef TONBANK_OBJECTS_TONBANK_LIBRARY_H
 #define TONBANK_OBJECTS_TONBANK_LIBRARY_H
 
-// Posts the banner and registers the three classes (main thread, at load).
+// Posts the banner and registers the three classes [main-thread], at load.
 void tonbank_main();
-void tbcapture_tilde_setup();
-void tbreader_tilde_setup();
-void tblooper_tilde_setup();
 
 // The "helpname" message of the shared host class (A_CANT, main thread):
 // writes the name the object was created under into the host's buffer of

@@ -3,7 +3,7 @@
 #include "patch_parts.h"
 #include "patcher.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <map>
 #include <string>

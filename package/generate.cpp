@@ -12,7 +12,7 @@
 #include "reference.h"
 #include "text.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <filesystem>
 #include <iostream>

@@ -4,7 +4,7 @@
 #include "patcher.h"
 
 #include "describe/help.h"
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <map>
 #include <string>
@@ -14,6 +14,19 @@ using namespace tbdesc;
 namespace tbpkg {
 
 namespace {
+
+// The other values of a mode than v, with their help words, as the mode
+// table has them: "0 linear, 2 half sine".
+std::string other_values(const Mode &m, int v)
+{
+    std::string s;
+    for (int i = 0; i < m.count; ++i) {
+        if (m.values[i].value == v) continue;
+        s += (s.empty() ? "" : ", ") + std::to_string(m.values[i].value) +
+             " " + m.values[i].help;
+    }
+    return s;
+}
 
 // The head of every tab, drawn by the host's own scripts: the title, and
 // the digest and description read from the reference page.  What follows
@@ -107,7 +120,8 @@ std::string looper_patcher()
            {"posmod 1200", "obj", 0,
             "Jump to 1200 ms, wrapped into the range."},
            {"units 1", "obj", 0,
-            "Positions as fractions of the buffer (0 frames, 2 ms, 3 s)."},
+            "Positions as fractions of the buffer (" +
+                other_values(unit_mode, 1) + ")."},
            {"min 0.25, max 0.5", "obj", 0, "The second quarter."},
            {"units 2, all", "obj", 0, "Back to ms and the whole file."}},
           10, 330, &y);
@@ -125,7 +139,8 @@ std::string looper_patcher()
            {"xfade 3, xzone 50", "obj", 0,
             "3. Crossfade 50 ms inside the loop: gives a crossfade zone, "
             "whatever the range."},
-           {"xshape 1", "obj", 0, "Quarter sine (0 linear, 2 half sine)."},
+           {"xshape 1", "obj", 0,
+            "Quarter sine (" + other_values(xshape_mode, 1) + ")."},
            {"xfade 0", "obj", 0,
             "Keep loop: the zone lies around the range ends, and over the "
             "whole buffer there is no room for it: no crossfade zone."},
@@ -195,7 +210,8 @@ std::string reader_patcher()
     steps(modes, b2,
           {{"start", "obj", 0, "2. Start."},
            {"interp 0", "obj", 0,
-            "3. No interpolation (1 4-point, the default; 2 linear)."},
+            "3. No interpolation (" + other_values(interp_mode, 0) +
+                "; 1 is the default)."},
            {"interp 2", "obj", 0, "Linear interpolation."},
            {"1.5", "scale", 1,
             "The ramp now runs to 1.5 buffers: past the end the last frame "
@@ -275,7 +291,8 @@ std::string capture_patcher()
             "append 1 recording pauses)."},
            {"1", "control", 0, "Control 0 or more: recording goes on."},
            {"sigmode 0, mixmode 2", "obj", 0,
-            "Add to what the buffer holds (0 replaces, 1 cross-mixes)."},
+            "Add to what the buffer holds (mixmode " +
+                other_values(mix_mode, 2) + ")."},
            {"mixmode 0", "obj", 0, "Replace again."},
            {"pos 0", "obj", 0, "Move the recording position."},
            {"draw", "obj", 0, "Redraw the buffer~ now."},

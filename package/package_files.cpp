@@ -2,7 +2,7 @@
 
 #include "text.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <sstream>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "patcher.h"
 
-#include "describe/describe.h"
+#include "describe/glue.h"
 
 #include <map>
 #include <string>
@@ -38,7 +38,7 @@ struct Step {
     const char *text;     // message box
     const char *target;   // which box it goes to (key in the map)
     int inlet;
-    const char *comment;
+    std::string comment;
 };
 
 std::vector<std::string> steps(Patcher &p,

@@ -2,7 +2,7 @@
 
 #include "text.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <sstream>
 #include <string>
@@ -32,7 +32,7 @@ const char *ref_type(Type t)
 {
     switch (t) {
     case t_float: return "float";
-    case t_symbol:
+    case tbdesc::t_symbol:
     case t_atoms: return "symbol";
     case t_list: return "list";
     default: return "int";

@@ -3,7 +3,7 @@
 // machine only; one thread.
 #pragma once
 
-#include "describe/describe.h"
+#include "describe/glue.h"
 
 #include <string>
 

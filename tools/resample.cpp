@@ -49,15 +49,45 @@ bool resample(SoundData &data, double rate, int64_t max_samples,
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    size_t done_in = 0, done_out = 0;
-    soxr_error_t err = soxr_oneshot(
-        data.samplerate, rate, static_cast<unsigned>(data.channels),
-        data.samples.data(), static_cast<size_t>(data.frames), &done_in,
-        out.data(), static_cast<size_t>(out_frames), &done_out, &io, &quality,
-        &runtime);
-    if (err) {
-        reason = std::string("the resampler failed: ") + err;
-        return false;
+    // A few channels at a time: the resampler keeps a filter's state for
+    // each channel it is given at once, megabytes for a wide file however
+    // short.  Each channel is filtered on its own, so the samples are the
+    // same.
+    const int group = 8;
+    const size_t in_frames = static_cast<size_t>(data.frames);
+    const size_t want = static_cast<size_t>(out_frames);
+    const size_t chans = static_cast<size_t>(data.channels);
+    std::vector<float> in_part, out_part;
+    for (size_t c0 = 0; c0 < chans; c0 += group) {
+        const size_t n = std::min<size_t>(group, chans - c0);
+        const bool whole = n == chans;
+        try {
+            if (!whole) {
+                in_part.resize(in_frames * n);
+                out_part.assign(want * n, 0.0f);
+            }
+        } catch (const std::bad_alloc &) {
+            reason = "out of memory for the resampled samples";
+            return false;
+        }
+        if (!whole)
+            for (size_t f = 0; f < in_frames; ++f)
+                for (size_t c = 0; c < n; ++c)
+                    in_part[f * n + c] = data.samples[f * chans + c0 + c];
+        size_t done_in = 0, done_out = 0;
+        soxr_error_t err = soxr_oneshot(
+            data.samplerate, rate, static_cast<unsigned>(n),
+            whole ? data.samples.data() : in_part.data(), in_frames, &done_in,
+            whole ? out.data() : out_part.data(), want, &done_out, &io, &quality,
+            &runtime);
+        if (err) {
+            reason = std::string("the resampler failed: ") + err;
+            return false;
+        }
+        if (!whole)
+            for (size_t f = 0; f < want; ++f)
+                for (size_t c = 0; c < n; ++c)
+                    out[f * chans + c0 + c] = out_part[f * n + c];
     }
     // From a frame or two the filter may give less than asked (nothing at
     // all when it shortens them): the rest stays 0, so that the length is

@@ -7,7 +7,7 @@
 #include "session.h"
 #include "session_words.h"
 
-#include "describe/objects.h"
+#include "messages.h"
 
 #include <cmath>
 #include <cstdio>

@@ -152,9 +152,8 @@ int main(int argc, char **argv)
         tbdsp::zone z{0, 0, 0};
         tbdsp::place_zone(0, loop, zonelen, tbdsp::inside_loop, frames, z);
         const tbdsp::zone_geometry g(z.zonemin, z.zonemax, z.zonelen);
-        std::vector<float> fl(tbdsp::fade_entries), fq(tbdsp::fade_entries),
-            fh(tbdsp::fade_entries);
-        tbdsp::fill_fades(fl.data(), fq.data(), fh.data());
+        std::vector<float> fl(tbdsp::fade_entries);
+        tbdsp::fill_fade<tbdsp::fade_linear>(fl.data());
         std::vector<double> spd(len, speed);
         for (Voice &x : v) {
             x.zp.assign(len, 0);

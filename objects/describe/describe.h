@@ -1,19 +1,18 @@
-// The description of an object class as plain data: creation arguments,
-// inlets and outlets by name with their assistance texts, the messages and
-// attributes each class of the tree registers (in registration order), the
-// values of each mode with their printout names and help words, the help
-// lines and the reference texts.
+// The vocabulary of the objects' descriptions, as plain data: creation
+// arguments, inlets and outlets by name with their assistance texts, the
+// values of each mode with their printout names and help words, and the
+// shape of an object (its ports and channel count).  The messages and
+// attributes, each with its handler, help line and reference text, are
+// described over these (describe/glue.h, messages.h).
 //
-// The class set-up functions register from these tables, the constructors
-// declare their inlets and outlets from them and take their channel limits
-// from them, the objects find their ports by name (index_of) and check and
-// print their modes from them, "help" posts the text help.h makes of them,
-// and the package generator writes the help patchers, reference pages and
-// init file from the same tables, so none of these can drift apart.
+// The constructors declare their inlets and outlets from these tables and
+// take their channel limits from them, the objects find their ports by
+// name (index_of) and check and print their modes from them, and the
+// package generator writes the help patchers, reference pages and init
+// file from the same tables, so none of these can drift apart.
 //
-// Everything here is constant data, usable by the module and by a program
-// built for the build machine alike: no framework or host header is needed.
-// Any thread may read it.
+// Everything here is constant data: no framework or host header is needed.
+// [any-thread]
 #ifndef TONBANK_OBJECTS_DESCRIBE_DESCRIBE_H
 #define TONBANK_OBJECTS_DESCRIBE_DESCRIBE_H
 
@@ -98,40 +97,6 @@ constexpr int code_of(const Mode &m, int v, int other)
 
 enum Kind : int { k_method, k_attribute };
 
-// One registered message or attribute.  A method's name is its selector
-// ("bang" and "float" included); an attribute is also the messages NAME
-// (when settable) and getNAME.
-struct Entry {
-    Kind kind;
-    const char *name;
-    int inlet;              // methods: inlet it is filed under
-    Type type;              // argument or value type
-    bool settable;          // attributes: has a setter
-    const char *argname;    // name of the argument on the reference page
-    const char *digest;     // one line
-    const char *description;
-    const Mode *mode = nullptr;   // attributes: the values it takes
-};
-
-// One line of the help text (after "Methods:"):
-//   TAB names [args] [values]: text [value words]
-// names are the messages the line is about, separated by '/', attributes
-// written "@name" (they may also be given as @name value in the object
-// box), methods plainly.  With a mode, its values ("0/1/2") follow the
-// names and its help words ("off/forward/bidirectional") the text; a text
-// ending in '(' is closed after the words.
-struct HelpLine {
-    const char *names;
-    const char *args;
-    const Mode *mode;
-    const char *text;
-};
-
-struct Section {
-    const Entry *entries;
-    int count;
-};
-
 struct Argument {
     const char *name;
     const char *type;   // "int" or "symbol"
@@ -139,7 +104,11 @@ struct Argument {
     const char *description;
 };
 
-struct Object {
+// What an object is made of, apart from its messages and attributes: its
+// names, creation arguments, ports and channel count.  The objects read
+// their arguments and declare their ports from it; the whole description
+// (Object, describe/glue.h) adds the messages, attributes and texts.
+struct Shape {
     const char *name;        // what the user types
     const char *ident;       // identifier of the class
     const char *channels;    // what the channel count counts
@@ -150,16 +119,6 @@ struct Object {
     int incount;
     const Xlet *outlets;
     int outcount;
-    // Registration sections, base classes first.  The first is the
-    // framework's own (registered by it, not by the class set-up).
-    const Section *sections;
-    int seccount;
-    const HelpLine *help;     // help lines after "Methods:" (help.h)
-    int helpcount;
-    const char *digest;
-    const char *description;
-    const char *const *seealso;
-    int seealsocount;
 };
 
 // Most inlets and outlets one object may declare (the attribute outlet
@@ -227,7 +186,7 @@ constexpr int index_of(const Xlet (&x)[N], const char *name, int channels)
 // object sends on every outlet.  Trailing number inlets may be lost to the
 // inlet limit (the framework then posts "too many inlets"): nothing but
 // the user's messages reaches them.
-constexpr int max_channels(const Object &o)
+constexpr int max_channels(const Shape &o)
 {
     int n = 0;
     while (n < 4096 &&

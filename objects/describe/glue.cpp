@@ -12,27 +12,31 @@
 
 namespace tbdesc {
 
-void register_section(obrix_class *c, const Section &s, const Hook *hooks,
-                      int n)
+void register_object(obrix_class *c, const Object &o,
+                     obrix_base_single::methfun_0 help)
 {
     typedef obrix_base_single B;
-    for (int i = 0; i < n && i < s.count; ++i) {
-        const Entry &e = s.entries[i];
-        const Hook &h = hooks[i];
-        if (e.kind == k_attribute) {
-            const symbol *sym = B::MakeSymbol(e.name);
-            switch (e.type) {
-            case t_float: B::AddAttrib(c, sym, h.gf, h.sf); break;
-            case t_int: B::AddAttrib(c, sym, h.gi, h.si); break;
-            case t_bool: B::AddAttrib(c, sym, h.gb, h.sb); break;
-            default: B::AddAttrib(c, sym, h.gl, h.sl); break;
+    for (int k = 0; k < o.seccount; ++k) {
+        const Section &s = o.sections[k];
+        for (int i = 0; i < s.count; ++i) {
+            const Entry &e = s.entries[i];
+            const Handler &h = e.handler;
+            if (h.framework) continue;
+            if (e.kind == k_attribute) {
+                const symbol *sym = B::MakeSymbol(e.name);
+                switch (e.type) {
+                case t_float: B::AddAttrib(c, sym, h.gf, h.sf); break;
+                case t_int: B::AddAttrib(c, sym, h.gi, h.si); break;
+                case t_bool: B::AddAttrib(c, sym, h.gb, h.sb); break;
+                default: B::AddAttrib(c, sym, h.gl, h.sl); break;
+                }
+            } else if (e.type == t_none) {
+                B::AddMethod(c, e.inlet, e.name, h.help ? help : h.m0);
+            } else if (e.type == t_float) {
+                B::AddMethod(c, e.inlet, B::MakeSymbol(e.name), h.mf);
+            } else {
+                B::AddMethod(c, e.inlet, e.name, h.ml);
             }
-        } else if (e.type == t_none) {
-            B::AddMethod(c, e.inlet, e.name, h.m0);
-        } else if (e.type == t_float) {
-            B::AddMethod(c, e.inlet, B::MakeSymbol(e.name), h.mf);
-        } else {
-            B::AddMethod(c, e.inlet, e.name, h.ml);
         }
     }
 }
@@ -75,7 +79,7 @@ int64_t count_of(const atom &a)
 }  // namespace
 
 int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
-                   const Object &o, int argc, const atom *argv)
+                   const Shape &o, int argc, const atom *argv)
 {
     typedef obrix_single S;
     const atom *count = nullptr;
@@ -105,7 +109,7 @@ int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
     return -1;
 }
 
-void declare_ports(obrix_dsp_single &x, const Object &o, int channels)
+void declare_ports(obrix_dsp_single &x, const Shape &o, int channels)
 {
     char text[256];
     for (int k = 0; k < o.incount + o.outcount; ++k) {

@@ -2,12 +2,12 @@
 // Inlets and Outlets lines (every port, numbered for the default channel
 // count, the attribute outlet last), and one line per described help line.
 // The module posts it for "help"; the package generator and the tests read
-// the same lines.  Any thread may call these (they allocate: the module
-// calls them on the main thread only).
+// the same lines.  [any-thread] (they allocate: the module calls them on
+// the main thread only)
 #ifndef TONBANK_OBJECTS_DESCRIBE_HELP_H
 #define TONBANK_OBJECTS_DESCRIBE_HELP_H
 
-#include "describe.h"
+#include "glue.h"
 #include "tonbank_version.h"
 
 #include <string>
@@ -42,19 +42,47 @@ inline std::string mode_list(const Mode &m, bool words)
     return s;
 }
 
-// One help line after "Methods:", with its leading tab.
-inline std::string help_line(const HelpLine &h)
+// One help line after "Methods:", with its leading tab, for an entry with
+// the text given (its own, or an object's for it).
+inline std::string help_line(const Entry &e, const char *text)
 {
-    std::string s = std::string("\t") + h.names;
+    const HelpLine &h = e.help;
+    std::string s = "\t";
+    if (h.names)
+        s += h.names;
+    else
+        s += std::string(e.kind == k_attribute ? "@" : "") + e.name;
     if (*h.args) s += std::string(" ") + h.args;
-    if (h.mode) s += " " + mode_list(*h.mode, false);
-    s += std::string(": ") + h.text;
-    if (h.mode) {
-        s += mode_list(*h.mode, true);
-        const std::string text = h.text;
-        if (!text.empty() && text.back() == '(') s += ")";
+    if (e.mode) s += " " + mode_list(*e.mode, false);
+    s += std::string(": ") + text;
+    if (e.mode) {
+        s += mode_list(*e.mode, true);
+        const std::string t = text;
+        if (!t.empty() && t.back() == '(') s += ")";
     }
     return s;
+}
+
+// The help lines after "Methods:": the object's list in its order, then
+// every other entry with a help line, in registration order.
+inline std::vector<std::string> help_lines(const Object &o)
+{
+    std::vector<std::string> t;
+    for (int i = 0; i < o.helpcount; ++i) {
+        const HelpItem &h = o.help[i];
+        const Entry *e = help_entry(o, h.name);
+        if (e && h.shown) t.push_back(help_line(*e, h.text ? h.text : e->help.text));
+    }
+    for (int k = 0; k < o.seccount; ++k)
+        for (int i = 0; i < o.sections[k].count; ++i) {
+            const Entry &e = o.sections[k].entries[i];
+            if (!e.help.text || help_entry(o, e.name) != &e) continue;
+            bool listed = false;
+            for (int j = 0; j < o.helpcount; ++j)
+                listed |= same(o.help[j].name, e.name);
+            if (!listed) t.push_back(help_line(e, e.help.text));
+        }
+    return t;
 }
 
 // The whole help text as posted, the object's typed name in place.
@@ -68,7 +96,7 @@ inline std::vector<std::string> help_text(const Object &o, const char *name)
     t.push_back(ports_line("Inlets", o.inlets, o.incount, ch, false));
     t.push_back(ports_line("Outlets", o.outlets, o.outcount, ch, true));
     t.push_back("Methods:");
-    for (int i = 0; i < o.helpcount; ++i) t.push_back(help_line(o.help[i]));
+    for (const std::string &l : help_lines(o)) t.push_back(l);
     t.push_back("");
     return t;
 }

@@ -1,7 +1,7 @@
 /*
  * obclass.h - class definition helpers for the object classes: the
- * creation, free and set-up functions of a class, the forwarding functions
- * its registrations name, and the codes of those functions' types at
+ * creation, free and set-up functions of a class, the handlers made from
+ * its members for registration, and the codes of those handlers' types at
  * compile time.
  */
 #ifndef OBRIX_SOURCE_OBCLASS_H
@@ -35,70 +35,153 @@ public:                                                                      \
         NAME::setup(c);                                                      \
     }
 
-// Forwarding functions for registrations, used inside a class body (so they
-// may reach protected members).  Each casts the base pointer to the class,
-// calls the member and yields true.
-#define OBRIX_CB_0(CL, M)                                                    \
-    static bool obrix_c_##M(obrix_base_single *c) {                          \
-        static_cast<CL *>(c)->M();                                           \
-        return true;                                                         \
-    }
-#define OBRIX_CB_F(CL, M)                                                    \
-    static bool obrix_c_##M(obrix_base_single *c, float &a) {                \
-        static_cast<CL *>(c)->M(a);                                          \
-        return true;                                                         \
-    }
-#define OBRIX_CB_LIST(CL, M)                                                 \
-    static bool obrix_c_##M(obrix_base_single *c, int argc,                  \
-                            const atom *argv) {                              \
-        static_cast<CL *>(c)->M(argc, argv);                                 \
-        return true;                                                         \
-    }
-// getter method taking an out reference: M(T &)
-#define OBRIX_GET(CL, M, T)                                                  \
-    static bool obrix_g_##M(obrix_base_single *c, T &v) {                    \
-        static_cast<CL *>(c)->M(v);                                          \
-        return true;                                                         \
-    }
-// getter of a member variable, converted to T
-#define OBRIX_GETVAR(CL, VAR, T)                                             \
-    static bool obrix_g_##VAR(obrix_base_single *c, T &v) {                  \
-        v = (T)(static_cast<CL *>(c)->VAR);                                  \
-        return true;                                                         \
-    }
-// setter method taking the value converted to ARGT: M(ARGT)
-#define OBRIX_SET(CL, M, T, ARGT)                                            \
-    static bool obrix_s_##M(obrix_base_single *c, T &v) {                    \
-        static_cast<CL *>(c)->M((ARGT)v);                                    \
-        return true;                                                         \
-    }
-// setter of a member variable
-#define OBRIX_SETVAR(CL, VAR, T)                                             \
-    static bool obrix_s_##VAR(obrix_base_single *c, T &v) {                  \
-        static_cast<CL *>(c)->VAR = v;                                       \
-        return true;                                                         \
-    }
-// list attribute accessors: MG(AtomList &) const and MS(const AtomList &)
-#define OBRIX_GET_LIST(CL, M)                                                \
-    static bool obrix_g_##M(obrix_base_single *c,                            \
-                            obrix_single::AtomList *&l) {                    \
-        static_cast<CL *>(c)->M(*l);                                         \
-        return true;                                                         \
-    }
-#define OBRIX_SET_LIST(CL, M)                                                \
-    static bool obrix_s_##M(obrix_base_single *c,                            \
-                            obrix_single::AtomList *&l) {                    \
-        static_cast<CL *>(c)->M(*l);                                         \
-        return true;                                                         \
-    }
+// The handlers a class registers, made from its members: obrix_method<M>
+// for a member function M, obrix_getter<M> and obrix_setter<M> for an
+// attribute's accessor M (a member function or a member variable).  Each is
+// a plain function of the registration type that casts the base pointer to
+// the member's class, calls the member (or reads or writes the variable)
+// and yields true:
+//   method  void C::m()                  -> methfun_0
+//           void C::m(float)             -> methfun_f
+//           void C::m(int, const atom *) -> methfun_CV
+//   getter  void C::g(T &) const, or a variable of type T
+//   setter  void C::s(T), void C::s(const AtomList &), or a variable
+// An attribute's value is a float, a bool, an int (any other integer or
+// enumeration, converted) or an atom list.  The member must be accessible
+// where its pointer is named.
+template <class T, class = void>
+struct obrix_attr_value {};
+template <>
+struct obrix_attr_value<bool> {
+    typedef bool type;
+};
+template <>
+struct obrix_attr_value<float> {
+    typedef float type;
+};
+template <class T>
+struct obrix_attr_value<
+    T, std::enable_if_t<(std::is_integral<T>::value || std::is_enum<T>::value) &&
+                        !std::is_same<T, bool>::value>> {
+    typedef int type;
+};
+
+namespace obrix_bind {
+
+typedef obrix_base_single B;
+typedef obrix_single::AtomList L;
+template <class T>
+using value_t = typename obrix_attr_value<std::remove_cv_t<T>>::type;
+template <class T>
+using if_variable = std::enable_if_t<!std::is_function<T>::value, int>;
+
+template <auto M, class C>
+bool call(B *b)
+{
+    (static_cast<C *>(b)->*M)();
+    return true;
+}
+template <auto M, class C>
+bool call_f(B *b, float &a)
+{
+    (static_cast<C *>(b)->*M)(a);
+    return true;
+}
+template <auto M, class C>
+bool call_list(B *b, int argc, const atom *argv)
+{
+    (static_cast<C *>(b)->*M)(argc, argv);
+    return true;
+}
+template <auto M, class C, class T>
+bool get(B *b, T &v)
+{
+    (static_cast<const C *>(b)->*M)(v);
+    return true;
+}
+template <auto M, class C>
+bool get_list(B *b, L *&l)
+{
+    (static_cast<const C *>(b)->*M)(*l);
+    return true;
+}
+template <auto M, class C, class T>
+bool get_var(B *b, value_t<T> &v)
+{
+    v = value_t<T>(static_cast<const C *>(b)->*M);
+    return true;
+}
+template <auto M, class C, class A>
+bool set(B *b, value_t<A> &v)
+{
+    (static_cast<C *>(b)->*M)(A(v));
+    return true;
+}
+template <auto M, class C>
+bool set_list(B *b, L *&l)
+{
+    (static_cast<C *>(b)->*M)(*l);
+    return true;
+}
+template <auto M, class C, class T>
+bool set_var(B *b, value_t<T> &v)
+{
+    static_cast<C *>(b)->*M = T(v);
+    return true;
+}
+
+// Chosen by the member's type; the return types are written out, so that
+// decltype of a call names a handler's type without making the handler.
+template <auto M, class C>
+constexpr B::methfun_0 method(void (C::*)()) { return &call<M, C>; }
+template <auto M, class C>
+constexpr B::methfun_f method(void (C::*)(float)) { return &call_f<M, C>; }
+template <auto M, class C>
+constexpr B::methfun_CV method(void (C::*)(int, const atom *))
+{
+    return &call_list<M, C>;
+}
+template <auto M, class C, class T>
+constexpr bool (*getter(void (C::*)(T &) const))(B *, value_t<T> &)
+{
+    return &get<M, C, T>;
+}
+template <auto M, class C>
+constexpr B::methfun_L getter(void (C::*)(L &) const) { return &get_list<M, C>; }
+template <auto M, class C, class T, if_variable<T> = 0>
+constexpr bool (*getter(T C::*))(B *, value_t<T> &)
+{
+    return &get_var<M, C, T>;
+}
+template <auto M, class C, class A>
+constexpr bool (*setter(void (C::*)(A)))(B *, value_t<A> &)
+{
+    return &set<M, C, A>;
+}
+template <auto M, class C>
+constexpr B::methfun_L setter(void (C::*)(const L &)) { return &set_list<M, C>; }
+template <auto M, class C, class T, if_variable<T> = 0>
+constexpr bool (*setter(T C::*))(B *, value_t<T> &)
+{
+    return &set_var<M, C, T>;
+}
+
+}  // namespace obrix_bind
+
+template <auto M>
+constexpr auto obrix_method = obrix_bind::method<M>(M);
+template <auto M>
+constexpr auto obrix_getter = obrix_bind::getter<M>(M);
+template <auto M>
+constexpr auto obrix_setter = obrix_bind::setter<M>(M);
 
 // The code a registration function's type stands for, in a constant
 // expression: the argument code of a method (arg_end for none), the value
 // code of an attribute accessor.  A description of a class's messages and
 // attributes can so be checked against the functions given for them where
 // the two are put together, and a mismatch does not build:
-//   static_assert(obrix_code_of(CL::obrix_s_m_pos) == obrix_single::arg_float,
-//                 "pos takes a float");
+//   static_assert(obrix_code_of(obrix_setter<&CL::m_pos>) ==
+//                 obrix_single::arg_float, "pos takes a float");
 // A function of no registration type has no code: the call does not build.
 constexpr int obrix_code_of(obrix_base_single::methfun_0)
 {

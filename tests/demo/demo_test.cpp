@@ -194,10 +194,14 @@ TEST(Demo, WritesTheFilesItNamesIntoTonbankDemoWithSoundAndValidPictures)
         if (p.extension() == ".wav") {
             Wav w = read_wav(p);
             ASSERT_TRUE(w.ok) << w.error;
-            EXPECT_EQ(w.rate, 44100);
+            EXPECT_EQ(w.rate, 48000);
             EXPECT_GE(w.ch0.size(), 1000u);
             EXPECT_GT(peak(w.ch0), 0.05) << "silent";
             EXPECT_LE(peak(w.ch0), 1.0);
+            // Each file starts clean: its first vector holds no step larger
+            // than the file's own, in none of the frames that a run ending
+            // inside a vector would leave from the settings before.
+            EXPECT_LE(largest_step(w.ch0, 0, 65), largest_step(w.ch0, 65, w.ch0.size()));
         } else if (p.extension() == ".svg") {
             xmlcheck::Result x = xmlcheck::check(read_file(p));
             ASSERT_TRUE(x.ok) << x.error;
@@ -217,7 +221,7 @@ TEST(Demo, WritesTheFilesItNamesIntoTonbankDemoWithSoundAndValidPictures)
 
     // The pictures of the take mark the looper's range, zones and seams.
     std::string take = read_file(out / "take.svg");
-    for (const char *text : {">crossfade zone<", ">seam 600 ms<", ">loop start 600 ms<",
+    for (const char *text : {">crossfade zone<", ">seam 610 ms<", ">loop start 610 ms<",
                              ">loop end 1100 ms<", "time (ms)"})
         EXPECT_NE(take.find(text), std::string::npos) << text;
 

@@ -33,15 +33,6 @@ class attrtest : public obrix_base_single {
     }
     void mg_buffer(AtomList &l) const { l(buf.Count(), buf.Atoms()); }
 
-    OBRIX_GETVAR(attrtest, min, float)
-    OBRIX_SET(attrtest, ms_min, float, float)
-    OBRIX_GETVAR(attrtest, loop, int)
-    OBRIX_SET(attrtest, ms_loop, int, int)
-    OBRIX_GETVAR(attrtest, flag, bool)
-    OBRIX_SETVAR(attrtest, flag, bool)
-    OBRIX_GETVAR(attrtest, scale, int)
-    OBRIX_GET_LIST(attrtest, mg_buffer)
-    OBRIX_SET_LIST(attrtest, ms_buffer)
     static bool g_label(B *c, const symbol *&s) {
         s = static_cast<attrtest *>(c)->label;
         return true;
@@ -55,14 +46,19 @@ class attrtest : public obrix_base_single {
 
     static void setup(obrix_class *c) {
         AddMethod(c, 0, "plain", &m_plain);
-        AddAttrib(c, MakeSymbol("min"), &obrix_g_min, &obrix_s_ms_min);
-        AddAttrib(c, MakeSymbol("loop"), &obrix_g_loop, &obrix_s_ms_loop);
-        AddAttrib(c, MakeSymbol("flag"), &obrix_g_flag, &obrix_s_flag);
+        AddAttrib(c, MakeSymbol("min"), obrix_getter<&attrtest::min>,
+                  obrix_setter<&attrtest::ms_min>);
+        AddAttrib(c, MakeSymbol("loop"), obrix_getter<&attrtest::loop>,
+                  obrix_setter<&attrtest::ms_loop>);
+        AddAttrib(c, MakeSymbol("flag"), obrix_getter<&attrtest::flag>,
+                  obrix_setter<&attrtest::flag>);
         AddAttrib(c, MakeSymbol("label"), arg_symbol, obrix_fncast<methfun>(&g_label),
                   obrix_fncast<methfun>(&s_label));
-        AddAttrib(c, MakeSymbol("buffer"), &obrix_g_mg_buffer, &obrix_s_ms_buffer);
-        AddAttrib(c, MakeSymbol("scale"), &obrix_g_scale, nullptr);
-        AddAttrib(c, MakeSymbol(longname.c_str()), &obrix_g_loop, &obrix_s_ms_loop);
+        AddAttrib(c, MakeSymbol("buffer"), obrix_getter<&attrtest::mg_buffer>,
+                  obrix_setter<&attrtest::ms_buffer>);
+        AddAttrib(c, MakeSymbol("scale"), obrix_getter<&attrtest::scale>, nullptr);
+        AddAttrib(c, MakeSymbol(longname.c_str()), obrix_getter<&attrtest::loop>,
+                  obrix_setter<&attrtest::ms_loop>);
         // an unassigned value type code
         AddAttrib(c, MakeSymbol("bad"), 5, obrix_fncast<methfun>(&m_plain),
                   obrix_fncast<methfun>(&m_plain));

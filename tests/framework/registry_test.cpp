@@ -16,10 +16,10 @@ bool h0(obrix_base_single *) { return true; }
 bool hf(obrix_base_single *, float &) { return true; }
 bool hi(obrix_base_single *, int &) { return true; }
 
-// The forwarding functions of obclass.h carry the code of their handler
-// type at compile time, so a description can be checked where it meets
-// them: each registration type has its code, and an accessor pair of two
-// types does not build (not shown: it is a compile error).
+// The handlers obclass.h makes from members carry the code of their
+// registration type at compile time, so a description can be checked where
+// it meets them: each member kind gives its code, and an accessor pair of
+// two types does not build (not shown: it is a compile error).
 struct coded : obrix_base_single {
     void m_go() {}
     void m_level(float) {}
@@ -30,27 +30,23 @@ struct coded : obrix_base_single {
     void ms_list(const AtomList &) {}
     int count = 0;
     bool flag = false;
-    OBRIX_CB_0(coded, m_go)
-    OBRIX_CB_F(coded, m_level)
-    OBRIX_CB_LIST(coded, m_words)
-    OBRIX_GET(coded, mg_pos, float)
-    OBRIX_SET(coded, m_pos, float, float)
-    OBRIX_GETVAR(coded, count, int)
-    OBRIX_SETVAR(coded, flag, bool)
-    OBRIX_GET_LIST(coded, mg_list)
-    OBRIX_SET_LIST(coded, ms_list)
+    enum mode : int { one, two } md = one;
 };
-static_assert(obrix_code_of(coded::obrix_c_m_go) == B::arg_end, "");
-static_assert(obrix_code_of(coded::obrix_c_m_level) == B::arg_float, "");
-static_assert(obrix_code_of(coded::obrix_c_m_words) == B::arg_list, "");
-static_assert(obrix_attr_code(coded::obrix_g_mg_pos, coded::obrix_s_m_pos) ==
-                  B::arg_float, "");
-static_assert(obrix_attr_code(coded::obrix_g_count, nullptr) == B::arg_int,
+static_assert(obrix_code_of(obrix_method<&coded::m_go>) == B::arg_end, "");
+static_assert(obrix_code_of(obrix_method<&coded::m_level>) == B::arg_float, "");
+static_assert(obrix_code_of(obrix_method<&coded::m_words>) == B::arg_list, "");
+static_assert(obrix_attr_code(obrix_getter<&coded::mg_pos>,
+                              obrix_setter<&coded::m_pos>) == B::arg_float, "");
+static_assert(obrix_attr_code(obrix_getter<&coded::count>, nullptr) ==
+                  B::arg_int, "");
+static_assert(obrix_attr_code(nullptr, obrix_setter<&coded::flag>) ==
+                  B::arg_bool, "");
+static_assert(obrix_attr_code(obrix_getter<&coded::md>,
+                              obrix_setter<&coded::md>) == B::arg_int,
+              "an enumeration is registered as an int");
+static_assert(obrix_attr_code(obrix_getter<&coded::mg_list>,
+                              obrix_setter<&coded::ms_list>) == B::arg_atomlist,
               "");
-static_assert(obrix_attr_code(nullptr, coded::obrix_s_flag) == B::arg_bool,
-              "");
-static_assert(obrix_attr_code(coded::obrix_g_mg_list, coded::obrix_s_ms_list) ==
-                  B::arg_atomlist, "");
 
 class Registry : public ::testing::Test {
 protected:

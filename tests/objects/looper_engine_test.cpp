@@ -4,6 +4,8 @@
 // k, units in frames, no interpolation (so each audio sample names the frame
 // read), vectors of 4 samples.
 #include "looper_fixture.h"
+#include "describe/objects.h"
+#include "mode_words.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,11 @@ const double qnan = std::numeric_limits<double>::quiet_NaN();
 class LooperEngine : public tbtest::HostTest {
 protected:
     Looper lp;
+    // The loop mode by its help word (the mode table gives its value).
+    void start(const char *loop, double pos, const char *extra = "")
+    {
+        start(tbtest::value_named(tbdesc::looper_loop_mode, loop), pos, extra);
+    }
     void start(int loop, double pos, const char *extra = "")
     {
         looper::make_buffer("lb", 100, 1, [](int k, int) { return (float)k; });
@@ -45,7 +52,7 @@ TEST_F(LooperEngine, ExamplesGivePositionsBangsAndDirection)
 {
     struct Case {
         const char *name;
-        int loop;
+        const char *loop;
         double start;
         double speed;
         std::vector<double> first;
@@ -55,21 +62,27 @@ TEST_F(LooperEngine, ExamplesGivePositionsBangsAndDirection)
         float dir;
         bool playing;   // after the first vector
     } cases[] = {
-        {"loop forward", 1, 98, 1, {98, 99, 0, 1}, 1, {2, 3, 4, 5}, 0, 1, true},
-        {"loop backward", 1, 1, -1, {1, 0, 99, 98}, 1, {97, 96, 95, 94}, 0, 1, true},
-        {"loop folds big steps", 1, 0, 250, {0, 50, 0, 50}, 1, {0, 50, 0, 50}, 1, 1, true},
-        {"loop half speed", 1, 99.5, 0.5, {99.5, 0, 0.5, 1}, 1, {1.5, 2, 2.5, 3}, 0, 1, true},
-        {"loop holds", 1, 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
-        {"loop at end wraps once", 1, 100, 0, {0, 0, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, true},
-        {"bidir forward", 2, 98, 1, {98, 99, 100, 99}, 1, {98, 97, 96, 95}, 0, -1, true},
-        {"bidir backward", 2, 1, -1, {1, 0, 1, 2}, 1, {3, 4, 5, 6}, 0, -1, true},
-        {"bidir big steps", 2, 0, 250, {0, 50, 0, 50}, 1, {0, 50, 100, 50}, 1, -1, true},
-        {"bidir at end reflects", 2, 100, 0, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 1, 1, true},
-        {"once forward", 0, 98, 1, {98, 99, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
-        {"once backward", 0, 3, -2, {3, 1, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, false},
-        {"once from end", 0, 100, 5, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
-        {"once holds", 0, 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
+        {"loop forward", "forward", 98, 1, {98, 99, 0, 1}, 1, {2, 3, 4, 5}, 0, 1, true},
+        {"loop backward", "forward", 1, -1, {1, 0, 99, 98}, 1, {97, 96, 95, 94}, 0, 1, true},
+        {"loop folds big steps", "forward", 0, 250, {0, 50, 0, 50}, 1, {0, 50, 0, 50}, 1, 1, true},
+        {"loop half speed", "forward", 99.5, 0.5, {99.5, 0, 0.5, 1}, 1, {1.5, 2, 2.5, 3}, 0, 1, true},
+        {"loop holds", "forward", 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
+        {"loop at end wraps once", "forward", 100, 0, {0, 0, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, true},
+        {"bidir forward", "bidirectional", 98, 1, {98, 99, 100, 99}, 1, {98, 97, 96, 95}, 0, -1, true},
+        {"bidir backward", "bidirectional", 1, -1, {1, 0, 1, 2}, 1, {3, 4, 5, 6}, 0, -1, true},
+        {"bidir big steps", "bidirectional", 0, 250, {0, 50, 0, 50}, 1, {0, 50, 100, 50}, 1, -1, true},
+        {"bidir at end reflects", "bidirectional", 100, 0, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 1, 1, true},
+        {"once forward", "off", 98, 1, {98, 99, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
+        {"once backward", "off", 3, -2, {3, 1, 0, 0}, 1, {0, 0, 0, 0}, 0, 1, false},
+        {"once from end", "off", 100, 5, {100, 100, 100, 100}, 1, {100, 100, 100, 100}, 0, 1, false},
+        {"once holds", "off", 50, 0, {50, 50, 50, 50}, 0, {50, 50, 50, 50}, 0, 1, true},
     };
+    for (int i = 0; i < tbdesc::looper_loop_mode.count; ++i) {
+        const char *word = tbdesc::looper_loop_values[i].help;
+        bool covered = false;
+        for (const auto &c : cases) covered |= std::string(c.loop) == word;
+        EXPECT_TRUE(covered) << "no case for the loop mode \"" << word << "\"";
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         hostsim::reset();

@@ -2,6 +2,12 @@
 // four fade modes, the crossfading engine (gains, jumps, position outlet),
 // validation of the settings, and a measured seam.
 #include "looper_fixture.h"
+#include "describe/objects.h"
+#include "mode_words.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include <cmath>
 #include <limits>
@@ -21,11 +27,9 @@ float ramp(int k, int c) { return (float)(1 + k) * (c ? -1.f : 1.f); }
 
 TEST_F(LooperXfade, FadeTablesRiseFromZeroToOneAndBalance)
 {
-    const float *tabs[3] = {tblooper::fade_lin, tblooper::fade_qsine,
-                            tblooper::fade_hsine};
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < tbdsp::fade_shapes::count; ++t) {
         SCOPED_TRACE(t);
-        const float *f = tabs[t];
+        const float *f = tblooper::fades().of(t);
         EXPECT_EQ(f[0], 0.f);
         EXPECT_EQ(f[512], 1.f);
         for (int i = 1; i <= 512; ++i) EXPECT_LE(f[i - 1], f[i]) << i;
@@ -37,34 +41,46 @@ TEST_F(LooperXfade, FadeTablesRiseFromZeroToOneAndBalance)
                 EXPECT_NEAR(a + b, 1, 1e-6) << i;           // equal gain
         }
     }
-    EXPECT_EQ(tblooper::fade_lin[256], 0.5f);
-    EXPECT_EQ(tblooper::fade_lin[100], 100.f / 512);
-    EXPECT_EQ(tblooper::fade_qsine[256], (float)std::sqrt(0.5));
-    EXPECT_EQ(tblooper::fade_hsine[256], 0.5f);
+    const tbdsp::fade_tables &tab = tblooper::fades();
+    EXPECT_EQ(tab.of(tbdsp::fade_linear::code)[256], 0.5f);
+    EXPECT_EQ(tab.of(tbdsp::fade_linear::code)[100], 100.f / 512);
+    EXPECT_EQ(tab.of(tbdsp::fade_quarter_sine::code)[256], (float)std::sqrt(0.5));
+    EXPECT_EQ(tab.of(tbdsp::fade_half_sine::code)[256], 0.5f);
 }
 
+// Every fade mode of the table, by its word: where the zone lies, seen in
+// the position the messages clamp to, the zone length printed, the jumps
+// of the main reader and the output between the zones.
 TEST_F(LooperXfade, ZoneFollowsFadeMode)
 {
     struct Case {
-        int frames, mode, min, max;
+        int frames;
+        const char *mode;
+        int min, max;
         float zone;
         int zmin, zmax;
         float zlen;
     } cases[] = {
-        {1000, 0, 100, 600, 100, 50, 650, 100},
-        {1000, 0, 0, 1000, 100, 0, 1000, 0},
-        {1000, 0, 20, 600, 100, 0, 620, 40},
-        {1000, 0, 100, 600, 0, 100, 600, 0},
-        {1000, 1, 0, 500, 100, 0, 600, 100},
-        {1000, 1, 700, 1000, 100, 600, 1000, 100},
-        {1000, 1, 0, 800, 500, 0, 1000, 200},
-        {998, 1, 0, 499, 1000, 0, 998, 499},   // rounding stays in the buffer
-        {1000, 2, 100, 150, 100, 25, 225, 100},
-        {1000, 2, 0, 50, 100, 0, 200, 100},
-        {1000, 2, 0, 1000, 900, 0, 1000, 500},
-        {1000, 3, 0, 1000, 100, 0, 1000, 100},
-        {1000, 3, 0, 100, 80, 0, 100, 50},
+        {1000, "keep loop", 100, 600, 100, 50, 650, 100},
+        {1000, "keep loop", 0, 1000, 100, 0, 1000, 0},
+        {1000, "keep loop", 20, 600, 100, 0, 620, 40},
+        {1000, "keep loop", 100, 600, 0, 100, 600, 0},
+        {1000, "keep loop length", 0, 500, 100, 0, 600, 100},
+        {1000, "keep loop length", 700, 1000, 100, 600, 1000, 100},
+        {1000, "keep loop length", 0, 800, 500, 0, 1000, 200},
+        {998, "keep loop length", 0, 499, 1000, 0, 998, 499},   // rounding stays in the buffer
+        {1000, "keep fade", 100, 150, 100, 25, 225, 100},
+        {1000, "keep fade", 0, 50, 100, 0, 200, 100},
+        {1000, "keep fade", 0, 1000, 900, 0, 1000, 500},
+        {1000, "inside loop", 0, 1000, 100, 0, 1000, 100},
+        {1000, "inside loop", 0, 100, 80, 0, 100, 50},
     };
+    for (int i = 0; i < tbdesc::xfade_mode.count; ++i) {
+        const char *word = tbdesc::xfade_values[i].help;
+        bool covered = false;
+        for (const auto &c : cases) covered |= std::string(c.mode) == word;
+        EXPECT_TRUE(covered) << "no case for the fade mode \"" << word << "\"";
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " range "
                                         << c.min << ".." << c.max << " zone "
@@ -73,22 +89,29 @@ TEST_F(LooperXfade, ZoneFollowsFadeMode)
         looper::make_buffer("lb", c.frames, 1, ramp);
         Looper lp;
         ASSERT_TRUE(lp.create("1 lb @units 0", 1));
-        lp.send("xfade " + std::to_string(c.mode));
+        lp.send("xfade " +
+                std::to_string(tbtest::value_named(tbdesc::xfade_mode, c.mode)));
         lp.send("min " + std::to_string(c.min));
         lp.send("max " + std::to_string(c.max));
         lp.send("xzone " + std::to_string(c.zone));
-        EXPECT_EQ(tbtest::looper_probe::zone_min(lp.obj()), c.zmin);
-        EXPECT_EQ(tbtest::looper_probe::zone_max(lp.obj()), c.zmax);
-        EXPECT_EQ(tbtest::looper_probe::zone_len(lp.obj()), c.zlen);
         // the range that messages see is the one set
         EXPECT_EQ(lp.get("min"), c.min);
         EXPECT_EQ(lp.get("max"), c.max);
         EXPECT_EQ(lp.get("xzone"), c.zone);
+        // the zone in effect is printed
+        hostsim::clear_console();
+        lp.send("print");
+        char zone_line[64];
+        std::snprintf(zone_line, sizeof zone_line, "loop crossfade zone = %.3f",
+                      double(c.zlen));
+        const auto printed = console_texts();
+        EXPECT_NE(std::find(printed.begin(), printed.end(), zone_line),
+                  printed.end());
         // the position clamps to the zone range
         lp.send("pos -1");
-        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.zmin);
+        EXPECT_EQ(lp.get("pos"), c.zmin);
         lp.send("pos 100000");
-        EXPECT_EQ(tbtest::looper_probe::play_pos(lp.obj()), c.zmax);
+        EXPECT_EQ(lp.get("pos"), c.zmax);
 
         lp.send("start");
         EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), c.zlen > 0 ? tblooper::eng_loopzn
@@ -165,16 +188,16 @@ TEST_F(LooperXfade, CrossfadeAtTheSeamMixesBothReaders)
     EXPECT_EQ(lp.pos()[3], 108);
 }
 
+// Every crossfade shape of the table, by its word, from the next vector
+// on and without another engine: the gains of the main and the second
+// reader at main index 261.12.
 TEST_F(LooperXfade, ShapeChangesGainsFromTheNextVector)
 {
-    struct Case {
-        int shape;
-        double g1, g2;   // main and second gain at main index 261.12
-    } cases[] = {
-        {0, 0.51, 0.49},
-        {1, std::sin(0.51 * kPi / 2), std::sin(0.49 * kPi / 2)},
-        {2, 0.5 * (1 + std::sin(kPi * 0.51 - kPi / 2)),
-         0.5 * (1 + std::sin(kPi * 0.49 - kPi / 2))},
+    typedef double (*Gain)(double);
+    const std::map<std::string, Gain> gain = {
+        {"linear", [](double x) { return x; }},
+        {"quarter sine", [](double x) { return std::sin(x * kPi / 2); }},
+        {"half sine", [](double x) { return 0.5 * (1 + std::sin(kPi * x - kPi / 2)); }},
     };
     looper::make_buffer("lb", 1000, 1, ramp);
     Looper lp;
@@ -183,15 +206,14 @@ TEST_F(LooperXfade, ShapeChangesGainsFromTheNextVector)
     lp.dsp(4);
     lp.send("start");
     const auto engine = tbtest::looper_probe::engine_of(lp.obj());
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.shape);
-        lp.send("xshape " + std::to_string(c.shape));
+    tbtest::for_each_value(tbdesc::xshape_mode, gain, [&](int v, Gain g) {
+        lp.send("xshape " + std::to_string(v));
         EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), engine);
         lp.send("pos 949");
         lp.run({1});
-        EXPECT_NEAR(lp.audio()[0], c.g1 * 950 + c.g2 * 50, 0.02);
-        EXPECT_EQ(lp.get("xshape"), c.shape);
-    }
+        EXPECT_NEAR(lp.audio()[0], g(0.51) * 950 + g(0.49) * 50, 0.02);
+        EXPECT_EQ(lp.get("xshape"), v);
+    });
 }
 
 TEST_F(LooperXfade, SettingsAreValidated)
@@ -209,10 +231,10 @@ TEST_F(LooperXfade, SettingsAreValidated)
                   (std::vector<std::string>{
                       "tblooper~ - shape parameter invalid, set to linear"}));
         EXPECT_EQ(lp.get("xshape"), 0);
-        EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_lin);
+        EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fades().of(0));
     }
     lp.send("xshape 1");
-    EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fade_qsine);
+    EXPECT_EQ(tbtest::looper_probe::fade_table(lp.obj()), tblooper::fades().of(1));
 
     for (const char *m : {"xfade -1", "xfade 4", "xfade 99"}) {
         lp.send("xfade 2");

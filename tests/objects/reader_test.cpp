@@ -2,8 +2,12 @@
 // playing, and buffers that change under it.
 #include "reader_support.h"
 
+#include "describe/objects.h"
+#include "mode_words.h"
+
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,19 +117,37 @@ TEST_F(Reader, SilentUntilStartedAndAfterStop)
     EXPECT_EQ(at(x, 20.0), val(20, 0));
 }
 
-TEST_F(Reader, InterpolationModes)
+// Every interpolation mode of the table, by its word, on a curve where the
+// families differ: no interpolation holds the frame, linear draws the
+// chord, 4-point the Catmull-Rom cubic through the four frames around.
+TEST_F(Reader, EveryInterpolationModeReadsWithItsFamily)
 {
-    fill("snd", 100, 1, val);
+    auto curve = [](int f, int) { return float(f * f % 97); };
+    fill("snd", 100, 1, curve);
     t_object *x = make("1 snd @units 0");
     msg(x, "start");
-    msg(x, "interp 2");
-    EXPECT_EQ(at(x, 10.5), 10.5 + 0.25);
-    msg(x, "interp 0");
-    EXPECT_EQ(at(x, 10.5), val(10, 0));
+    typedef double (*Family)(double, double, double, double, double);
+    const std::map<std::string, Family> family = {
+        {"off", [](double, double b, double, double, double) { return b; }},
+        {"linear",
+         [](double, double b, double c, double, double f) { return b + f * (c - b); }},
+        {"4-point",
+         [](double a, double b, double c, double d, double f) {
+             return b + 0.5 * f * (c - a + f * (2 * a - 5 * b + 4 * c - d +
+                                               f * (3 * (b - c) + d - a)));
+         }},
+    };
+    tbtest::for_each_value(tbdesc::interp_mode, family, [&](int v, Family fam) {
+        msg(x, "interp " + std::to_string(v));
+        for (double p : {10.5, 20.25, 41.75}) {
+            const int k = int(p);
+            const double want = fam(curve(k - 1, 0), curve(k, 0), curve(k + 1, 0),
+                                    curve(k + 2, 0), p - k);
+            EXPECT_NEAR(at(x, p), want, 1e-3 * (1 + std::fabs(want))) << p;
+        }
+    });
     msg(x, "interp 5");   // unknown: no interpolation
-    EXPECT_EQ(at(x, 10.75), val(10, 0));
-    msg(x, "interp 1");
-    EXPECT_EQ(at(x, 10.5), 10.5 + 0.25);   // a line is its own cubic
+    EXPECT_EQ(at(x, 10.75), curve(10, 0));
 }
 
 // Milliseconds convert with a single-precision factor: half a second at
@@ -144,18 +166,23 @@ TEST_F(Reader, MillisecondPositionsRoundLikeTheFactor)
     EXPECT_EQ(at(x, 0.5), 22050.0);
 }
 
-TEST_F(Reader, LoopModesClampOrWrap)
+// Every loop mode of the table, by its word: positions outside the buffer
+// hold its first or last frame, or wrap around it.
+TEST_F(Reader, EveryLoopModeClampsOrWraps)
 {
     fill("snd", 100, 1, val);
     t_object *x = make("1 snd @units 0");
     msg(x, "start");
-    EXPECT_EQ(at(x, 150.0), val(99, 0));
-    EXPECT_EQ(at(x, -20.0), val(0, 0));
-    msg(x, "loop 1");
-    EXPECT_EQ(at(x, 150.0), val(50, 0));
-    EXPECT_EQ(at(x, -20.0), val(80, 0));
-    msg(x, "loop 2");
-    EXPECT_EQ(at(x, 150.0), val(99, 0));
+    struct Reads {
+        int past_end, before_start;   // frames read at 150 and -20
+    };
+    const std::map<std::string, Reads> reads = {{"clamped", {99, 0}},
+                                                {"wrapped", {50, 80}}};
+    tbtest::for_each_value(tbdesc::reader_loop_mode, reads, [&](int v, Reads r) {
+        msg(x, "loop " + std::to_string(v));
+        EXPECT_EQ(at(x, 150.0), val(r.past_end, 0));
+        EXPECT_EQ(at(x, -20.0), val(r.before_start, 0));
+    });
 }
 
 TEST_F(Reader, ChannelLayouts)

@@ -5,7 +5,7 @@
 // attributes the object has; package-info.json and the object mapping say
 // what the host needs.
 #include "describe/help.h"
-#include "describe/objects.h"
+#include "messages.h"
 #include "json.h"
 #include "tonbank_library.h"
 #include "tbtest.h"
