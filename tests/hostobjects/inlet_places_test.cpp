@@ -9,6 +9,7 @@
 // and a number into a range inlet sets that end of the range.
 #include "describe/help.h"
 #include "describe/objects.h"
+#include "messages.h"
 #include "tbtest.h"
 
 #include <cstdio>
