@@ -7,6 +7,12 @@
 #   ./tonbank.sh test             installs what is missing, builds, and runs
 #                                 the test suite
 #   ./tonbank.sh build            installs what is missing and builds
+#   ./tonbank.sh live [ARGS ...]  the same, and plays live on a JACK server
+#                                 (examples/live_looper.tb, then standard
+#                                 input, with OSC on UDP port 9000 unless
+#                                 ARGS are given); with no server running, one on
+#                                 the dummy backend (no sound card) for the
+#                                 run
 # Set TONBANK_PRESET=asan or tsan to use a sanitizer build.
 set -euo pipefail
 
@@ -15,7 +21,7 @@ preset="${TONBANK_PRESET:-default}"
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
           libbenchmark-dev libsndfile1-dev libsoxr-dev sox libsox-fmt-all
-          opus-tools)
+          opus-tools libjack-jackd2-dev liblo-dev python3)
 
 install_missing() {
     local missing=()
@@ -74,8 +80,32 @@ case "$cmd" in
     build)
         build
         ;;
+    live)
+        packages+=(jackd2)
+        build tonbank-run >&2
+        args=("$@")
+        [ $# -gt 0 ] || args=(--quiet --osc 9000 "$here/examples/live_looper.tb" -)
+        started=
+        if ! JACK_NO_START_SERVER=1 jack_lsp > /dev/null 2>&1; then
+            echo "tonbank.sh: no JACK server runs: starting one on the dummy backend" \
+                 "(nothing is heard; the README says how to use a sound card)" >&2
+            jackd -d dummy -r 48000 -p 256 > /dev/null 2>&1 &
+            started=$!
+            for _ in $(seq 100); do
+                JACK_NO_START_SERVER=1 jack_lsp > /dev/null 2>&1 && break
+                sleep 0.1
+            done
+        fi
+        status=0
+        "$(bindir)/tonbank-run" --live "${args[@]}" || status=$?
+        if [ -n "$started" ]; then
+            kill "$started" 2> /dev/null || true
+            wait "$started" 2> /dev/null || true
+        fi
+        exit "$status"
+        ;;
     *)
-        echo "usage: ./tonbank.sh demo [ARGS ...] | test [CTEST ARGS ...] | build" >&2
+        echo "usage: ./tonbank.sh demo [ARGS ...] | test [CTEST ARGS ...] | build | live [ARGS ...]" >&2
         exit 2
         ;;
 esac

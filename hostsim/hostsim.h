@@ -324,6 +324,18 @@ MAXAUDIO_EXPORT bool audio_start();
 MAXAUDIO_EXPORT long audio_vectors();
 MAXAUDIO_EXPORT long audio_stop();
 
+/* The chain driven by an outside audio driver, as by an audio server's
+ * real-time process callback: runs one vector of the running chain on the
+ * calling thread (marked as the audio thread meanwhile, counted among the
+ * vectors in flight that buffer changes wait for), prepare(arg) first as
+ * with run_vector, then advances scheduler time by one vector.  No lock,
+ * no allocation.  Returns false, running nothing, when no chain runs or it
+ * runs on its own (audio_start).  Any thread; the caller keeps the main
+ * thread from changing the chain meanwhile (dsp_start, dsp_stop, signal
+ * connections, freeing objects), as between the vectors of run_vector;
+ * messages, clocks and buffer changes may go on. */
+MAXAUDIO_EXPORT bool audio_drive(void (*prepare)(void *), void *arg);
+
 /* Sets or clears the disabled flag of x's signal header. */
 MAXAUDIO_EXPORT void set_disabled(t_object *x, bool disabled);
 

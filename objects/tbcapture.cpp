@@ -66,10 +66,10 @@ void tbcapture::setup(obrix_class *c)
 // Creation
 
 tbcapture::tbcapture(int argc, const atom *argv)
-    : nins(1), sigmode(false), appmode(true), drawintv(0), recording(false),
-      doloop(false), mixmode(mix_none), recpos(0),
+    : nins(1), sigmode(false), appmode(true), drawintv(0),
+      doloop(false), mixmode(mix_none),
       recptr(tbrec::select_any(false, mix_none, true)),
-      recany(recptr), recchns(-1), cmds(64)
+      recany(recptr), recchns(-1)
 {
     std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
     std::memset(static_cast<void *>(&csig), 0, sizeof csig);
@@ -102,49 +102,18 @@ void tbcapture::m_start()
 {
     ChkBuffer(false);
     if (!sigmode && !appmode) {
-        Send(cmd_setpos, 0);
+        Send(obrix_cmd::setpos, 0);
         Update(upd_pos);
     }
-    Send(cmd_record, 1);
+    Send(obrix_cmd::run, 1);
     Update(upd_play | upd_transport, true);
 }
 
 void tbcapture::m_stop()
 {
     ChkBuffer(false);
-    Send(cmd_record, 0);
+    Send(obrix_cmd::run, 0);
     Update(upd_play | upd_transport, true);
-}
-
-// What the message side expects of the signal routine's state follows
-// each command sent.
-void tbcapture::Send(int op, int32_t a, int32_t b)
-{
-    if (cmds.Outstanding() == 0) {
-        recpos = pubpos.load(std::memory_order_relaxed);
-        recording = pubrec.load(std::memory_order_relaxed);
-    }
-    switch (op) {
-    case cmd_record: recording = a != 0; break;
-    case cmd_setpos: recpos = a; break;
-    case cmd_clamp: recpos = recpos < a ? a : recpos > b ? b : recpos; break;
-    default: break;
-    }
-    // Commands that wait on this thread are folded, as the players' are
-    // (tbvoice.cpp).
-    std::vector<Cmd> &w = cmds.Waiting();
-    if (FoldClamp(w, op, a, b, cmd_setpos, cmd_clamp)) return;
-    if (!w.empty()) {
-        cmds.DropWaiting([&](const Cmd &o) {
-            return o.op == cmd_record ? op == cmd_record : op == cmd_setpos;
-        });
-    }
-    Cmd c;
-    c.seq = 0;
-    c.op = op;
-    c.a = a;
-    c.b = b;
-    cmds.Send(c);
 }
 
 int32_t tbcapture::toframe(float pos) const
@@ -159,13 +128,16 @@ void tbcapture::m_pos(float pos)
 {
     // As a creation attribute too: converted in the units given so far
     // (the base keeps the unit factor current while the object is built).
-    Send(cmd_setpos, toframe(pos));
+    Send(obrix_cmd::setpos, toframe(pos));
     Update(upd_pos, true);
 }
 
+// The mode is read by the kernel chosen for it, chosen here at once, so it
+// holds from the next vector, as the mix and signal modes do.
 void tbcapture::m_append(bool app)
 {
     appmode = app;
+    SelectKernel();
     Update(upd_play);
     if (!app) m_pos(0);
 }
@@ -198,7 +170,7 @@ void tbcapture::m_draw(int argc, const atom *argv)
         smpbuf.Dirty(true);
     else {
         drawintv = static_cast<float>(GetAInt(argv[0], 0));
-        if (recording) smpbuf.SetRefrIntv(drawintv);
+        if (ObservedRecording()) smpbuf.SetRefrIntv(drawintv);
     }
 }
 
@@ -241,7 +213,7 @@ void tbcapture::m_print()
 void tbcapture::DoReset()
 {
     tonbank::DoReset();
-    Send(cmd_setpos, 0);
+    Send(obrix_cmd::setpos, 0);
 }
 
 void tbcapture::DoUpdate(unsigned int flags)
@@ -249,7 +221,7 @@ void tbcapture::DoUpdate(unsigned int flags)
     tonbank::DoUpdate(flags);
 
     // the range end itself is a valid position (nothing left to record)
-    if (flags & (upd_pos | upd_range)) Send(cmd_clamp, rngmin, rngmax);
+    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
         ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
@@ -305,8 +277,8 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     b.in = in;
     b.out = s.posout ? out[0] : nullptr;
     b.n = n;
-    b.pos = srecpos;
-    b.recording = srecording;
+    b.pos = int32_t(tr.pos);
+    b.recording = tr.run;
     b.loop = s.doloop != 0;
     b.bang = false;
     b.marked = false;
@@ -316,11 +288,11 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     (s.recchns >= 0 && s.recchns != b.chns ? s.recany : s.recptr)(b);
     if (b.out) tbrec::scaled_positions(b.out, n, s.sclfact, s.scloffs);
 
-    if (b.marked) srecpos = b.pos;
+    if (b.marked) tr.pos = b.pos;
     bool owe = b.marked;
-    if (srecording && !b.recording) {
+    if (tr.run && !b.recording) {
         // stopped at the range end: the buffer is told, as at every stop
-        srecording = false;
+        tr.run = false;
         owe = true;
     }
     if (owe) MarkDirty();
@@ -350,35 +322,13 @@ void tbcapture::SigAdapt()
     tonbank::SigAdapt();
     CaptureSig &s = csig;
     // the position within the range, as the update clamps it
-    if (srecpos < s.rngmin)
-        srecpos = s.rngmin;
-    else if (srecpos > s.rngmax)
-        srecpos = s.rngmax;
+    if (tr.pos < s.rngmin)
+        tr.pos = s.rngmin;
+    else if (tr.pos > s.rngmax)
+        tr.pos = s.rngmax;
     if (s.recchns != view.chans)
         s.recptr = tbrec::select(view.chans, nins, s.sigmode != 0, s.mixmode,
                                  s.appmode != 0, s.recchns);
-}
-
-void tbcapture::SigCommands(uint64_t seq)
-{
-    while (const Cmd *c = cmds.Next(seq)) {
-        switch (c->op) {
-        case cmd_record: srecording = c->a != 0; break;
-        case cmd_setpos: srecpos = c->a; break;
-        case cmd_clamp:
-            srecpos = srecpos < c->a ? c->a : srecpos > c->b ? c->b : srecpos;
-            break;
-        default: break;
-        }
-        cmds.Pop();
-    }
-}
-
-void tbcapture::SigPublish()
-{
-    pubpos.store(srecpos, std::memory_order_relaxed);
-    pubrec.store(srecording, std::memory_order_relaxed);
-    cmds.Applied();
 }
 
 void tbcapture::MarkDirty()

@@ -13,7 +13,7 @@
 // Threads: message handlers and updates run on the main thread with the
 // object locked; the kernel choice, range, scale and modes reach the signal
 // routine in the record CaptureSig (tonbank.h).  The recording position
-// and state are the signal routine's, changed by commands.  What the
+// and state are the signal routine's transport, changed by commands.  What the
 // kernels wrote is told to the buffer ("dirty") from one clock shared by all
 // recorders, at most once per tick, never from the audio thread.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
@@ -75,12 +75,6 @@ public:
         int doloop;
         int posout;   // the position outlet is read
     };
-    struct Cmd {
-        uint64_t seq;
-        int op;
-        int32_t a, b;
-    };
-    enum { cmd_record = 1, cmd_setpos, cmd_clamp };
 
     // Audio thread: one vector through the kernel selected by the last
     // update (the general one if the buffer's channel count changed since),
@@ -96,43 +90,22 @@ protected:
     // the hand-off
     void FillSig() override;
     void SigAdapt() override;
-    void SigCommands(uint64_t seq) override;
-    void SigPublish() override;
-    bool SigFlush(uint64_t seq, bool all) override {
-        return cmds.Flush(seq, all);
-    }
-    void Send(int op, int32_t a = 0, int32_t b = 0);
-    int32_t ObservedRecPos() const {
-        return cmds.Outstanding() == 0
-                   ? pubpos.load(std::memory_order_relaxed)
-                   : recpos;
-    }
-    bool ObservedRecording() const {
-        return cmds.Outstanding() == 0
-                   ? pubrec.load(std::memory_order_relaxed)
-                   : recording;
-    }
+    // The recording position (whole frames in the transport) and state as
+    // the signal routine published them, with the commands sent since.
+    int32_t ObservedRecPos() const { return int32_t(View().pos); }
+    bool ObservedRecording() const { return View().run; }
 
     int32_t nins;     // audio inputs
     bool sigmode;     // recording gated by the control signal
     bool appmode;     // start keeps the recording position
     float drawintv;   // redraw interval (ms) given by "draw"
-    bool recording;   // main thread: what the commands sent ask for
     bool doloop;      // wrap at the range end
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
-    int32_t recpos;   // main thread: what the commands sent make of it
     tbrec::RecKernel recptr;   // kernel called by recfun
     tbrec::RecKernel recany;   // the same for any channel count
     int recchns;      // buffer channels recptr was made for, -1 any
     bool posout = true;   // the position outlet is read (set by CbDsp)
 
-    // audio thread: the recording position and state
-    int32_t srecpos = 0;
-    bool srecording = false;
-    // published by the signal routine
-    std::atomic<int32_t> pubpos{0};
-    std::atomic<bool> pubrec{false};
-    obrix_commands<Cmd> cmds;
     CaptureSig cmsg, csig;   // the hand-off records (main, audio thread)
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,

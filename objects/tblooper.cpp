@@ -49,9 +49,7 @@ void tblooper::setup(obrix_class *c)
 // Creation and destruction (main thread).
 
 tblooper::tblooper(int argc, const atom *argv)
-    : playpos(0),
-      playdir(1),
-      zonereq(0),
+    : zonereq(0),
       zonelen(0),
       zonemin(0),
       zonemax(rngmax),   // no bound until the first zone computation
@@ -150,18 +148,18 @@ void tblooper::PrepZone()
 
 void tblooper::sendpos(double x)
 {
-    Send(cmd_setpos, clampinto(x, zonemin, zonemax));
+    Send(obrix_cmd::setpos, clampinto(x, zonemin, zonemax));
 }
 
 void tblooper::sendposmod(double x)
 {
     const int64_t len = (int64_t)zonemax - zonemin;
     if (len <= 0 || !std::isfinite(x)) {
-        Send(cmd_setpos, zonemin);
+        Send(obrix_cmd::setpos, zonemin);
         return;
     }
     const double r = std::fmod(x, (double)len);
-    Send(cmd_setpos, x >= 0 ? r + zonemin : r + zonemax);
+    Send(obrix_cmd::setpos, x >= 0 ? r + zonemin : r + zonemax);
 }
 
 void tblooper::m_pos(float value)
@@ -182,7 +180,7 @@ void tblooper::m_posmod(float value)
 void tblooper::m_loop(tb_loop mode)
 {
     loopmode = mode;
-    Send(cmd_dir);
+    Send(obrix_cmd::dir);
     Update(upd_play, true);
 }
 
@@ -223,7 +221,7 @@ void tblooper::ms_xshape(int shape)
 void tblooper::DoReset()
 {
     tbvoice::DoReset();
-    Send(cmd_reset);
+    Send(obrix_cmd::reset);
 }
 
 void tblooper::DoUpdate(unsigned int flags)
@@ -239,7 +237,7 @@ void tblooper::DoUpdate(unsigned int flags)
         if (do_xzone()) flags |= upd_play;
     }
 
-    if (flags & (upd_pos | upd_range)) Send(cmd_clamp, zonemin, zonemax);
+    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, zonemin, zonemax);
 
     if (flags & upd_play) {
         if (!ObservedPlaying())
@@ -317,47 +315,7 @@ void tblooper::SigAdapt()
                 L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
         }
     }
-    setpos(playpos);
-}
-
-void tblooper::SigApply(const Cmd &c)
-{
-    switch (c.op) {
-    case cmd_setpos: playpos = c.a; break;
-    case cmd_clamp: playpos = clampinto(playpos, c.a, c.b); break;
-    case cmd_reset:
-        playpos = 0;
-        playdir = 1;
-        break;
-    case cmd_dir: playdir = 1; break;
-    default: tbvoice::SigApply(c); break;
-    }
-}
-
-void tblooper::SigPublish()
-{
-    pubpos.store(playpos, std::memory_order_relaxed);
-    pubdir.store(playdir, std::memory_order_relaxed);
-    tbvoice::SigPublish();
-}
-
-void tblooper::SendMirror(const Cmd &c)
-{
-    tbvoice::SendMirror(c);
-    if (cmds.Outstanding() == 0) {
-        mpos = pubpos.load(std::memory_order_relaxed);
-        mdir = pubdir.load(std::memory_order_relaxed);
-    }
-    switch (c.op) {
-    case cmd_setpos: mpos = c.a; break;
-    case cmd_clamp: mpos = clampinto(mpos, c.a, c.b); break;
-    case cmd_reset:
-        mpos = 0;
-        mdir = 1;
-        break;
-    case cmd_dir: mdir = 1; break;
-    default: break;
-    }
+    setpos(tr.pos);
 }
 
 // ---------------------------------------------------------------------------

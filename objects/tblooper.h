@@ -10,8 +10,8 @@
 // Threads: messages, attribute accessors and updates run on the main thread
 // with the object locked; what the engines need (range, scale, engine,
 // kernels, zone and fade data) reaches them in the record LooperSig,
-// published whole (tonbank.h).  The engines own the play position, the
-// direction and the play state; messages change them by commands.  The zone
+// published whole (tonbank.h).  The engines own the transport (play
+// position, direction, play state); messages change it by commands.  The zone
 // vectors are allocated on the main thread only, and vectors replaced there
 // are freed once the signal routine has let go of them.
 #ifndef TONBANK_OBJECTS_TBLOOPER_H
@@ -64,16 +64,14 @@ public:
     // ---- position ----
     // Audio thread: clamps frames into the record's [zonemin, zonemax] and
     // stores it; a NaN becomes zonemin.
-    void setpos(double x) { playpos = clampinto(x, lsig.zonemin, lsig.zonemax); }
+    void setpos(double x) { tr.pos = clampinto(x, lsig.zonemin, lsig.zonemax); }
     // Main thread: the position clamped, or wrapped, into the zone range of
     // the settings, sent to the signal routine; a non-finite value or an
     // empty zone range gives zonemin when wrapping.
     void sendpos(double x);
     void sendposmod(double x);
     static double clampinto(double x, double lo, double hi) {
-        if (x < lo) return lo;
-        if (x > hi) return hi;
-        return x == x ? x : lo;   // NaN: the start
+        return obrix_clampinto(x, lo, hi);   // NaN: the start
     }
 
     // ---- zone computation (main thread) ----
@@ -101,16 +99,8 @@ public:
 
     // The position and direction as the signal routine published them, or
     // as the commands not yet applied make them (main thread).
-    double ObservedPos() const {
-        return cmds.Outstanding() == 0
-                   ? pubpos.load(std::memory_order_relaxed)
-                   : mpos;
-    }
-    float ObservedDir() const {
-        return cmds.Outstanding() == 0
-                   ? pubdir.load(std::memory_order_relaxed)
-                   : mdir;
-    }
+    double ObservedPos() const { return View().pos; }
+    float ObservedDir() const { return View().dir; }
 
 protected:
     friend struct tbdesc::Entries;
@@ -123,9 +113,6 @@ protected:
     // the hand-off (tonbank.h, tbvoice.h)
     void FillSig() override;
     void SigAdapt() override;
-    void SigApply(const Cmd &c) override;
-    void SigPublish() override;
-    void SendMirror(const Cmd &c) override;
     // One stretch of at most zoneblk samples of the crossfading engine.
     void zonechunk(int n, const t_sample *spd, t_sample *const *out,
                    double &o, bool &bang);
@@ -136,8 +123,6 @@ protected:
     // The position outlet's values from frames, in place (audio thread).
     void scalepos(int n, t_sample *pos) const;
 
-    double playpos;      // frames (audio thread)
-    float playdir;       // +1 or -1, back and forth (audio thread)
     float zonereq;       // requested zone length, frames
     float zonelen;       // effective zone length, frames
     int32_t zonemin;     // zone range, frames
@@ -153,11 +138,6 @@ protected:
 
 private:
     LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)
-    // published by the signal routine; what the commands sent expect
-    std::atomic<double> pubpos{0};
-    std::atomic<float> pubdir{1};
-    double mpos = 0;
-    float mdir = 1;
 
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"

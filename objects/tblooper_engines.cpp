@@ -48,9 +48,9 @@ void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
     (void)in;
     t_sample *pos = out[nouts];
     t_sample *posv[1] = {pos};
-    SetSamples(pos, n, playpos);
+    SetSamples(pos, n, tr.pos);
     playfun(n, posv, out);
-    if (L.posout) SetSamples(pos, n, (double)SigScale((float)playpos));
+    if (L.posout) SetSamples(pos, n, (double)SigScale((float)tr.pos));
 }
 
 // The frame of the three moving engines: positions by the rule into the
@@ -63,7 +63,7 @@ bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
 {
     const LooperSig &L = lsig;
     t_sample *pos = out[nouts];
-    double o = playpos;
+    double o = tr.pos;
     if (!L.posout && nouts > 0) {
         // Nothing reads the position outlet: the positions go into the
         // first audio vector, where the kernel reads them in place.
@@ -92,7 +92,7 @@ void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
     if (moving(rule, n, in, out)) {
         // End of playback: the silent kernels and s_pos_off from the next
         // vector on.
-        splaying = false;
+        tr.run = false;
         ToOutBang(tbdesc::looper_out::loop_bang(nouts));
     }
 }
@@ -117,9 +117,9 @@ void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
         s_pos_off(n, in, out);
         return;
     }
-    tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), playdir};
+    tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), tr.dir};
     const bool bang = moving(rule, n, in, out);
-    playdir = rule.dir;
+    tr.dir = rule.dir;
     if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
 }
 
@@ -157,7 +157,7 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
         s_pos_off(n, in, out);
     } else {
         const t_sample *spd = in[0];
-        double o = playpos;
+        double o = tr.pos;
         const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
         if (!L.posout && nouts > 0 && tbdsp::ramp(g, o, spd, out[0], n)) {
             // between the zones, nothing reading the position outlet: the
@@ -238,7 +238,7 @@ void tblooper::CbSignal()
 
 void tblooper::posfun(int n, t_sample *const *in, t_sample *const *out)
 {
-    switch (splaying ? lsig.engine : eng_off) {
+    switch (tr.run ? lsig.engine : eng_off) {
     case eng_once: s_pos_once(n, in, out); break;
     case eng_loop: s_pos_loop(n, in, out); break;
     case eng_bidir: s_pos_bidir(n, in, out); break;

@@ -4,7 +4,7 @@
 //
 // Threads: the settings and the kernel choice belong to the message side
 // (main thread) and reach the signal routine in the record VoiceSig; the
-// play state is the signal routine's (splaying), changed by commands.
+// play state is the signal routine's (tr.run), changed by commands.
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
@@ -12,7 +12,6 @@
 #include "dsp/play.h"
 #include "tonbank.h"
 
-#include <atomic>
 
 class tbvoice : public tonbank {
 public:
@@ -30,20 +29,6 @@ public:
         int interp;
         int loopmode;
     };
-    // A command for what the signal routine owns.
-    struct Cmd {
-        uint64_t seq;   // the plan it belongs to (set when sent)
-        int op;
-        double a, b;
-    };
-    enum {
-        cmd_play = 1,    // a: nonzero plays
-        cmd_setpos,      // a: the position, already within the zone
-        cmd_clamp,       // the position clamped into [a, b]
-        cmd_reset,       // position 0, direction +1
-        cmd_dir          // direction +1
-    };
-
     tbvoice();
     ~tbvoice() override;
 
@@ -51,11 +36,7 @@ public:
 
     // The play state: what the signal routine published last, or what the
     // commands it has not applied yet make of it (main thread).
-    bool ObservedPlaying() const {
-        return cmds.Outstanding() == 0
-                   ? pubplaying.load(std::memory_order_relaxed)
-                   : playing;
-    }
+    bool ObservedPlaying() const { return View().run; }
 
     // messages (main thread)
     void m_start();
@@ -67,7 +48,7 @@ public:
     // when the kernel range holds no frame.  zerofun writes silence.
     void playfun(int n, t_sample *const *posv, t_sample *const *out) {
         int lo, hi;
-        if (!splaying || !KernelRange(lo, hi)) {
+        if (!tr.run || !KernelRange(lo, hi)) {
             tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
             return;
         }
@@ -96,17 +77,6 @@ protected:
 
     void FillSig() override;
     void SigAdapt() override;
-    void SigCommands(uint64_t seq) override;
-    void SigPublish() override;
-    bool SigFlush(uint64_t seq, bool all) override {
-        return cmds.Flush(seq, all);
-    }
-    // Audio thread: one command.
-    virtual void SigApply(const Cmd &c);
-    // Main thread: sends c, after updating what the message side expects
-    // of the signal routine's state (SendMirror).
-    void Send(int op, double a = 0, double b = 0);
-    virtual void SendMirror(const Cmd &c);
 
     // audio thread: range for the kernels during one vector
     void SetKernelRange(int lo, int hi) {
@@ -133,16 +103,11 @@ protected:
     }
 
     int nouts;
-    bool playing;   // main thread: the play state the commands sent ask for
     tb_intp interp;
     tb_loop loopmode;
     tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
     tbdsp::kernel kgeneral;  // the general member of playptr's family
     int kchans;
-
-    obrix_commands<Cmd> cmds;
-    bool splaying = false;   // audio thread: the play state
-    std::atomic<bool> pubplaying{false};   // published by the audio thread
 
 private:
     // The family an interpolation mode selects; other values play without

@@ -25,10 +25,7 @@ tonbank::tonbank()
     view.frames = view.chans = 0;
 }
 
-tonbank::~tonbank()
-{
-    if (commitclk) freeobject(reinterpret_cast<t_object *>(commitclk));
-}
+tonbank::~tonbank() {}
 
 bool tonbank::Init()
 {
@@ -56,9 +53,7 @@ bool tonbank::CbDsp()
 {
     // s2u follows the sample rate of this signal set-up
     Update(upd_buffer, true);
-    dspsetup = true;   // the plan for the chain goes out whatever waits
     CbCommit();
-    dspsetup = false;
     return true;
 }
 
@@ -99,39 +94,13 @@ void tonbank::FillSig()
     s.sclmode = sclmode;
 }
 
+// Every host entry leaving the object: the record and the commands sent go
+// out together, whatever the signal routine has taken so far.
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
-    handoff.Collect();
-    if (handoff.Waiting() >= max_waiting && !dspsetup) {
-        // The signal routine has taken none of the last plans (no chain
-        // runs it): the settings wait here, and so do the commands sent
-        // with them, instead of ever more plans; a clock tries again, and
-        // the next "dsp64" publishes whatever waits.
-        CommitLater();
-        return;
-    }
     FillSig();
-    handoff.Publish(msig_, sigsize_);
-    if (SigFlush(handoff.Seq(), dspsetup))
-        commitwait = 0;
-    else
-        CommitLater();   // the ring is full: the rest follows
-}
-
-void tonbank::CommitLater()
-{
-    if (!commitclk) commitclk = clock_new(this, &tonbank::CommitTick);
-    if (!commitclk) return;
-    commitwait = commitwait ? (commitwait < 64 ? commitwait * 2 : 64) : 1;
-    clock_delay(commitclk, commitwait);
-}
-
-void tonbank::CommitTick(void *x)
-{
-    tonbank *t = static_cast<tonbank *>(x);
-    // the object's lock commits as it is left
-    Locker lock(t);
+    handoff.Publish(msig_);
 }
 
 // The signal routine found the buffer~ changed under it: the main thread
@@ -164,13 +133,10 @@ t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
 
 bool tonbank::SigBegin()
 {
-    const obrix_handoff::Plan *p = handoff.Take();
+    bool fresh;
+    const void *p = handoff.Take(&tr, fresh);
     if (!p) return false;   // not yet made (the object is being built)
-    if (p != sigplan) {
-        std::memcpy(static_cast<void *>(sig_), p->bytes, sigsize_);
-        sigplan = p;
-    }
-    SigCommands(p->seq);
+    if (fresh) std::memcpy(static_cast<void *>(sig_), p, sigsize_);
     if (!buffer::ClaimSamples(sig_->bufref, view)) return false;
     if (view.data != sig_->bufdata || view.frames != sig_->bufframes ||
         view.chans != sig_->bufchans) {
@@ -195,8 +161,7 @@ bool tonbank::SigBegin()
 void tonbank::SigEnd()
 {
     buffer::Release(view);
-    SigPublish();
-    if (sigplan) handoff.Done(sigplan);
+    handoff.Done(&tr);
 }
 
 void tonbank::SigAdapt()

@@ -11,11 +11,11 @@
 // classes' records) that the message side fills and publishes whole as the
 // host entry leaves the object (CbCommit, obplan.h); the signal routine
 // copies the newest at the top of a vector (SigBegin).  What the signal
-// routine owns (play or recording position, play state) is changed only by
-// commands sent through a bounded single-producer single-consumer ring and
-// applied at the top of its next vector, in the order sent; getters read
-// what it published last, or what the commands not yet applied make of
-// it.  The audio thread never locks, waits, allocates, frees or posts.
+// routine owns (its transport: play or recording position, direction, play
+// state) is changed only by commands (obtransport.h), sent with the record
+// and applied at the top of its next vector, all of them, as if one by one;
+// getters read what it published last with the commands it has not applied
+// yet.  The audio thread never locks, waits, allocates, frees or posts.
 #ifndef TONBANK_OBJECTS_TONBANK_H
 #define TONBANK_OBJECTS_TONBANK_H
 
@@ -143,32 +143,6 @@ public:
 protected:
     friend struct tbdesc::Entries;
 
-    // Main thread: folds a clamp to [a, b] into the last of the commands
-    // waiting while no chain runs the object (w), when that one sets a
-    // position (then clamped) or clamps too (then the two clamps joined);
-    // true when folded, so that the clamp need not wait on its own.
-    template <class Cmd, class T>
-    static bool FoldClamp(std::vector<Cmd> &w, int op, T a, T b, int setpos,
-                          int clamp)
-    {
-        if (w.empty() || op != clamp) return false;
-        Cmd &last = w.back();
-        if (last.op == setpos) {
-            // a NaN position goes to the range start, as the clamp takes it
-            last.a = last.a < a ? a : last.a > b ? b : last.a == last.a ? last.a : a;
-            return true;
-        }
-        if (last.op != clamp || last.a > last.b || a > b) return false;
-        if (last.b < a || last.a > b) {
-            last.op = setpos;
-            last.a = last.b < a ? a : b;
-        } else {
-            last.a = last.a > a ? last.a : a;
-            last.b = last.b < b ? last.b : b;
-        }
-        return true;
-    }
-
     // The creation arguments and ports of a description (describe/glue.h;
     // main thread).  A refused channel count gives -1 and makes Init fail.
     int ReadArguments(const tbdesc::Shape &o, int argc, const atom *argv) {
@@ -187,32 +161,27 @@ protected:
         msig_ = msg;
         sig_ = sig;
         sigsize_ = size;
+        handoff.Init(size);
     }
     // Main thread: fills the record from the settings; each level its own
     // fields, its base's first.
     virtual void FillSig();
-    // Audio thread: applies the commands sent for records up to seq.
-    virtual void SigCommands(uint64_t seq) { (void)seq; }
-    // Main thread: moves the commands sent into the ring as commands of
-    // the record numbered seq; false when some must wait.
-    virtual bool SigFlush(uint64_t seq, bool all) {
-        (void)seq;
-        (void)all;
-        return true;
-    }
     // Audio thread: the buffer changed under the record (view differs from
     // what it was made for): keeps the record's fields within the buffer as
     // it is, allocating nothing.  Each level its base's first.
     virtual void SigAdapt();
-    // Audio thread, at the end of a vector: publishes what the signal
-    // routine owns.
-    virtual void SigPublish() {}
-    // Main thread: asks for a commit later from a clock (commands that did
-    // not fit the ring yet).
-    void CommitLater();
+    // Main thread: a command for the signal routine's transport (tr); it
+    // takes effect with the settings as the host entry leaves the object.
+    void Send(int32_t op, double a = 0, double b = 0) {
+        handoff.Send(obrix_cmd{op, a, b});
+    }
+    // Main thread: the transport as the signal routine published it, with
+    // every command sent since applied.
+    obrix_transport View() const { return handoff.View(); }
 
-    // The buffer~ claimed for this vector (audio thread).
+    // The buffer~ claimed for this vector and the transport (audio thread).
     buffer::Claim view;
+    obrix_transport tr;
     obrix_handoff handoff;
     SigBase *msig_ = nullptr, *sig_ = nullptr;
     size_t sigsize_ = 0;
@@ -235,15 +204,8 @@ private:
     bool bufnews;
 
     // audio thread
-    const obrix_handoff::Plan *sigplan = nullptr;   // the record copied
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
-    // main thread
-    enum { max_waiting = 1024 };   // plans not yet passed, before they wait
-    bool dspsetup = false;
-    t_clock *commitclk = nullptr;
-    int commitwait = 0;   // ms before the next retry
-    static void CommitTick(void *x);
 };
 
 #endif

@@ -39,7 +39,7 @@ namespace {
 const char *usage_line =
     "usage: tonbank-run [--sr HZ] [--vs N] [--module FILE] [--quiet] [--strict]\n"
     "                   [--progress] [--max-samples N] [--max-time SECONDS]\n"
-    "                   [SCRIPT ...]";
+    "                   [--live [--name CLIENT] [--osc [HOST:]PORT]] [SCRIPT ...]";
 
 void print_help()
 {
@@ -79,6 +79,19 @@ void print_help()
         "                              samples (default 268435456 = 2^28)\n"
         "  --max-time SECONDS          refuse a run that would take the signal\n"
         "                              time of the whole session past SECONDS\n"
+        "  --live                      play in real time as a client of a running\n"
+        "                              JACK server (its rate and period); the\n"
+        "                              jack command routes outlets and inlets to\n"
+        "                              ports; run waits in real time; quit, end\n"
+        "                              of input or Ctrl-C stop; a report of\n"
+        "                              xruns, DSP load and the longest callback\n"
+        "                              at the end (every 2 s with --progress)\n"
+        "  --name CLIENT               the JACK client's name (default tonbank)\n"
+        "  --osc [HOST:]PORT           live: take OSC messages on that UDP port\n"
+        "                              (loopback only unless HOST is given, e.g.\n"
+        "                              0.0.0.0:9000): /send lp pos 100 is the\n"
+        "                              line send lp pos 100; get... answers and\n"
+        "                              errors go back to the sender\n"
         "  -h, --help                  print this help and exit\n"
         "  --version                   print the version and exit\n"
         "\n"
@@ -168,7 +181,8 @@ int main(int argc, char **argv)
                 std::printf("tonbank-run %s\n", TONBANK_VERSION);
                 return 0;
             }
-            if (a == "--quiet" || a == "--strict" || a == "--progress") {
+            if (a == "--quiet" || a == "--strict" || a == "--progress" || a == "--live") {
+                if (a == "--live") run_options.live = true;
                 if (a == "--quiet") run_options.quiet = true;
                 if (a == "--strict") run_options.strict = true;
                 if (a == "--progress") run_options.progress = true;
@@ -181,7 +195,8 @@ int main(int argc, char **argv)
                 value = a.substr(eq + 1);
             }
             if (name != "--sr" && name != "--vs" && name != "--module" &&
-                name != "--max-samples" && name != "--max-time")
+                name != "--max-samples" && name != "--max-time" && name != "--osc" &&
+                name != "--name")
                 return usage_error("unknown option " + a);
             if (eq == std::string::npos) {
                 if (i + 1 >= argc) return usage_error(name + " needs a value");
@@ -189,6 +204,11 @@ int main(int argc, char **argv)
             }
             if (name == "--module") {
                 module = value;
+            } else if (name == "--osc") {
+                run_options.osc = value;
+            } else if (name == "--name") {
+                if (value.empty()) return usage_error("--name needs a client name");
+                run_options.client = value;
             } else {
                 // Read the value as a script line would.
                 tbrun::Word w;
@@ -225,6 +245,8 @@ int main(int argc, char **argv)
         scripts.push_back(a);
     }
     if (module.empty()) module = tbrun::default_module_path();
+    if (!run_options.osc.empty() && !run_options.live)
+        return usage_error("--osc controls a live run: give --live too");
 
     hostsim::reset();
     hostsim::set_audio_params(samplerate, vectorsize);
@@ -237,6 +259,10 @@ int main(int argc, char **argv)
     session.set_loading(false);
     if (!loaded) {
         std::fprintf(stderr, "tonbank-run: %s\n", reason.c_str());
+        return 2;
+    }
+    if (run_options.live && !session.go_live(reason)) {
+        std::fprintf(stderr, "tonbank-run: --live: %s\n", reason.c_str());
         return 2;
     }
 
@@ -281,9 +307,12 @@ int main(int argc, char **argv)
         status = session.run_script(demo, "<demo>");
     }
     for (const std::string &s : scripts) {
-        if (status != 0) break;
+        if (status != 0 || session.quit_requested()) break;
         if (s == "-") {
-            status = session.run_script(std::cin, "<stdin>");
+            if (session.live())
+                status = session.run_script(*session.live_stdin(), "<stdin>");
+            else
+                status = session.run_script(std::cin, "<stdin>");
             continue;
         }
         std::error_code ec;

@@ -4,6 +4,7 @@
 #include "session_words.h"
 
 #include "numfmt.h"
+#include "osc.h"
 #include "replacefile.h"
 
 #include <algorithm>
@@ -132,6 +133,11 @@ const std::vector<Session::Command> &Session::commands()
         {"log", "FILE|off",
          "write what objects send from their outlets to FILE instead", 1, 1,
          &Session::c_log},
+        {"jack", "out ID:N PORT [TO ...] | in PORT ID:N [FROM ...] | connect FROM TO",
+         "live: play outlet N into the client's port PORT / feed inlet N from "
+         "it; connect ports of the server", 3, many, &Session::c_jack},
+        {"quit", "", "end the run here (no further line or script runs)", 0, 0,
+         &Session::c_quit},
     };
     return table;
 }
@@ -289,6 +295,7 @@ void Session::install_sinks()
         // told with its line once the main thread is back from the host,
         // and under --strict the end of the run.
         if (!reports_refusal(l.text, l.error)) return;
+        if (hostsim::on_main_thread() && osc_reply_) osc_reply_->error(l.text);
         ++refusals_;
         if (!options_.strict) ++warnings_;
         std::lock_guard<std::mutex> lock(library_mutex_);
@@ -306,6 +313,8 @@ void Session::install_sinks()
             if (creating_) creating_->push_back(m);
             return;
         }
+        if (osc_reply_ && m.source == answering_)
+            osc_reply_->answer(ref_text(it->second, m.outlet), m.selector, m.atoms);
         if (options_.quiet && m.source != answering_) return;
         print_outlet(message_text(it->second, m));
     });
@@ -395,6 +404,7 @@ int Session::current_vectorsize() const
 // What the script no longer may refer to once x is gone.
 void Session::forget(t_object *x)
 {
+    if (live_) live_forget(x);
     for (auto it = sources_.begin(); it != sources_.end();)
         it = it->first.first == x ? sources_.erase(it) : std::next(it);
     end_taps([x](const Tap &t) {
@@ -457,6 +467,8 @@ int Session::run_script(std::istream &in, const std::string &name)
         }
         hostsim::clear_outlets();
         hostsim::clear_console();
+        if (live_) live_idle(0);
+        if (quit_) break;
     }
     if (in.bad()) {
         report("cannot read the script any further");
@@ -473,7 +485,18 @@ void Session::execute(const std::vector<Word> &words)
         if (cmd.quoted || cmd.text != c.name) continue;
         size_t args = words.size() - 1;
         if (args < c.min_args || args > c.max_args) fail_usage(c.name);
-        (this->*c.handler)(words);
+        if (!live_ || !live_holds(c.name)) {
+            (this->*c.handler)(words);
+            return;
+        }
+        live_hold();
+        try {
+            (this->*c.handler)(words);
+        } catch (...) {
+            live_release();
+            throw;
+        }
+        live_release();
         return;
     }
     fail("unknown command " + cmd.text);
@@ -490,6 +513,7 @@ void Session::fail_usage(const std::string &name)
 bool Session::finish(std::string &reason)
 {
     bool ok = true;
+    if (live_) live_stop();
     std::vector<Tap> taps = std::move(taps_);
     taps_.clear();
     for (Tap &t : taps) {

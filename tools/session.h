@@ -28,6 +28,8 @@
 
 namespace tbrun {
 
+class OscRequest;
+
 // A line that cannot be carried out; what() is the reason.  The run stops
 // with the exit status given.
 class ScriptError : public std::runtime_error {
@@ -55,6 +57,9 @@ struct RunOptions {
     bool progress_terminal = false;  // ... redrawn in place (a terminal)
     int64_t max_samples = int64_t(1) << 28;  // largest buffer, in samples
     double max_time = 0;  // seconds of signal a whole run may render; 0: any
+    bool live = false;      // the chain runs on a JACK server (--live)
+    std::string client = "tonbank";  // its JACK client name (--name)
+    std::string osc;        // OSC port to listen on (--osc), or empty
 };
 
 // The longest signal time one `run` line may ask for, in seconds.
@@ -111,6 +116,18 @@ public:
     // the exit status it calls for (2, or 3).
     bool finish(std::string &reason);
     int finish_status() const { return finish_status_; }
+
+    // Live (--live): connects to the JACK server as a client, starts it,
+    // and opens the OSC port when one is asked for; false with a reason.
+    // Main thread, before the scripts run.  Live support: session_live.cpp.
+    bool go_live(std::string &reason);
+    bool live() const { return live_ != nullptr; }
+    // Standard input as a script in a live run: read on a thread of its
+    // own, lines executed as they arrive while the runner keeps serving
+    // OSC, clocks and taps.
+    std::unique_ptr<std::istream> live_stdin();
+    // `quit`, or an interrupt in a live run: no further line runs.
+    bool quit_requested() const { return quit_; }
 
     struct Command;
     static const std::vector<Command> &commands();
@@ -221,6 +238,38 @@ private:
     void c_plot(const std::vector<Word> &);
     void c_pwd(const std::vector<Word> &);
     void c_log(const std::vector<Word> &);
+    void c_jack(const std::vector<Word> &);
+    void c_quit(const std::vector<Word> &);
+
+    // live runs (session_live.cpp)
+    struct LiveState;
+    struct LiveDelete {
+        void operator()(LiveState *) const;
+    };
+    std::unique_ptr<LiveState, LiveDelete> live_;
+    bool quit_ = false;
+    // While an OSC message runs: where answers to get... and the library's
+    // refusals go back to.
+    OscRequest *osc_reply_ = nullptr;
+    void live_osc(OscRequest &r);
+    // Commands that change the chain or read what it writes: the callback
+    // plays silence while they run.
+    static bool live_holds(const std::string &command);
+    void live_hold();
+    void live_release();
+    void live_dsp(bool on);
+    void live_run(int64_t frames);
+    void live_sig(const Port &port, SignalSource &&source);
+    void live_tap_added(Tap &t);
+    void live_drain(Tap &t);
+    void live_forget(t_object *x);
+    void live_publish();
+    // Serves OSC, clocks and taps for up to ms milliseconds.
+    void live_idle(int ms);
+    // The end of a live run: callbacks stopped, taps drained, the report.
+    void live_stop();
+    void live_pull(Tap &t);
+    friend class LiveLineBuf;
 
     // An outlet message's line: to the log file while one is open, else to
     // the transcript.

@@ -220,6 +220,7 @@ void Session::end_taps(const std::function<bool(const Tap &)> &which)
 // tap is gone either way).
 void Session::close_tap(Tap &t)
 {
+    if (live_) live_drain(t);
     t.block_frames -= std::min(t.block_frames, ahead_);
     flush_tap(t);
     if (!t.writer) return;
@@ -248,7 +249,9 @@ void Session::check_tap_sizes(int64_t frames) const
 void Session::c_dsp(const std::vector<Word> &w)
 {
     if (!w[1].quoted && (w[1].text == "on" || w[1].text == "off")) drop_ahead();
-    if (!w[1].quoted && w[1].text == "on") {
+    if (live_ && !w[1].quoted && (w[1].text == "on" || w[1].text == "off")) {
+        live_dsp(w[1].text == "on");
+    } else if (!w[1].quoted && w[1].text == "on") {
         chain_samplerate_ = samplerate_;
         chain_vectorsize_ = vectorsize_;
         start_chain();
@@ -302,7 +305,10 @@ void Session::c_run(const std::vector<Word> &w)
         warn_once("dsp off", "warning: run " + t + " with the signal chain off (`dsp on` "
                            "was not given, or `dsp off` stopped it): nothing is "
                            "rendered, only the scheduler time passes");
-    run_frames(frames);
+    if (live_)
+        live_run(frames);
+    else
+        run_frames(frames);
 }
 
 void Session::c_tap(const std::vector<Word> &w)
@@ -363,6 +369,7 @@ void Session::c_tap(const std::vector<Word> &w)
     // the tap's first: the next run starts with them.
     if (chain_running_ && ahead_ > 0) take_vector(tap, ahead_);
     taps_.push_back(std::move(tap));
+    if (live_) live_tap_added(taps_.back());
 }
 
 void Session::c_dump(const std::vector<Word> &w)

@@ -175,7 +175,10 @@ void Session::c_sig(const std::vector<Word> &w)
         s.kind = SignalSource::constant;
         s.a = number(w[2], "signal value", true);
     }
-    sources_[Port(r.object, r.index)] = std::move(s);
+    if (live_)
+        live_sig(Port(r.object, r.index), std::move(s));
+    else
+        sources_[Port(r.object, r.index)] = std::move(s);
 }
 
 void Session::c_connect(const std::vector<Word> &w)

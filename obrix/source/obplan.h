@@ -2,25 +2,39 @@
  * obplan.h - obrix_handoff: how the message side of one object hands what
  * its signal routine needs to the audio thread without either side waiting.
  *
- * The message side (handlers and updates, main thread) publishes a plan: a
- * complete, immutable copy of a plain record (kernel choice, range, scale,
- * modes ...).  The perform routine takes the newest plan with one atomic
- * load at the top of a vector and tells, with one plain release store at
- * its end, which plan that vector used.  A replaced plan is freed on the
- * main thread once the audio thread has used a newer one: its loads of the
- * plan pointer never go back to an older value, so it cannot read the old
- * plan again.  Memory the old plans point to (the looper's zone vectors)
- * is retired the same way.  Plans carry increasing numbers, which also
- * order the commands sent beside them (obrix_commands).
+ * The message side (handlers and updates, main thread) publishes plans: a
+ * complete copy of a plain record (kernel choice, range, scale, modes ...)
+ * together with the commands for the signal routine's transport
+ * (obtransport.h) sent since the last plan.  The perform routine takes the
+ * newest plan at the top of a vector with one atomic exchange (when one
+ * came) and applies its commands, and tells, with a release store at the
+ * end of the vector, which plan it used and where its transport is.
  *
- * Threads: Publish, Retire, Collect, Latest, Seq on the main thread (the
- * one that holds the object's critical region); Take and Done on the audio
- * thread that runs the object's perform routine.
+ * Three slots of the record's size are made once: one the message side
+ * writes, one waiting, one the signal routine reads; publishing swaps the
+ * written slot with the waiting one, taking swaps the waiting slot with the
+ * one read.  A plan that the signal routine never took (no chain runs it,
+ * or several plans came within one vector) is simply replaced, and its
+ * commands go with the next plan, folded into one delta: any number of
+ * messages between two vectors takes effect at the next vector, as if
+ * applied one by one, and nothing ever waits for room.
+ *
+ * Each plan carries two deltas: the commands since the last plan the
+ * message side knows the signal routine has taken, and those of this plan
+ * alone.  Whichever of the two plans it may have taken last, the signal
+ * routine applies the one that starts where it is.
+ *
+ * Memory the plans point to (the looper's zone vectors) is retired and
+ * freed on the main thread once the audio thread has used a newer plan.
+ *
+ * Threads: Init, Send, View, Publish, Retire, Collect, Latest, Seq on the
+ * main thread (the one that holds the object's critical region); Take and
+ * Done on the audio thread that runs the object's perform routine.
  */
 #ifndef OBRIX_SOURCE_OBPLAN_H
 #define OBRIX_SOURCE_OBPLAN_H
 
-#include "lockfree/spsc.h"
+#include "obtransport.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,140 +44,86 @@
 
 class obrix_handoff {
 public:
-    struct Plan {
-        uint64_t seq;
-        size_t size;
-        // the record follows, aligned for any plain type
-        alignas(16) unsigned char bytes[1];
-    };
-
     obrix_handoff() {}
-    // Frees every plan and everything retired (main thread, once the object
+    // Frees the slots and everything retired (main thread, once the object
     // has left the signal chain).
     ~obrix_handoff();
 
-    // Main thread: publishes a copy of the size bytes at record, unless the
-    // newest plan holds the same bytes; true when a new plan was published.
-    bool Publish(const void *record, size_t size);
+    // Main thread, once, before anything else: plans are records of size
+    // bytes.  False when the slots could not be made.
+    bool Init(size_t size);
+
+    // Main thread: a command for the transport, sent with the next plan.
+    void Send(const obrix_cmd &c) { pending.Then(c); }
+    // Main thread: the transport as the signal routine published it, with
+    // every command sent since applied.
+    obrix_transport View() const;
+    // Main thread: publishes a copy of the record with the commands sent
+    // since the last plan, unless the record is the newest plan's and no
+    // command was sent; true when a plan was published.
+    bool Publish(const void *record);
     // Main thread: frees mem (with release) once no plan published so far
     // is in use.
     void Retire(void *mem, void (*release)(void *));
     // Main thread: frees what the audio thread has passed.
     void Collect();
     // Main thread: the newest plan's bytes (null before the first).
-    const void *Latest() const;
+    const void *Latest() const { return seq ? last.data() : nullptr; }
     // Main thread: the number of the newest plan (0 before the first).
     uint64_t Seq() const { return seq; }
-    // Main thread: plans and blocks waiting for the audio thread.
-    size_t Waiting() const { return retired.size() + later.size(); }
+    // Main thread: blocks retired, waiting for the audio thread.
+    size_t Waiting() const { return later.size(); }
 
-    // Audio thread: the newest plan, or null before the first.
-    const Plan *Take() const { return cur.load(std::memory_order_acquire); }
-    // Audio thread, at the end of a vector that used p.
-    void Done(const Plan *p) { done.store(p->seq, std::memory_order_release); }
+    // Audio thread, at the top of a vector: takes the newest plan when one
+    // came (fresh set), applying its commands to t when t is given; the
+    // bytes of the plan in use, or null before the first.
+    const void *Take(obrix_transport *t, bool &fresh);
+    // Audio thread, at the end of a vector: publishes t (when given) and
+    // that the vector used the plan Take gave.
+    void Done(const obrix_transport *t);
 
 private:
+    struct Slot {
+        uint64_t seq;
+        uint64_t from;       // full applies after the plan numbered from - 1
+        obrix_delta full;    // the commands since plan from - 1
+        obrix_delta tail;    // the commands of this plan alone
+        // the record follows, aligned for any plain type
+        alignas(16) unsigned char bytes[1];
+    };
+    enum : unsigned { fresh_bit = 4, index_mask = 3 };
+    Slot *slot(unsigned i) const {
+        return reinterpret_cast<Slot *>(mem + i * stride);
+    }
+
     struct Later {
         uint64_t seq;   // freed once a plan newer than this one was used
         void *mem;
         void (*release)(void *);
     };
-    static void FreePlan(Plan *p);
 
-    std::atomic<Plan *> cur{nullptr};
-    std::atomic<uint64_t> done{0};   // audio thread's
+    unsigned char *mem = nullptr;   // three slots
+    size_t stride = 0, size = 0;
+    std::atomic<unsigned> mid{1};   // the waiting slot, fresh_bit when new
+    // published by the audio thread
+    std::atomic<uint64_t> done{0};
+    std::atomic<double> pubpos{0};
+    std::atomic<float> pubdir{1};
+    std::atomic<bool> pubrun{false};
+    // audio thread
+    unsigned front = 2;
+    uint64_t applied = 0;   // the plan taken last
+    // main thread
+    unsigned back = 0;
     uint64_t seq = 0;
-    std::deque<Plan *> retired;   // oldest first
-    std::deque<Later> later;      // oldest first
+    uint64_t known = 0;    // the newest plan known taken (or replaced after)
+    obrix_delta since;     // the commands of the plans after known
+    obrix_delta pending;   // the commands not yet published
+    std::vector<unsigned char> last;   // the newest plan's record
+    std::deque<Later> later;           // oldest first
 
     obrix_handoff(const obrix_handoff &) = delete;
     obrix_handoff &operator=(const obrix_handoff &) = delete;
-};
-
-// Commands for what the signal routine owns, sent by the message side and
-// applied by the signal routine at the top of its next vector, in the
-// order sent.  Each command belongs to the plan published by the commit
-// that sent it, and is applied only once the signal routine has that plan,
-// so a message's new settings and its commands take effect in the same
-// vector.  The ring is allocated at construction; commands that do not fit
-// wait on the main thread until the next Flush.
-//
-// Threads: Send, Flush, Waiting, Outstanding on the main thread; Next, Pop,
-// Applied on the audio thread.
-template <class C>
-class obrix_commands {
-public:
-    explicit obrix_commands(size_t capacity) : ring(capacity) {}
-
-    // Main thread: queues c (it goes out at the next Flush).
-    void Send(const C &c) {
-        pending.push_back(c);
-        ++sent;
-    }
-    // Main thread: commands sent that have not gone into the ring yet, the
-    // newest last; the sender may fold a new command into them (the
-    // signal routine must end in the same state) instead of sending it.
-    std::vector<C> &Waiting() { return pending; }
-    // Main thread: drops the waiting commands that drop(c) picks, where
-    // later commands make them of no effect.
-    template <class Pick>
-    void DropWaiting(Pick drop) {
-        size_t k = 0, kt = 0;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            if (drop(pending[i])) continue;
-            if (i < tagged) ++kt;
-            pending[k++] = pending[i];
-        }
-        sent -= pending.size() - k;
-        pending.resize(k);
-        tagged = kt;
-    }
-    // Main thread: moves what waits into the ring as commands of the plan
-    // numbered seq; false when some still wait.  While the ring holds half
-    // its capacity that the signal routine has not applied (it runs no
-    // vector, or messages flood it), the rest waits here, where the sender
-    // can fold it, unless all is asked for.
-    bool Flush(uint64_t seq, bool all = false) {
-        uint64_t inring = pushed - applied.load(std::memory_order_acquire);
-        size_t k = 0;
-        for (; k < pending.size(); ++k) {
-            if (!all && inring >= ring.Capacity() / 2) break;
-            if (k >= tagged) pending[k].seq = seq;
-            if (!ring.Push(pending[k])) break;
-            ++pushed;
-            ++inring;
-        }
-        pending.erase(pending.begin(), pending.begin() + long(k));
-        tagged = pending.size();
-        return pending.empty();
-    }
-    // Main thread: commands sent that the signal routine has not applied.
-    uint64_t Outstanding() const {
-        return sent - applied.load(std::memory_order_acquire);
-    }
-
-    // Audio thread: the next command of a plan numbered up to seq, or null.
-    const C *Next(uint64_t seq) const {
-        const C *c = ring.Front();
-        return c && c->seq <= seq ? c : nullptr;
-    }
-    // Audio thread: done with the command Next gave.
-    void Pop() {
-        ring.Pop();
-        ++done;
-    }
-    // Audio thread: makes the commands applied so far known, after what
-    // they changed has been published.
-    void Applied() { applied.store(done, std::memory_order_release); }
-
-private:
-    lockfree::SpscRing<C> ring;
-    std::vector<C> pending;   // main thread
-    size_t tagged = 0;        // pending commands already numbered
-    uint64_t sent = 0;        // main thread
-    uint64_t pushed = 0;      // main thread: into the ring
-    uint64_t done = 0;        // audio thread
-    std::atomic<uint64_t> applied{0};
 };
 
 #endif

@@ -12,6 +12,8 @@
  *                type-erased sender (obrix_target) that output names
  *   obroot.h     obrix_root_single: console reports, memory blocks; the
  *                host record of an object
+ *   obtransport.h the signal routine's transport, its commands and their
+ *                folding
  *   obplan.h     the hand-off from the message side to the signal routine
  *   atoms, tables
  *   obsample.h   the sample-vector operations
@@ -46,8 +48,8 @@
 #include "obthread.h"
 #include "obdefer.h"
 #include "obroot.h"
+#include "obtransport.h"
 #include "obplan.h"
-#include "lockfree/spsc.h"
 #include "obsample.h"
 #include "obatom.h"
 #include "obtable.h"

@@ -289,6 +289,7 @@ public:
 
 hammer::hammer(int, const atom *) : table(new double[1]()), size(1)
 {
+    handoff.Init(sizeof(Rec));
     AddInSignal("in");
     AddOutSignal("out");
 }
@@ -298,7 +299,7 @@ hammer::~hammer() { delete[] table; }
 void hammer::CbCommit()
 {
     const Rec r{table, size, gain};
-    handoff.Publish(&r, sizeof r);
+    handoff.Publish(&r);
 }
 
 void hammer::CbSignal()
@@ -306,13 +307,14 @@ void hammer::CbSignal()
     ++vectors;
     const int n = VectorSize();
     double *out = OutSig()[0];
-    const obrix_handoff::Plan *p = handoff.Take();
+    bool fresh;
+    const void *p = handoff.Take(nullptr, fresh);
     if (!p) {
         ZeroSamples(out, n);
         return;
     }
     Rec r;
-    std::memcpy(&r, p->bytes, sizeof r);
+    std::memcpy(&r, p, sizeof r);
     const double first = r.size ? r.table[0] : 0.0;
     bool whole = true;
     for (int i = 0; i < n; ++i) {
@@ -321,7 +323,7 @@ void hammer::CbSignal()
         out[i] = v * r.gain;
     }
     if (!whole) ++torn;
-    handoff.Done(p);
+    handoff.Done(nullptr);
 }
 
 namespace {

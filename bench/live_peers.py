@@ -1,0 +1,523 @@
+#!/usr/bin/env python3
+"""The most voices tonbank, Pd and scsynth each play in real time on one
+JACK server with no xrun, found by bisection.
+
+    bench/live_peers.py [--trial 60] [--core 3] [--programs tonbank,pd,scsynth]
+                        [--kinds loop,record] [--floods 0,10000] [--build build]
+                        [--start 256] [--most 16384] [--json FILE]
+
+One `jackd -R -d dummy -r 48000 -p 64` (a period of 1.333 ms) runs pinned
+to one core (`taskset -c CORE`), and every program under test, and the
+monitor, are pinned to that same core:
+
+* loop: voices looping a 10 s buffer at speed 1.0123, their starts spread
+  evenly over it, all summed into one output port: `tblooper~` (4-point),
+  Pd `phasor~` -> `*~` -> `tabread4~` -> `dac~`, scsynth `PlayBuf` -> `Out`;
+* record: recorders of a constant 0.25, each looping over a 1 s buffer of
+  its own: `tbcapture~ @loop 1`, Pd `sig~` -> `tabwrite~` (restarted by a
+  `metro` when the buffer is full), scsynth `DC` -> `RecordBuf`.
+
+Pd runs with `-callback`, so that its signal chain runs inside JACK's
+process callback as tonbank's and scsynth's do (in Pd's default polling
+mode its scheduler fills a FIFO from a thread of its own, and a late
+chain shows as a dropout of Pd's, not as an xrun of the server).
+
+A trial starts the program with N voices, waits until it plays, then
+counts the xruns the server reports over --trial seconds with a monitor (a
+`tonbank-run --live` client that runs no chain and reports the server's
+xruns and DSP load), and stops the program.  With a flood, a client sends
+that many OSC messages a second meanwhile, one voice after the other:
+tonbank `/send lpK pos MS` (or `recK`), Pd `/vK PHASE` to the voice's
+`phasor~` phase (or a restart of its `tabwrite~`) through `netreceive`
+and `oscparse`, scsynth `/n_set NODE rate 1.0123` (or `run 1`).  A trial
+with xruns is run once more (a busy machine delays the server's timer
+thread now and then, whatever the clients do): N passes when one of the
+two ran with none.  The search doubles N from --start until a trial fails,
+then bisects to within 1/16.  Before the searches, the monitor alone runs a
+trial: the machine's own xruns.
+"""
+import argparse
+import json
+import math
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'live'))
+import compare_peers as cp  # noqa: E402
+import oscmin  # noqa: E402
+
+SR = 48000
+PERIOD = 64
+LOOP_FRAMES = 10 * SR
+REC_FRAMES = SR
+SPEED = 1.0123
+SERVER = 'tonbank-live-bench'
+TB_OSC, PD_OSC, SC_PORT = 17611, 17612, 17613
+
+
+def write_loop_wav(path):
+    """A mono 16-bit file of two sines, 10 s."""
+    import array
+    a = array.array('h', (int(32767 * (0.5 * math.sin(2 * math.pi * 220 * i / SR) +
+                                       0.2 * math.sin(2 * math.pi * 331.7 * i / SR)))
+                          for i in range(LOOP_FRAMES)))
+    if sys.byteorder != 'little':
+        a.byteswap()
+    data = a.tobytes()
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' +
+                struct.pack('<IHHIIHH', 16, 1, 1, SR, SR * 2, 2, 16) +
+                b'data' + struct.pack('<I', len(data)) + data)
+
+
+def start_of(v, n):
+    return 1 + int((LOOP_FRAMES - 8) * v / max(n, 1))
+
+
+# ---- the programs -------------------------------------------------------------
+
+class Program:
+    """One program under test with N voices; start() returns once it plays."""
+    proc = None
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+
+def wait_line(stream, pattern, timeout, proc):
+    """Reads lines until one matches; the rest of the stream is drained by a
+    thread so the program never blocks on it."""
+    found = threading.Event()
+    lines = []
+
+    def read():
+        for line in stream:
+            lines.append(line)
+            if re.search(pattern, line):
+                found.set()
+        found.set()
+
+    threading.Thread(target=read, daemon=True).start()
+    found.wait(timeout)
+    if proc.poll() is not None:
+        raise RuntimeError('exited: ' + ''.join(lines[-5:]))
+    if not any(re.search(pattern, l) for l in lines):
+        raise RuntimeError('not ready in %ds: %s' % (timeout, ''.join(lines[-5:])))
+
+
+class Tonbank(Program):
+    name = 'tonbank'
+    what = {'loop': 'tblooper~ 4-point', 'record': 'tbcapture~'}
+    osc_port = TB_OSC
+
+    def __init__(self, args, work, env):
+        self.runner = os.path.join(args.build, 'bin', 'tonbank-run')
+        self.work, self.env, self.core = work, env, args.core
+
+    def start(self, kind, n):
+        lines = []
+        if kind == 'loop':
+            lines.append('load big %s/loop.wav' % self.work)
+            for v in range(n):
+                lines += ['new lp%d tblooper~ 1 big @units 0' % v,
+                          'send lp%d pos %d' % (v, start_of(v, n)),
+                          'sig lp%d %r' % (v, SPEED), 'jack out lp%d:0 mix' % v]
+            lines.append('dsp on')
+            lines += ['send lp%d start' % v for v in range(n)]
+        else:
+            for v in range(n):
+                lines += ['buffer rb%d %d' % (v, REC_FRAMES),
+                          'new rec%d tbcapture~ 1 rb%d @loop 1' % (v, v),
+                          'sig rec%d 0.25' % v]
+            lines.append('dsp on')
+            lines += ['send rec%d start' % v for v in range(n)]
+        lines.append('echo ready')
+        path = os.path.join(self.work, 'tb.tb')
+        with open(path, 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        self.proc = subprocess.Popen(
+            ['taskset', '-c', str(self.core), self.runner, '--live', '--quiet',
+             '--name', 'tonbank', '--osc', str(TB_OSC), path, '-'],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, env=self.env)
+        wait_line(self.proc.stdout, r'^ready', 300, self.proc)
+
+    def message(self, kind, v):
+        if kind == 'loop':
+            return oscmin.encode('/send', 'lp%d' % v, 'pos', float(start_of(v, 1000) % 1000))
+        return oscmin.encode('/send', 'rec%d' % v, 'pos', 10.0)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            try:
+                self.proc.stdin.write('quit\n')
+                self.proc.stdin.close()
+                self.proc.wait(20)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                pass
+        Program.stop(self)
+
+
+class Pd(Program):
+    name = 'pd'
+    what = {'loop': 'tabread4~', 'record': 'tabwrite~'}
+    osc_port = PD_OSC
+
+    def __init__(self, args, work, env):
+        self.work, self.env, self.core = work, env, args.core
+
+    def patch(self, kind, n):
+        p = cp.Patch(64)
+        lb = p.obj('loadbang')
+        trig = p.obj('t b b b')
+        p.connect(lb, 0, trig, 0)
+        if kind == 'loop':
+            p.obj('table take %d' % LOOP_FRAMES)
+            rd = p.msg('read -resize %s/loop.wav take' % self.work)
+            sf = p.obj('soundfiler')
+            p.connect(trig, 2, rd, 0)
+            p.connect(rd, 0, sf, 0)
+        dsp = p.msg('\\; pd dsp 1')
+        p.connect(trig, 1, dsp, 0)
+        ready = p.obj('print ready')
+        p.connect(trig, 0, ready, 0)
+        # OSC: /vK X sends X to the receiver vK
+        nr = p.obj('netreceive -u -b %d' % PD_OSC)
+        op = p.obj('oscparse')
+        lt = p.obj('list trim')
+        fw = p.msg('\\; $1 $2')
+        p.connect(nr, 0, op, 0)
+        p.connect(op, 0, lt, 0)
+        p.connect(lt, 0, fw, 0)
+        dac = p.obj('dac~ 1')
+        if kind == 'loop':
+            hz = SPEED * SR / LOOP_FRAMES
+            for v in range(n):
+                ph = p.obj('phasor~ %r' % hz)
+                m = p.msg('%r' % (start_of(v, n) / LOOP_FRAMES))
+                p.connect(trig, 0, m, 0)
+                p.connect(m, 0, ph, 1)
+                r = p.obj('r v%d' % v)
+                p.connect(r, 0, ph, 1)
+                mul = p.obj('*~ %d' % LOOP_FRAMES)
+                rd4 = p.obj('tabread4~ take')
+                p.connect(ph, 0, mul, 0)
+                p.connect(mul, 0, rd4, 0)
+                p.connect(rd4, 0, dac, 0)
+        else:
+            src = p.obj('sig~ 0.25')
+            metro = p.obj('metro %r' % (REC_FRAMES * 1000.0 / SR))
+            p.connect(trig, 0, metro, 0)
+            for v in range(n):
+                p.obj('table b%d %d' % (v, REC_FRAMES))
+                tw = p.obj('tabwrite~ b%d' % v)
+                p.connect(src, 0, tw, 0)
+                p.connect(metro, 0, tw, 0)
+                r = p.obj('r v%d' % v)
+                b = p.obj('t b')
+                p.connect(r, 0, b, 0)
+                p.connect(b, 0, tw, 0)
+        return p.text()
+
+    def start(self, kind, n):
+        path = os.path.join(self.work, 'live.pd')
+        with open(path, 'w') as f:
+            f.write(self.patch(kind, n))
+        self.proc = subprocess.Popen(
+            ['taskset', '-c', str(self.core), 'pd', '-nogui', '-jack', '-callback',
+             '-nojackconnect', '-jackname', 'pd', '-r', str(SR), '-inchannels', '0',
+             '-outchannels', '1', '-nomidi', path],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            text=True, env=self.env)
+        wait_line(self.proc.stderr, r'ready: bang', 300, self.proc)
+
+    def message(self, kind, v):
+        return oscmin.encode('/v%d' % v, 0.25 if kind == 'loop' else 0.0)
+
+
+class ScDef(cp.SynthDef):
+    """A SynthDef with named controls."""
+
+    def __init__(self, name, params):
+        cp.SynthDef.__init__(self, name)
+        self.params = params
+
+    def bytes(self):
+        b = cp.pstr(self.name)
+        b += struct.pack('>i', len(self.consts))
+        b += b''.join(struct.pack('>f', v) for v in self.consts)
+        b += struct.pack('>i', len(self.params))
+        b += b''.join(struct.pack('>f', v) for _, v in self.params)
+        b += struct.pack('>i', len(self.params))
+        for i, (n, _) in enumerate(self.params):
+            b += cp.pstr(n) + struct.pack('>i', i)
+        b += struct.pack('>i', len(self.ugens))
+        for cls, rate, ins, outs in self.ugens:
+            b += cp.pstr(cls) + struct.pack('>biih', rate, len(ins), outs, 0)
+            for u, k in ins:
+                b += struct.pack('>ii', u, k)
+            b += b''.join(struct.pack('>b', rate) for _ in range(outs))
+        b += struct.pack('>h', 0)
+        return b
+
+
+class Scsynth(Program):
+    name = 'scsynth'
+    what = {'loop': 'PlayBuf', 'record': 'RecordBuf'}
+    osc_port = SC_PORT
+
+    def __init__(self, args, work, env):
+        self.work, self.env, self.core = work, env, args.core
+
+    def synthdefs(self):
+        AR, KR = 2, 1
+        lp = ScDef('lp', [('buf', 0.0), ('rate', SPEED), ('start', 0.0)])
+        ctl = lp.ugen('Control', KR, [], 3)
+        pb = lp.ugen('PlayBuf', AR, [(ctl, 0), (ctl, 1), 1, (ctl, 2), 1, 0], 1)
+        lp.ugen('Out', AR, [0, (pb, 0)], 0)
+        rec = ScDef('rec', [('buf', 0.0), ('run', 1.0)])
+        ctl = rec.ugen('Control', KR, [], 2)
+        dc = rec.ugen('DC', AR, [0.25], 1)
+        rec.ugen('RecordBuf', AR, [(ctl, 0), 0, 1, 0, (ctl, 1), 1, 1, 0, (dc, 0)], 1)
+        return cp.synthdef_file([lp, rec])
+
+    def start(self, kind, n):
+        self.proc = subprocess.Popen(
+            ['taskset', '-c', str(self.core), 'scsynth', '-u', str(SC_PORT), '-z', '64',
+             '-i', '0', '-o', '1', '-n', str(n + 64), '-b', str(n + 64), '-m', '262144',
+             '-R', '0', '-l', '4'],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            text=True, env=self.env)
+        wait_line(self.proc.stdout, r'server ready', 60, self.proc)
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+        s.bind(('127.0.0.1', 0))
+        to = ('127.0.0.1', SC_PORT)
+
+        def sync(i):
+            s.sendto(cp.osc_msg('/sync', i), to)
+            s.settimeout(120)
+            while True:
+                data, _ = s.recvfrom(65536)
+                if data.startswith(b'/synced'):
+                    return
+
+        s.sendto(cp.osc_msg('/d_recv', self.synthdefs()), to)
+        if kind == 'loop':
+            s.sendto(cp.osc_msg('/b_allocRead', 0, os.path.join(self.work, 'loop.wav')), to)
+        sync(1)
+        for v in range(n):
+            if kind == 'loop':
+                m = cp.osc_msg('/s_new', 'lp', 1000 + v, 1, 0, 'buf', 0.0, 'rate', SPEED,
+                               'start', float(start_of(v, n)))
+            else:
+                s.sendto(cp.osc_msg('/b_alloc', 1 + v, REC_FRAMES, 1), to)
+                m = cp.osc_msg('/s_new', 'rec', 1000 + v, 1, 0, 'buf', float(1 + v))
+            s.sendto(m, to)
+            if v % 100 == 99:
+                sync(2 + v)
+        sync(0)
+        s.close()
+
+    def message(self, kind, v):
+        if kind == 'loop':
+            return cp.osc_msg('/n_set', 1000 + v, 'rate', SPEED)
+        return cp.osc_msg('/n_set', 1000 + v, 'run', 1.0)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.sendto(cp.osc_msg('/quit'), ('127.0.0.1', SC_PORT))
+            s.close()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        Program.stop(self)
+
+
+PROGRAMS = {'tonbank': Tonbank, 'pd': Pd, 'scsynth': Scsynth}
+
+
+# ---- trials -------------------------------------------------------------------
+
+def monitor(args, env, seconds):
+    """(xruns, highest DSP load) the server reported over that many seconds."""
+    runner = os.path.join(args.build, 'bin', 'tonbank-run')
+    r = subprocess.run(['taskset', '-c', str(args.core), runner, '--live', '--quiet',
+                        '--name', 'monitor', '-'], input='run %gs\n' % seconds,
+                       capture_output=True, text=True, env=env, timeout=seconds + 60)
+    m = re.search(r'(\d+) xruns, DSP load [\d.]+% \(highest seen ([\d.]+)%\)', r.stderr)
+    if not m:
+        raise RuntimeError('no report from the monitor: ' + r.stderr)
+    return int(m.group(1)), float(m.group(2))
+
+
+def flood(prog, kind, n, rate, stop):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    to = ('127.0.0.1', prog.osc_port)
+    msgs = [prog.message(kind, v) for v in range(n)]
+    t0 = time.monotonic()
+    k = 0
+    while not stop.is_set():
+        # in steps of a millisecond
+        due = int((time.monotonic() - t0) * rate)
+        while k < due:
+            try:
+                s.sendto(msgs[k % n], to)
+            except OSError:
+                pass
+            k += 1
+        time.sleep(0.001)
+    s.close()
+    return k
+
+
+def trial(args, env, prog, kind, n, rate):
+    """(passed, xruns, load) of N voices."""
+    try:
+        prog.start(kind, n)
+    except Exception as e:  # a program that cannot start N voices fails
+        prog.stop()
+        return False, -1, 0.0, str(e)[:200]
+    time.sleep(1.0)
+    stop = threading.Event()
+    t = None
+    if rate:
+        t = threading.Thread(target=flood, args=(prog, kind, n, rate, stop), daemon=True)
+        t.start()
+    try:
+        xruns, load = monitor(args, env, args.trial)
+    finally:
+        stop.set()
+        if t:
+            t.join()
+        alive = prog.proc is not None and prog.proc.poll() is None
+        prog.stop()
+    if not alive:
+        return False, xruns, load, 'the program stopped'
+    return xruns == 0, xruns, load, ''
+
+
+def passes(args, env, prog, kind, n, rate, log):
+    for attempt in (1, 2):
+        ok, xruns, load, why = trial(args, env, prog, kind, n, rate)
+        log('  %s %s flood %d: %d voices: %s (%d xruns, DSP load up to %.1f%%) %s' %
+            (prog.name, kind, rate, n, 'ok' if ok else 'FAIL', xruns, load, why))
+        if ok:
+            return True, load
+        if xruns < 0 or why:
+            return False, load
+    return False, load
+
+
+def search(args, env, prog, kind, rate, log):
+    """The most voices that pass, and the DSP load there."""
+    best, best_load = 0, 0.0
+    n = args.start
+    fail = None
+    while n <= args.most:
+        ok, load = passes(args, env, prog, kind, n, rate, log)
+        if not ok:
+            fail = n
+            break
+        best, best_load = n, load
+        n *= 2
+    if fail is None:
+        return best, best_load, True
+    lo, hi = best, fail
+    while hi - lo > max(1, lo // 16):
+        mid = (lo + hi) // 2
+        ok, load = passes(args, env, prog, kind, mid, rate, log)
+        if ok:
+            lo, best_load = mid, load
+        else:
+            hi = mid
+    return lo, best_load, False
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--trial', type=float, default=60.0, help='seconds per trial')
+    ap.add_argument('--core', type=int, default=3)
+    ap.add_argument('--programs', default='tonbank,pd,scsynth')
+    ap.add_argument('--kinds', default='loop,record')
+    ap.add_argument('--floods', default='0,10000')
+    ap.add_argument('--build', default=os.path.join(HERE, '..', 'build'))
+    ap.add_argument('--start', type=int, default=256)
+    ap.add_argument('--most', type=int, default=16384)
+    ap.add_argument('--json', help='write the results here too')
+    args = ap.parse_args()
+    args.build = os.path.abspath(args.build)
+    progs = [p for p in args.programs.split(',')
+             if p == 'tonbank' or shutil.which({'pd': 'pd', 'scsynth': 'scsynth'}[p])]
+    work = tempfile.mkdtemp(prefix='tonbank-live-bench-')
+    write_loop_wav(os.path.join(work, 'loop.wav'))
+    env = dict(os.environ, JACK_DEFAULT_SERVER=SERVER, JACK_NO_START_SERVER='1')
+    jack_log = open(os.path.join(work, 'jackd.log'), 'w')
+    jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', SERVER, '-R',
+                              '-d', 'dummy', '-r', str(SR), '-p', str(PERIOD)],
+                             stdout=jack_log, stderr=subprocess.STDOUT, env=env)
+    results = []
+
+    def log(text):
+        print(text, flush=True)
+
+    try:
+        time.sleep(2)
+        xruns, load = monitor(args, env, args.trial)
+        log('the machine alone: %d xruns in %g s (DSP load up to %.1f%%)' %
+            (xruns, args.trial, load))
+        results.append({'program': 'none', 'xruns': xruns, 'load': load})
+        for kind in args.kinds.split(','):
+            for rate in [int(r) for r in args.floods.split(',')]:
+                for name in progs:
+                    prog = PROGRAMS[name](args, work, env)
+                    n, load, capped = search(args, env, prog, kind, rate, log)
+                    log('%s %s flood %d: %s%d voices (DSP load %.1f%%)' %
+                        (name, kind, rate, '>= ' if capped else '', n, load))
+                    results.append({'program': name, 'what': prog.what[kind], 'kind': kind,
+                                    'flood': rate, 'voices': n, 'capped': capped,
+                                    'load': load})
+    finally:
+        jackd.terminate()
+        jackd.wait()
+    print()
+    print('| case | flood (msg/s) | program | what | voices at 0 xruns | tb/x |')
+    print('|---|---|---|---|---|---|')
+    for r in results:
+        if r['program'] == 'none':
+            continue
+        tb = [q['voices'] for q in results if q.get('kind') == r['kind'] and
+              q.get('flood') == r['flood'] and q['program'] == 'tonbank']
+        ratio = '%.2f' % (tb[0] / r['voices']) if tb and r['voices'] else '-'
+        print('| %s | %d | %s | %s | %s%d | %s |' %
+              (r['kind'], r['flood'], r['program'], r['what'],
+               '>= ' if r['capped'] else '', r['voices'],
+               '-' if r['program'] == 'tonbank' else ratio))
+    if args.json:
+        with open(args.json, 'w') as f:
+            json.dump({'trial': args.trial, 'core': args.core, 'results': results}, f,
+                      indent=1)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()
