@@ -58,17 +58,24 @@ private:
     void unlink(t_object *x, List::iterator it);
 };
 
-/* Vectors of one object in the chain. */
+/* Vectors of one object in the chain: one per channel of each signal
+ * inlet and outlet, in inlet (outlet) order, as the perform routine gets
+ * them.  A "signal" outlet has one channel, a "multichannelsignal" outlet
+ * what the object answered to "multichanneloutputs"; an inlet one, or,
+ * when the object set Z_MC_INLETS, as many as the widest cord to it. */
 struct ObjSig {
     t_object *x = nullptr;
-    int nin = 0, nout = 0;
+    int nin = 0, nout = 0;            /* vectors */
+    bool mc_inlets = false;           /* Z_MC_INLETS */
+    std::vector<int> in_first, in_chans;     /* per signal inlet */
+    std::vector<int> out_first, out_chans;   /* per signal outlet */
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
     std::vector<double *> inptr;      /* handed to perform: ins or feeds */
-    std::vector<bool> in_shared;      /* per inlet: memory of an output */
-    std::vector<std::vector<const double *>> sources;   /* per inlet */
-    /* inlets whose vector is made before the object's first perform
-     * routine runs: the feed plus every source (see plan) */
+    std::vector<bool> in_shared;      /* per input vector: memory of an output */
+    std::vector<std::vector<const double *>> sources;   /* per input vector */
+    /* input vectors made before the object's first perform routine runs:
+     * the feed plus every source (see plan) */
     std::vector<int> gathered;
     std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };

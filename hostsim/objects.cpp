@@ -3,6 +3,7 @@
  * connections.  Main thread.
  */
 #include "kernel.h"
+#include "multichannel.h"
 
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
@@ -215,7 +216,8 @@ void *outlet_new(void *x, const char *type)
     o->hdr = t_object{};
     o->owner = static_cast<t_object *>(x);
     o->type = type ? type : "";
-    o->signal = o->type == "signal";
+    o->mc = o->type == "multichannelsignal";
+    o->signal = o->type == "signal" || o->mc;
     info->outlets.push_back(o);
     register_live(o, K_OUTLET);
     return o;
@@ -304,6 +306,13 @@ bool outlet_is_signal(t_object *x, int n)
     ObjectInfo *info = record_info(x);
     Outlet *o = info ? info->outlet_at(n) : nullptr;
     return o && o->signal;
+}
+
+bool outlet_is_multichannel(t_object *x, int n)
+{
+    ObjectInfo *info = record_info(x);
+    Outlet *o = info ? info->outlet_at(n) : nullptr;
+    return o && o->mc;
 }
 
 int signal_outlet_index(t_object *x, int n)

@@ -180,11 +180,11 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
     // Numbers on the two range inlets; everything else nobody accepted is
     // dropped without a report.
     if (argc == 1 && (s == sym_float || s == sym_int)) {
-        if (inlet == tbdesc::capture_in::range_start(nins)) {
+        if (inlet == tbdesc::capture_in::range_start(portch)) {
             m_min(GetAFloat(argv[0]));
             return true;
         }
-        if (inlet == tbdesc::capture_in::range_end(nins)) {
+        if (inlet == tbdesc::capture_in::range_end(portch)) {
             m_max(GetAFloat(argv[0]));
             return true;
         }
@@ -224,8 +224,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(nins), s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), s2u * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), s2u * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -247,6 +247,16 @@ void tbcapture::DoUpdate(unsigned int flags)
 bool tbcapture::CbDsp()
 {
     posout = OutSigConnections(0) > 0;
+    // The multichannel form records the channels its first inlet's cord
+    // carries now (1 when none is connected), fixed until the next
+    // "dsp64"; the control signal is the first channel of the next inlet.
+    if (mcform) {
+        const int n = InSigChannels(0);
+        if (n != nins) {
+            nins = n;
+            SelectKernel();
+        }
+    }
     return tonbank::CbDsp();
 }
 
@@ -296,7 +306,7 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
         owe = true;
     }
     if (owe) MarkDirty();
-    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(nins));
+    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
 }
 
 // ---------------------------------------------------------------------------

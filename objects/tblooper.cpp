@@ -73,7 +73,7 @@ tblooper::tblooper(int argc, const atom *argv)
     // declared or allocated.
     const int n = ReadArguments(tbdesc::looper_shape, argc, argv);
     if (n < 0) return;
-    nouts = n;
+    nouts = mcchans = n;
     DeclarePorts(tbdesc::looper_shape, nouts);
 
     zonesig = new t_sample *[nouts];
@@ -93,6 +93,29 @@ tblooper::~tblooper()
     FreeZone();
     delete[] zonesig;
     delete[] zoneout;
+}
+
+void tblooper::SetOutputChannels(int n)
+{
+    // No chain runs this object's signal routine while "dsp64" builds the
+    // next one; the zone vectors of the old count go once the routine has
+    // let go of the plan that names them.
+    t_sample **sig = new t_sample *[n]();
+    t_sample **outs;
+    try {
+        outs = new t_sample *[n + 1];
+    } catch (...) {
+        delete[] sig;
+        throw;
+    }
+    handoff.Retire(new OldZone{zonesig, nouts, zonepos, zonegain}, &FreeOldZone);
+    zonesig = sig;
+    zonepos = zonegain = nullptr;
+    zoneblk = 0;
+    delete[] zoneout;
+    zoneout = outs;
+    nouts = n;
+    Update(upd_xzone);
 }
 
 void tblooper::FreeZone()
@@ -229,8 +252,8 @@ void tblooper::DoUpdate(unsigned int flags)
     tbvoice::DoUpdate(flags);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::looper_out::range_start(nouts), s2u * rngmin);
-        ToOutFloat(tbdesc::looper_out::range_end(nouts), s2u * rngmax);
+        ToOutFloat(tbdesc::looper_out::range_start(portch), s2u * rngmin);
+        ToOutFloat(tbdesc::looper_out::range_end(portch), s2u * rngmax);
     }
 
     if (flags & (upd_range | upd_xzone)) {
@@ -271,8 +294,8 @@ void tblooper::DoUpdate(unsigned int flags)
 bool tblooper::CbDsp()
 {
     vecblk = Blocksize();   // the maximum vector size of this "dsp64"
-    posout = OutSigConnections(nouts) > 0;
-    return tonbank::CbDsp();
+    posout = OutSigConnections(tbdesc::looper_out::position(portch)) > 0;
+    return tbvoice::CbDsp();
 }
 
 // ---------------------------------------------------------------------------

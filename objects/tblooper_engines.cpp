@@ -93,7 +93,7 @@ void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
         // End of playback: the silent kernels and s_pos_off from the next
         // vector on.
         tr.run = false;
-        ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+        ToOutBang(tbdesc::looper_out::loop_bang(portch));
     }
 }
 
@@ -106,7 +106,7 @@ void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
         return;
     }
     tbdsp::loop_rule rule{double(mn), double(mx), double(mx - mn)};
-    if (moving(rule, n, in, out)) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+    if (moving(rule, n, in, out)) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }
 
 void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
@@ -120,7 +120,7 @@ void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
     tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), tr.dir};
     const bool bang = moving(rule, n, in, out);
     tr.dir = rule.dir;
-    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }
 
 // ---------------------------------------------------------------------------
@@ -183,7 +183,7 @@ void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
         if (L.posout) scalepos(n, out[nouts]);
     }
     ClearKernelRange();
-    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(nouts));
+    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }
 
 // One stretch of at most zoneblk samples.  A stretch at constant speed

@@ -15,7 +15,7 @@ tbreader::tbreader(int argc, const atom *argv)
 
     const int n = ReadArguments(tbdesc::reader_shape, argc, argv);
     if (n < 0) return;   // refused: the creation fails
-    nouts = n;
+    nouts = mcchans = n;
     DeclarePorts(tbdesc::reader_shape, nouts);
 }
 

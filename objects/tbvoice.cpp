@@ -58,6 +58,43 @@ void tbvoice::SigAdapt()
     }
 }
 
+void tbvoice::m_chans(int n)
+{
+    if (!mcform) {
+        error("%s - chans: the channels of %s are its %i audio outlets, made "
+              "at creation; mc.%s plays any number on one outlet",
+              thisName(), thisName(), nouts, thisName());
+        return;
+    }
+    if (n < 0 || n > tbdesc::mc_max_channels) {
+        error("%s - chans %i: use 1 to %i channels, or 0 for the buffer's",
+              thisName(), n, tbdesc::mc_max_channels);
+        return;
+    }
+    mcchans = n;
+}
+
+long tbvoice::CbMultichannelOutputs(int outlet)
+{
+    // the audio outlet is the leftmost in both players
+    if (!mcform || outlet != 0) return 1;
+    if (mcchans > 0) return mcchans;
+    ChkBuffer(false);
+    return smpbuf.Ok() && smpbuf.Channels() > 0 ? smpbuf.Channels() : 1;
+}
+
+bool tbvoice::CbDsp()
+{
+    if (mcform) {
+        const int n = OutSigChannels(0);
+        if (n != nouts) {
+            SetOutputChannels(n);
+            Update(upd_play);
+        }
+    }
+    return tonbank::CbDsp();
+}
+
 void tbvoice::m_interp(tb_intp mode)
 {
     interp = mode;

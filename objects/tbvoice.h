@@ -42,6 +42,15 @@ public:
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
+    void m_chans(int n);
+    void mg_chans(int &n) const { n = mcform ? mcchans : nouts; }
+
+    // The multichannel form: its audio outlet carries mcchans channels, or
+    // with 0 the buffer's channels as they are when the chain is built
+    // (main thread, before "dsp64"); "dsp64" takes what the host made of
+    // it (CbDsp).
+    long CbMultichannelOutputs(int outlet) override;
+    bool CbDsp() override;
 
     // Audio thread: the kernel selected at the last update reads the buffer
     // at the n positions in posv[0] into the nouts output vectors; silence
@@ -102,7 +111,11 @@ protected:
         return lo < fr;
     }
 
-    int nouts;
+    int nouts;      // audio channels played (output vectors before the others)
+    int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
+    // Main thread, at "dsp64": the multichannel form plays n channels from
+    // now on (the signal routine of the chain being built reads them).
+    virtual void SetOutputChannels(int n) { nouts = n; }
     tb_intp interp;
     tb_loop loopmode;
     tbdsp::kernel playptr;   // selected kernel for kchans buffer channels

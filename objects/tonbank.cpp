@@ -6,7 +6,8 @@
 #include <cstring>
 
 tonbank::tonbank()
-    : smpbuf(),
+    : mcform(tbdesc::is_mc_name(thisName())),
+      smpbuf(),
       unitmode(xsu_ms),
       sclmode(xss_unitsinbuf),
       rngmin(0),

@@ -146,13 +146,23 @@ protected:
     // The creation arguments and ports of a description (describe/glue.h;
     // main thread).  A refused channel count gives -1 and makes Init fail.
     int ReadArguments(const tbdesc::Shape &o, int argc, const atom *argv) {
-        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv);
+        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv, mcform);
         if (n < 0) argsbad = true;
         return n;
     }
+    // Also fixes portch, the channel count the ports are laid out for.
     void DeclarePorts(const tbdesc::Shape &o, int channels) {
-        tbdesc::declare_ports(*this, o, channels);
+        portch = mcform ? 1 : channels;
+        tbdesc::declare_ports(*this, o, channels, mcform);
     }
+
+    // Created under the multichannel name (mc.tbreader~ ...): one
+    // multichannel port carries the channels (main thread, fixed at
+    // creation).
+    const bool mcform;
+    // The channel count the ports are numbered for (tbdesc's port indices):
+    // the channels of the plain form, 1 for the multichannel form.
+    int portch = 1;
 
     // ---- hand-off ----
     // The records of the most derived class: the message side's (filled by

@@ -66,7 +66,8 @@ public:
     // of inlets and outlets (obxlet.h)
     enum {
         io_float = 1, io_int = 2, io_symbol = 3, io_list = 4,
-        io_anything = 5, io_signal = 8
+        io_anything = 5, io_signal = 8,
+        io_mcsignal = 9   // outlets only: a multichannel signal outlet
     };
 
     // ---- signal state (obthread.h) ----

@@ -13,6 +13,37 @@ obrix_dsp_single::obrix_dsp_single()
 
 obrix_dsp_single::~obrix_dsp_single() {}
 
+bool obrix_dsp_single::Init()
+{
+    if (!obrix_base_single::Init()) return false;
+    if (mcinlets && NeedDSP()) thisHdr()->header.z_misc |= Z_MC_INLETS;
+    return true;
+}
+
+namespace {
+
+int ChainChannels(object *chain, const char *query, obrix_hdr *h, int i)
+{
+    if (!chain) return 1;
+    const t_ptr_int n = reinterpret_cast<t_ptr_int>(
+        object_method(chain, gensym(query), h, long(i)));
+    return n > 0 ? int(n) : 1;
+}
+
+}  // namespace
+
+int obrix_dsp_single::InSigChannels(int i) const
+{
+    if (i < 0 || i >= CntInSig()) return 1;
+    return ChainChannels(dspchain, "getnuminputchannels", thisHdr(), i);
+}
+
+int obrix_dsp_single::OutSigChannels(int i) const
+{
+    if (i < 0 || i >= CntOutSig()) return 1;
+    return ChainChannels(dspchain, "getnumoutputchannels", thisHdr(), i);
+}
+
 void obrix_dsp_single::Exit()
 {
     obrix_base_single::Exit();

@@ -194,6 +194,28 @@ void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
     });
 }
 
+long obrix_dsp_single::cb_mcoutputs(obrix_hdr *h, long outlet)
+{
+    long n = 1;
+    Enter(h, [&](obrix_base_single *o) {
+        if (!IsDSP(o->thisClassId())) return;
+        if (obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(o))
+            n = d->CbMultichannelOutputs(int(outlet));
+    });
+    return n;
+}
+
+long obrix_dsp_single::cb_inputchanged(obrix_hdr *h, long inlet, long count)
+{
+    bool changed = false;
+    Enter(h, [&](obrix_base_single *o) {
+        if (!IsDSP(o->thisClassId())) return;
+        if (obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(o))
+            changed = d->CbInputChanged(int(inlet), int(count));
+    });
+    return changed ? 1 : 0;
+}
+
 // What "dsp64" does for this object (main thread).
 void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
                                   long maxvectorsize, long)
@@ -201,8 +223,10 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
     samplerate = (float)sr;
     blocksize = (int)maxvectorsize;
     dspcount = count;
+    dspchain = dsp64;
     const bool add = CbDsp();
     dspcount = nullptr;
+    dspchain = nullptr;
     if (add)
         dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
                   obrix_entry::Perform, 0, this);
@@ -290,6 +314,14 @@ void host_dsp64(t_object *x, t_object *dsp64, short *count, double sr,
 {
     obrix_dsp_single::cb_dsp64(Hdr(x), dsp64, count, sr, maxvs, flags);
 }
+long host_mcoutputs(t_object *x, long outlet)
+{
+    return obrix_dsp_single::cb_mcoutputs(Hdr(x), outlet);
+}
+long host_inputchanged(t_object *x, long inlet, long count)
+{
+    return obrix_dsp_single::cb_inputchanged(Hdr(x), inlet, count);
+}
 template <int N>
 void host_px_in(t_object *x, t_atom_long v)
 {
@@ -365,6 +397,8 @@ void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 
     if (dsp) {
         addmess(to_method(host_dsp64), "dsp64", A_CANT, 0);
+        addmess(to_method(host_mcoutputs), "multichanneloutputs", A_CANT, 0);
+        addmess(to_method(host_inputchanged), "inputchanged", A_CANT, 0);
         z_add_signalmethod();
     }
 }

@@ -315,7 +315,7 @@ void run_scenario(const Case &r, Totals &t)
         objs.push_back(x);
     }
     hostsim::dsp_start();
-    const bool control = std::string(r.cls) == "tbcapture~";
+    const bool control = std::string(r.cls).find("tbcapture~") != std::string::npos;
     for (t_object *x : objs) {
         const int nsig = hostsim::signal_inlet_count(x);
         for (int m = 0; m < nsig; ++m) {
@@ -392,9 +392,14 @@ void run_scenario(const Case &r, Totals &t)
 
 TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)
 {
+    // the multichannel forms too: the same routines over one cord's
+    // channels (the recorder's unconnected cord: one channel)
     const Cls classes[] = {{"tbreader~", reader_modes()},
                            {"tblooper~", looper_modes()},
-                           {"tbcapture~", capture_modes()}};
+                           {"tbcapture~", capture_modes()},
+                           {"mc.tbreader~", reader_modes()},
+                           {"mc.tblooper~", looper_modes()},
+                           {"mc.tbcapture~", capture_modes()}};
     rtcheck::reset();
     Totals t;
     long idx = 0;
