@@ -201,6 +201,11 @@ MAXAPI_EXPORT void unbind(const std::string &name);
  * they come at the same moments.  Default ours, again after reset. */
 enum class NoticeNames { ours, other };
 MAXAPI_EXPORT void set_notice_names(NoticeNames how);
+/* When the references hear of a buffer~ changed in place (resized,
+ * replaced, loaded, its valid flag switched): at once (the default, again
+ * after reset), or, as a host that tells of it only later may, with the
+ * marks of buffer_setdirty at the next run_clocks. */
+MAXAPI_EXPORT void set_change_notices_later(bool later);
 
 /* ---- host heap -------------------------------------------------------- */
 

@@ -131,6 +131,8 @@ struct Host {
     std::atomic<_buffer_obj *> modified_head{nullptr};
     /* the names notifications carry (hostsim::NoticeNames) */
     std::atomic<int> notice_names{0};
+    /* a buffer~'s change told at the next run_clocks (hostsim.h) */
+    std::atomic<bool> notices_later{false};
 
     /* heap */
     std::atomic<long> heap_live{0};

@@ -319,26 +319,23 @@ void tblooper::FillSig()
     L.posout = posout;
 }
 
-// The buffer~ changed under the record: the zone placed in it and the
-// position clamped into it, as the update that follows on the main thread
-// makes them.
+// The buffer~ changed under the record, derived again for it: the
+// position clamped into the zone range.
 void tblooper::SigAdapt()
 {
     tbvoice::SigAdapt();
-    LooperSig &L = lsig;
-    if (L.s2u != 0) {
-        tbdsp::zone z{L.zonemin, L.zonemax, L.zonelen};
-        if (tbdsp::place_zone(L.rngmin, L.rngmax, L.zonereq, L.xfade,
-                              view.frames, z)) {
-            L.zonemin = (int32_t)z.zonemin;
-            L.zonemax = (int32_t)z.zonemax;
-            L.zonelen = z.zonelen;
-            if (L.loopmode == xsl_loop &&
-                (L.engine == eng_loop || L.engine == eng_loopzn))
-                L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
-        }
-    }
     setpos(tr.pos);
+}
+
+void tblooper::Derive(LooperSig &L, const BufShape &b)
+{
+    tbvoice::Derive(L, b);
+    if (PlaceZone(L.s2u, L.rngmin, L.rngmax, L.zonereq, L.xfade, b.frames,
+                  L.zonemin, L.zonemax, L.zonelen) &&
+        L.loopmode == xsl_loop &&
+        (L.engine == eng_loop || L.engine == eng_loopzn))
+        L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
+    L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,15 +371,21 @@ const tbdsp::fade_tables &tblooper::fades()
 // ---------------------------------------------------------------------------
 // Zone computation.
 
-bool tblooper::do_xzone()
+bool tblooper::PlaceZone(float s2u, int rngmin, int rngmax, float req,
+                         int xfade, int frames, int32_t &zmin, int32_t &zmax,
+                         float &zlen)
 {
     if (s2u == 0) return false;
-    tbdsp::zone z{zonemin, zonemax, zonelen};
-    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
-        return false;
-    zonemin = (int32_t)z.zonemin;
-    zonemax = (int32_t)z.zonemax;
-    zonelen = z.zonelen;
+    tbdsp::zone z{zmin, zmax, zlen};
+    if (!tbdsp::place_zone(rngmin, rngmax, req, xfade, frames, z)) return false;
+    zmin = (int32_t)z.zonemin;
+    zmax = (int32_t)z.zonemax;
+    zlen = z.zonelen;
     return true;
 }
 
+bool tblooper::do_xzone()
+{
+    return PlaceZone(s2u, rngmin, rngmax, zonereq, xfade, smpbuf.Frames(),
+                     zonemin, zonemax, zonelen);
+}

@@ -30,20 +30,28 @@ void tbreader::CbSignal()
     t_sample *const *out = OutSig();
 
     if (!SigBegin() || nouts < 1) {
-        if (nouts >= 1) zerofun(n, out, out);
+        if (nouts >= 1) silence(n, nouts, out);
         SigEnd();
         return;
     }
-    if (1.0f / sig_->s2u == 1.0f) {
+    read(rsig, tr, VoiceBlock(), n, in, out);
+    SigEnd();
+}
+
+void tbreader::read(const VoiceSig &p, const obrix_transport &t,
+                    const Block &b, int n, t_sample *const *in,
+                    t_sample *const *out)
+{
+    const float fac = 1.0f / p.s2u;
+    if (fac == 1.0f) {
         // frames already (x * 1 is x): the kernel reads the inlet itself,
         // each position before any output of its sample is written
-        playfun(n, in, out);
+        play(p, t.run, b, n, in, out);
     } else {
         // positions in units to frames, into the first outlet's vector
-        SigArrMul(n, in[0], out[0]);
-        playfun(n, out, out);
+        MulSamples(out[0], in[0], fac, n);
+        play(p, t.run, b, n, out, out);
     }
-    SigEnd();
 }
 
 void tbreader::m_loop(tb_loop mode)

@@ -17,6 +17,11 @@ public:
 
     // audio thread
     void CbSignal() override;
+    // The reader's engine: plays at the positions of in[0], in units, for
+    // one vector of n samples; the inlet may share memory with any outlet.
+    static void read(const VoiceSig &p, const obrix_transport &t,
+                     const Block &b, int n, t_sample *const *in,
+                     t_sample *const *out);
 
     // messages (main thread)
     void m_print() override;

@@ -14,8 +14,6 @@ struct obrix_samples {
                            int n);
     static void MulSamples(t_sample *dst, const t_sample *src,
                            const t_sample *mul, int n);
-    static void AddSamples(t_sample *dst, const t_sample *src,
-                           const t_sample *add, int n);
     static void ScaleSamples(t_sample *dst, const t_sample *src, t_sample mul,
                              t_sample add, int n);
 };
