@@ -366,7 +366,7 @@ bool hook_chain_channels(t_object *chain, bool input, t_object *x, long index,
 }
 
 const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone,
-                          &hook_chain_channels};
+                          &hook_chain_channels, &hook_on_audio};
 const bool hooks_set = (set_audio_hooks(&hooks), true);
 
 ObjSig *chained(t_object *x)

@@ -236,6 +236,9 @@ struct AudioHooks {
      * chain being built or x no object of it */
     bool (*chain_channels)(t_object *chain, bool input, t_object *x,
                            long index, long *count);
+    /* runs fn(arg) on the audio thread between two vectors and waits for
+     * it (the scheduler in the audio interrupt) */
+    void (*on_audio)(void (*fn)(void *), void *arg);
 };
 MAXAPI_EXPORT void set_audio_hooks(const AudioHooks *hooks);
 

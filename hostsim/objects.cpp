@@ -119,6 +119,7 @@ void destroy_record(t_object *x)
     for (Outlet *o : info->outlets) clear_outlet(o);
     if (h.audio) h.audio->disconnect(x);
     if (info->ci && info->ci->freefn) info->ci->freefn(x);
+    drop_deferred(x);
     if (h.audio) h.audio->gone(x);
     release_record(x);
 }

@@ -245,7 +245,7 @@ bool tbcapture::CbDsp()
     return tonbank::CbDsp();
 }
 
-void tbcapture::CbSignal()
+void tbcapture::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     if (!SigBegin()) {

@@ -50,7 +50,7 @@ public:
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
     bool CbDsp() override;
-    void CbSignal() override;
+    void CbSignal() OBRIX_NONBLOCKING override;
 
     // tonbank hooks
     void DoReset() override;

@@ -49,7 +49,7 @@ public:
     // framework and base overrides
     bool CbDsp() override;      // main thread, at "dsp64"
     void SetOutputChannels(int n) override;
-    void CbSignal() override;   // audio thread, once per vector
+    void CbSignal() OBRIX_NONBLOCKING override;   // audio thread, once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
     void m_print() override;

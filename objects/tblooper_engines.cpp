@@ -247,7 +247,7 @@ void tblooper::s_pos_loopzn(const LooperSig &p, obrix_transport &t,
 // ---------------------------------------------------------------------------
 // Signal routine (audio thread).
 
-void tblooper::CbSignal()
+void tblooper::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();

@@ -23,7 +23,7 @@ tbreader::~tbreader() {}
 
 // Audio thread, once per vector.  The inlet may share memory with any
 // outlet.
-void tbreader::CbSignal()
+void tbreader::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();

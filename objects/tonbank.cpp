@@ -165,9 +165,14 @@ void tonbank::Derive(SigBase &p, const BufShape &b)
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
+    // Retired zone vectors are freed on the main thread only: a handler on
+    // the scheduler's thread (the audio thread between vectors, say) leaves
+    // them to a visit of the main thread.
+    const bool main = OnMain();
+    if (!main && handoff.Waiting()) VisitOnMain();
     FillSig();
     DeriveSig(*msig_, MainShape());
-    handoff.Publish(msig_);
+    handoff.Publish(msig_, main);
 }
 
 // The signal routine found the buffer~ changed under it: the main thread
@@ -288,6 +293,9 @@ void tonbank::DoUpdate(unsigned int flags)
 
 void tonbank::m_set(int argc, const atom *argv)
 {
+    // The buffer reference is rebound on the main thread only.
+    static const symbol *const sym_set = gensym("set");
+    if (DeferToMain(sym_set, argc, argv)) return;
     const symbol *name =
         (argc >= 1 && argv && IsSymbol(argv[0])) ? GetSymbol(argv[0]) : nullptr;
     const int r = smpbuf.Set(name, false);

@@ -72,7 +72,7 @@ public:
     // True while a perform routine runs an object's signal handler on the
     // calling thread: each audio thread answers for itself, and a message
     // thread is never taken for one (any thread).
-    static bool InDSP() { return obrix_thread::InSignal(); }
+    static bool InDSP() OBRIX_NONBLOCKING { return obrix_thread::InSignal(); }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;

@@ -39,6 +39,9 @@ public:
     virtual void CbQueued(int what) { (void)what; }
     // A notification from the host ("notify": a buffer~ referred to was
     // modified, or its name bound or unbound), main thread, object locked.
+    // It changes no setting (what it needs done it queues, ToQueueCall),
+    // so leaving it commits nothing: a notice costs the signal routine no
+    // plan and the message side no copy of the record.
     virtual t_max_err CbNotify(const symbol *s, const symbol *msg,
                                void *sender, void *data) {
         (void)s; (void)msg; (void)sender; (void)data;

@@ -25,7 +25,7 @@ inline void blocks(int n, F f)
 
 }  // namespace
 
-void obrix_samples::ZeroSamples(t_sample *dst, int n)
+void obrix_samples::ZeroSamples(t_sample *dst, int n) OBRIX_NONBLOCKING
 {
     blocks(n, [=](int i) { dst[i] = 0; });
 }
