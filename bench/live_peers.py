@@ -366,13 +366,22 @@ class Monitor:
                 raise RuntimeError('the monitor reports nothing')
             return len(self.reports) - 1
 
-    def window(self, seconds):
-        """(xruns, highest load) over the next reports covering seconds."""
+    def window(self, seconds, log):
+        """(xruns, the program's own, highest load) over the next reports
+        covering seconds; the program's own are those the server's log
+        (file `log`) puts on a client other than the monitor that was still
+        running at the deadline."""
         a = self.next()
+        start = os.path.getsize(log)
         b = a
         for _ in range(max(1, int(math.ceil(seconds / 2.0)))):
             b = self.next()
-        return (self.reports[b][0] - self.reports[a][0],
+        with open(log, 'rb') as f:
+            f.seek(start)
+            text = f.read().decode(errors='replace')
+        own = sum(1 for c in re.findall(r'client = (\S+) was not finished, state = Running',
+                                        text) if c != 'monitor')
+        return (self.reports[b][0] - self.reports[a][0], own,
                 max(r[1] for r in self.reports[a + 1:b + 1]))
 
     def stop(self):
@@ -384,7 +393,8 @@ def monitor(args, env, seconds):
     m = Monitor(args, env)
     try:
         m.next()
-        return m.window(seconds)
+        xruns, _, load = m.window(seconds, args.jack_log)
+        return xruns, load
     finally:
         m.stop()
 
@@ -425,9 +435,10 @@ def trial(args, env, prog, kind, n, rate):
     if rate:
         t = threading.Thread(target=flood, args=(prog, kind, n, rate, stop), daemon=True)
         t.start()
+    own = 0
     try:
-        xruns, load = mon.window(args.trial)
-    except RuntimeError as e:
+        xruns, own, load = mon.window(args.trial, args.jack_log)
+    except RuntimeError:
         xruns, load = -1, 0.0
     finally:
         stop.set()
@@ -440,6 +451,8 @@ def trial(args, env, prog, kind, n, rate):
         return False, xruns, load, 'no report from the monitor'
     if not alive:
         return False, xruns, load, 'the program stopped'
+    if args.own:
+        return own == 0, xruns, load, '(%d its own)' % own
     return xruns == 0, xruns, load, ''
 
 
@@ -450,7 +463,7 @@ def passes(args, env, prog, kind, n, rate, log):
             (prog.name, kind, rate, n, 'ok' if ok else 'FAIL', xruns, load, why))
         if ok:
             return True, load
-        if xruns < 0 or why:
+        if xruns < 0 or (why and not why.startswith('(')):
             return False, load
     return False, load
 
@@ -492,6 +505,10 @@ def main():
     ap.add_argument('--most', type=int, default=16384)
     ap.add_argument('--attempts', type=int, default=2,
                     help='trials of N before it fails (each with xruns)')
+    ap.add_argument('--own', action='store_true',
+                    help="count only the program's own xruns: those where the "
+                    "server found its callback still running at the deadline "
+                    "(for a machine whose load delays the server now and then)")
     ap.add_argument('--json', help='write the results here too')
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
@@ -500,7 +517,8 @@ def main():
     work = tempfile.mkdtemp(prefix='tonbank-live-bench-')
     write_loop_wav(os.path.join(work, 'loop.wav'))
     env = dict(os.environ, JACK_DEFAULT_SERVER=SERVER, JACK_NO_START_SERVER='1')
-    jack_log = open(os.path.join(work, 'jackd.log'), 'w')
+    args.jack_log = os.path.join(work, 'jackd.log')
+    jack_log = open(args.jack_log, 'w')
     jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', SERVER, '-R',
                               '-d', 'dummy', '-r', str(SR), '-p', str(PERIOD)],
                              stdout=jack_log, stderr=subprocess.STDOUT, env=env)
@@ -543,7 +561,8 @@ def main():
                '-' if r['program'] == 'tonbank' else ratio))
     if args.json:
         with open(args.json, 'w') as f:
-            json.dump({'trial': args.trial, 'core': args.core, 'results': results}, f,
+            json.dump({'trial': args.trial, 'core': args.core, 'own': args.own,
+                       'attempts': args.attempts, 'results': results}, f,
                       indent=1)
     shutil.rmtree(work, ignore_errors=True)
 
