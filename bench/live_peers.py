@@ -509,17 +509,23 @@ def main():
                     help="count only the program's own xruns: those where the "
                     "server found its callback still running at the deadline "
                     "(for a machine whose load delays the server now and then)")
+    ap.add_argument('--server', default=SERVER, help='the JACK server name to start')
+    ap.add_argument('--ports', type=int, default=TB_OSC,
+                    help='the first of the three UDP ports the programs listen on')
     ap.add_argument('--json', help='write the results here too')
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    global TB_OSC, PD_OSC, SC_PORT
+    TB_OSC, PD_OSC, SC_PORT = args.ports, args.ports + 1, args.ports + 2
+    Tonbank.osc_port, Pd.osc_port, Scsynth.osc_port = TB_OSC, PD_OSC, SC_PORT
     progs = [p for p in args.programs.split(',')
              if p == 'tonbank' or shutil.which({'pd': 'pd', 'scsynth': 'scsynth'}[p])]
     work = tempfile.mkdtemp(prefix='tonbank-live-bench-')
     write_loop_wav(os.path.join(work, 'loop.wav'))
-    env = dict(os.environ, JACK_DEFAULT_SERVER=SERVER, JACK_NO_START_SERVER='1')
+    env = dict(os.environ, JACK_DEFAULT_SERVER=args.server, JACK_NO_START_SERVER='1')
     args.jack_log = os.path.join(work, 'jackd.log')
     jack_log = open(args.jack_log, 'w')
-    jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', SERVER, '-R',
+    jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', args.server, '-R',
                               '-d', 'dummy', '-r', str(SR), '-p', str(PERIOD)],
                              stdout=jack_log, stderr=subprocess.STDOUT, env=env)
     results = []
