@@ -510,7 +510,7 @@ def main():
                     "server found its callback still running at the deadline "
                     "(for a machine whose load delays the server now and then)")
     ap.add_argument('--server', default=SERVER, help='the JACK server name to start')
-    ap.add_argument('--ports', type=int, default=TB_OSC,
+    ap.add_argument('--ports', type=int, default=17611,
                     help='the first of the three UDP ports the programs listen on')
     ap.add_argument('--json', help='write the results here too')
     args = ap.parse_args()
