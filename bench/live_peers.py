@@ -456,14 +456,19 @@ def trial(args, env, prog, kind, n, rate):
     return xruns == 0, xruns, load, ''
 
 
-def passes(args, env, prog, kind, n, rate, log):
+def passes(args, env, prog, kind, n, rate, log, fewer=None):
+    """fewer: (voices, DSP load) of a smaller count that passed: a count
+    whose load is below that is no longer played (an overloaded client the
+    server stopped running) and fails."""
     for attempt in range(args.attempts):
         ok, xruns, load, why = trial(args, env, prog, kind, n, rate)
+        if ok and fewer and load < fewer[1]:
+            ok, why = False, '(the DSP load fell: the server no longer runs it)'
         log('  %s %s flood %d: %d voices: %s (%d xruns, DSP load up to %.1f%%) %s' %
             (prog.name, kind, rate, n, 'ok' if ok else 'FAIL', xruns, load, why))
         if ok:
             return True, load
-        if xruns < 0 or (why and not why.startswith('(')):
+        if xruns < 0 or (why and not why.startswith('(')) or 'load fell' in why:
             return False, load
     return False, load
 
@@ -474,7 +479,8 @@ def search(args, env, prog, kind, rate, log):
     n = args.start
     fail = None
     while n <= args.most:
-        ok, load = passes(args, env, prog, kind, n, rate, log)
+        ok, load = passes(args, env, prog, kind, n, rate, log,
+                          (best, best_load) if best else None)
         if not ok:
             fail = n
             break
@@ -485,7 +491,8 @@ def search(args, env, prog, kind, rate, log):
     lo, hi = best, fail
     while hi - lo > max(1, lo // 16):
         mid = (lo + hi) // 2
-        ok, load = passes(args, env, prog, kind, mid, rate, log)
+        ok, load = passes(args, env, prog, kind, mid, rate, log,
+                          (lo, best_load) if lo else None)
         if ok:
             lo, best_load = mid, load
         else:
