@@ -137,8 +137,12 @@ enum {
     Z_NO_INPLACE = 1,     /* outputs must not share memory with inputs */
     Z_PUT_LAST = 2,       /* placed last in the chain */
     Z_PUT_FIRST = 4,      /* placed first in the chain */
-    Z_IGNORE_DISABLE = 8  /* perform routine called even when disabled */
+    Z_IGNORE_DISABLE = 8, /* perform routine called even when disabled */
+    Z_MC_INLETS = 32      /* inlets take every channel of their cords */
 };
+
+/* Most channels a multichannel cord carries. */
+#define MC_MAX_CHANS 1024
 
 /* The host's sample buffer object, class name "buffer~".  The module reads
  * b_valid, b_samples, b_frames and b_nchans, and counts b_inuse up while a
@@ -173,6 +177,12 @@ typedef void (*t_dsp64method)(t_object *x, t_object *dsp64, short *count,
                               long flags);
 typedef void (*t_assistmethod)(t_object *x, void *box, long kind, long index,
                                char *text);
+/* Multichannel cords, asked before "dsp64": the channels of multichannel
+ * outlet outletindex (0 leftmost); and the channels now carried into
+ * signal inlet inletindex, nonzero when an outlet's count changes with
+ * them. */
+typedef long (*t_mcoutputsmethod)(t_object *x, long outletindex);
+typedef long (*t_inputchangedmethod)(t_object *x, long inletindex, long count);
 typedef void (*t_loadbangmethod)(t_object *x);
 typedef void (*t_clickmethod)(t_object *x, void *patcherview, short modifiers);
 typedef void (*t_gimmemethod)(t_object *x, t_symbol *s, short argc,
@@ -235,6 +245,13 @@ MAXAPI_EXPORT void *typedmess(t_object *x, t_symbol *s, short argc,
                               t_atom *argv);
 MAXAPI_EXPORT t_max_err object_method_typed(void *x, t_symbol *s, long ac,
                                             t_atom *av, t_atom *rv);
+/* A message with pointer-sized arguments, its result as a pointer-sized
+ * word.  The module sends it only to the signal chain handed to "dsp64",
+ * during that call: getnuminputchannels (x, inlet) and
+ * getnumoutputchannels (x, outlet) give the channels of x's signal inlet
+ * or outlet (an integer argument is read as a pointer-sized word and
+ * narrowed to 32 bits, so int and long arguments read alike). */
+MAXAPI_EXPORT void *object_method(void *x, t_symbol *s, ...);
 
 /* console: the text is printed verbatim as one line */
 MAXAPI_EXPORT void object_post(t_object *x, const char *fmt, ...);
@@ -246,13 +263,26 @@ MAXAPI_EXPORT void critical_free(t_critical x);
 MAXAPI_EXPORT void critical_enter(t_critical x);
 MAXAPI_EXPORT void critical_exit(t_critical x);
 
-/* clocks: ticks run on the main thread; clock_delay may be called from
- * any thread, including the audio thread, without blocking.  A clock is an
- * object of the host: freeobject frees it. */
+/* clocks: ticks run on the scheduler (the main thread, the timer thread,
+ * or the audio thread between vectors, as the host is set); clock_delay may
+ * be called from any thread, including the audio thread, without blocking.
+ * A clock is an object of the host: freeobject frees it. */
 MAXAPI_EXPORT t_clock *clock_new(void *owner, t_clockmethod fn);
 MAXAPI_EXPORT void clock_delay(t_clock *c, long ms);
 MAXAPI_EXPORT void clock_unset(t_clock *c);
 MAXAPI_EXPORT long gettime(void);
+
+/* threads: defer calls fn(ob, s, argc, argv) at once, except on the
+ * scheduler's thread (timer thread, or audio thread with the scheduler in
+ * the audio interrupt), where it queues the call at the front of the main
+ * thread's queue; defer_low always queues it, at the back.  Both copy argv
+ * and return null. */
+MAXAPI_EXPORT void *defer(void *ob, method fn, t_symbol *s, short argc,
+                          t_atom *argv);
+MAXAPI_EXPORT void *defer_low(void *ob, method fn, t_symbol *s, short argc,
+                              t_atom *argv);
+MAXAPI_EXPORT short systhread_ismainthread(void);
+MAXAPI_EXPORT short systhread_istimerthread(void);
 
 /* host heap */
 MAXAPI_EXPORT void *sysmem_newptr(size_t size);

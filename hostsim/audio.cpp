@@ -23,6 +23,7 @@
  *   creation order and read what the others made in the previous vector.
  */
 #include "audio.h"
+#include "multichannel.h"
 
 #include <algorithm>
 #include <climits>
@@ -161,55 +162,68 @@ void plan(Chain *c, ObjSig *os)
             n == 0 && !os->gathered.empty() ? os : nullptr;
 }
 
-/* The inlet and source vector of connection k in chain c; false when k does
- * not run in c. */
-bool route(Chain *c, const SigConn &k, ObjSig *&dst, const double *&src)
+/* f(inlet's object, input vector, source vector) for each channel that
+ * connection k carries in chain c: every channel of its outlet up to the
+ * inlet's width (an inlet without Z_MC_INLETS takes the first channel
+ * only); false when k does not run in c. */
+template <class F>
+bool route(Chain *c, const SigConn &k, F f)
 {
     auto ia = c->index.find(k.a), ib = c->index.find(k.b);
     if (ia == c->index.end() || ib == c->index.end()) return false;
     ObjSig *from = ia->second;
-    dst = ib->second;
+    ObjSig *dst = ib->second;
     int so = hostsim::signal_outlet_index(k.a, k.outlet);
-    if (so < 0 || so >= from->nout || k.inlet < 0 || k.inlet >= dst->nin)
+    if (so < 0 || size_t(so) >= from->out_first.size() || k.inlet < 0 ||
+        size_t(k.inlet) >= dst->in_first.size())
         return false;
-    src = from->outs[size_t(so)];
+    const size_t o = size_t(so), m = size_t(k.inlet);
+    const int n = std::min(from->out_chans[o], dst->in_chans[m]);
+    for (int ch = 0; ch < n; ++ch)
+        f(dst, size_t(dst->in_first[m] + ch),
+          static_cast<const double *>(from->outs[size_t(from->out_first[o] + ch)]));
     return true;
 }
 
-/* Where each inlet of each chained object takes its input from: sources in
- * the order the connections were made. */
+/* Where each input vector of each chained object takes its input from:
+ * sources in the order the connections were made. */
 void rebuild_routes(Chain *c)
 {
     if (!c) return;
     for (auto &os : c->objs)
         for (auto &v : os->sources) v.clear();
-    for (const SigConn &k : A().conns) {
-        ObjSig *dst;
-        const double *src;
-        if (route(c, k, dst, src)) dst->sources[size_t(k.inlet)].push_back(src);
-    }
+    for (const SigConn &k : A().conns)
+        route(c, k, [](ObjSig *dst, size_t m, const double *src) {
+            dst->sources[m].push_back(src);
+        });
     for (auto &os : c->objs) plan(c, os.get());
 }
 
 /* A connection made or removed in the running chain: only its inlet
- * changes (a connection made goes last, as in rebuild_routes). */
+ * changes (a connection made goes last, as in rebuild_routes).  The
+ * channel counts stay as "dsp64" was told them: a wider cord made now
+ * feeds only the channels the inlet has. */
 void add_route(Chain *c, const SigConn &k)
 {
-    ObjSig *dst;
-    const double *src;
-    if (!c || !route(c, k, dst, src)) return;
-    dst->sources[size_t(k.inlet)].push_back(src);
-    plan(c, dst);
+    ObjSig *to = nullptr;
+    if (!c || !route(c, k, [&to](ObjSig *dst, size_t m, const double *src) {
+            dst->sources[m].push_back(src);
+            to = dst;
+        }))
+        return;
+    if (to) plan(c, to);
 }
 
 void remove_route(Chain *c, const SigConn &k)
 {
-    ObjSig *dst;
-    const double *src;
-    if (!c || !route(c, k, dst, src)) return;
-    auto &v = dst->sources[size_t(k.inlet)];
-    v.erase(std::remove(v.begin(), v.end(), src), v.end());
-    plan(c, dst);
+    ObjSig *to = nullptr;
+    if (!c || !route(c, k, [&to](ObjSig *dst, size_t m, const double *src) {
+            auto &v = dst->sources[m];
+            v.erase(std::remove(v.begin(), v.end(), src), v.end());
+            to = dst;
+        }))
+        return;
+    if (to) plan(c, to);
 }
 
 bool takes_part(t_object *x)
@@ -336,7 +350,23 @@ void hook_gone(t_object *x)
     }
 }
 
-const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone};
+/* object_method(chain, getnuminputchannels | getnumoutputchannels, x, n)
+ * while the chain is being built (from "dsp64"). */
+bool hook_chain_channels(t_object *chain, bool input, t_object *x, long index,
+                         long *count)
+{
+    Chain *c = A().building;
+    if (!c || chain != &c->hdr) return false;
+    auto it = c->index.find(x);
+    if (it == c->index.end()) return false;
+    const std::vector<int> &v = input ? it->second->in_chans : it->second->out_chans;
+    if (index < 0 || size_t(index) >= v.size()) return false;
+    *count = v[size_t(index)];
+    return true;
+}
+
+const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone,
+                          &hook_chain_channels, &hook_on_audio};
 const bool hooks_set = (set_audio_hooks(&hooks), true);
 
 ObjSig *chained(t_object *x)
@@ -345,6 +375,45 @@ ObjSig *chained(t_object *x)
     if (!c) return nullptr;
     auto it = c->index.find(x);
     return it == c->index.end() ? nullptr : it->second;
+}
+
+/* The channels of each signal outlet of x (outlet index as the object
+ * made them, 0 leftmost): 1 for "signal", what "multichanneloutputs"
+ * answers for "multichannelsignal" (1 without the method), kept within 1
+ * to MC_MAX_CHANS. */
+std::vector<int> output_channels(t_object *x)
+{
+    ObjectInfo *info = record_info(x);
+    std::vector<int> v;
+    const MethodEntry *e = info->ci->find(gensym("multichanneloutputs"));
+    for (int k = 0; k < hostsim::outlet_count(x); ++k) {
+        const Outlet *o = info->outlet_at(k);
+        if (!o->signal) continue;
+        long n = 1;
+        if (o->mc && e) n = method_as<t_mcoutputsmethod>(e->fn)(x, long(k));
+        v.push_back(n < 1 ? 1 : n > MC_MAX_CHANS ? MC_MAX_CHANS : int(n));
+    }
+    return v;
+}
+
+/* The channels of each signal inlet of x: 1, or with Z_MC_INLETS the
+ * widest cord's (a cord from an object not yet placed, in a feedback
+ * loop, counts 1), with the outlet counts found so far. */
+std::vector<int> input_channels(
+    t_object *x, const std::unordered_map<t_object *, std::vector<int>> &outs)
+{
+    ObjectInfo *info = record_info(x);
+    std::vector<int> v(size_t(info->nsig_in), 1);
+    if (!(reinterpret_cast<const t_pxobject *>(x)->z_misc & Z_MC_INLETS)) return v;
+    A().conns.each_of(x, [&](const SigConn &k) {
+        if (k.b != x || k.inlet < 0 || k.inlet >= info->nsig_in) return;
+        auto it = outs.find(k.a);
+        const int so = hostsim::signal_outlet_index(k.a, k.outlet);
+        if (it == outs.end() || so < 0 || size_t(so) >= it->second.size()) return;
+        int &n = v[size_t(k.inlet)];
+        n = std::max(n, it->second[size_t(so)]);
+    });
+    return v;
 }
 
 }  // namespace
@@ -460,12 +529,39 @@ void dsp_start()
     c->ms = double(c->vs) * 1000.0 / c->sr;
     std::vector<t_object *> order = chain_order();
     const size_t vs = size_t(c->vs);
+    /* Channel counts, sources before the objects they feed: each object's
+     * outlets as it answers "multichanneloutputs", then its inlets from the
+     * cords, told by "inputchanged", and its outlets asked again when it
+     * says one changed.  All before any "dsp64". */
+    std::unordered_map<t_object *, std::vector<int>> outcounts;
+    const t_symbol *inputchanged = gensym("inputchanged");
     for (t_object *x : order) {
         ObjectInfo *info = record_info(x);
+        std::vector<int> outs = output_channels(x);
+        outcounts[x] = outs;
+        std::vector<int> ins = input_channels(x, outcounts);
+        if (const MethodEntry *e = info->ci->find(const_cast<t_symbol *>(inputchanged))) {
+            bool changed = false;
+            for (size_t m = 0; m < ins.size(); ++m)
+                changed = method_as<t_inputchangedmethod>(e->fn)(x, long(m), long(ins[m])) != 0 ||
+                          changed;
+            /* the object may have gone meanwhile */
+            if (!takes_part(x)) continue;
+            if (changed) outcounts[x] = outs = output_channels(x);
+        }
         std::unique_ptr<ObjSig> os(new ObjSig);
         os->x = x;
-        os->nin = info->nsig_in;
-        os->nout = signal_outlets(info);
+        os->mc_inlets = (reinterpret_cast<const t_pxobject *>(x)->z_misc & Z_MC_INLETS) != 0;
+        os->in_chans = ins;
+        os->out_chans = outs;
+        for (int n : ins) {
+            os->in_first.push_back(os->nin);
+            os->nin += n;
+        }
+        for (int n : outs) {
+            os->out_first.push_back(os->nout);
+            os->nout += n;
+        }
         size_t nvec = size_t(os->nin) * 2 + size_t(os->nout);
         os->mem.assign(nvec * vs, 0.0);
         double *p = os->mem.data();
@@ -527,17 +623,39 @@ bool dsp_running() { return A().running != nullptr; }
 double *signal_input(t_object *x, int inlet)
 {
     ObjSig *os = chained(x);
-    if (!os || inlet < 0 || inlet >= os->nin) return nullptr;
-    return os->feeds[size_t(inlet)];
+    if (!os || inlet < 0 || size_t(inlet) >= os->in_first.size()) return nullptr;
+    return os->feeds[size_t(os->in_first[size_t(inlet)])];
 }
 
-const double *signal_output(t_object *x, int outlet)
+const double *signal_output(t_object *x, int outlet, int channel)
 {
     ObjSig *os = chained(x);
     if (!os) return nullptr;
     int so = signal_outlet_index(x, outlet);
-    if (so < 0 || so >= os->nout) return nullptr;
-    return os->outs[size_t(so)];
+    if (so < 0 || size_t(so) >= os->out_first.size() || channel < 0 ||
+        channel >= os->out_chans[size_t(so)])
+        return nullptr;
+    return os->outs[size_t(os->out_first[size_t(so)] + channel)];
+}
+
+const double *signal_output(t_object *x, int outlet)
+{
+    return signal_output(x, outlet, 0);
+}
+
+int signal_output_channels(t_object *x, int outlet)
+{
+    ObjSig *os = chained(x);
+    int so = os ? signal_outlet_index(x, outlet) : -1;
+    if (so < 0 || size_t(so) >= os->out_chans.size()) return 0;
+    return os->out_chans[size_t(so)];
+}
+
+int signal_input_channels(t_object *x, int inlet)
+{
+    ObjSig *os = chained(x);
+    if (!os || inlet < 0 || size_t(inlet) >= os->in_chans.size()) return 0;
+    return os->in_chans[size_t(inlet)];
 }
 
 void watch_all_outputs(bool every) { A().watch_all = every; }

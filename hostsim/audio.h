@@ -58,17 +58,24 @@ private:
     void unlink(t_object *x, List::iterator it);
 };
 
-/* Vectors of one object in the chain. */
+/* Vectors of one object in the chain: one per channel of each signal
+ * inlet and outlet, in inlet (outlet) order, as the perform routine gets
+ * them.  A "signal" outlet has one channel, a "multichannelsignal" outlet
+ * what the object answered to "multichanneloutputs"; an inlet one, or,
+ * when the object set Z_MC_INLETS, as many as the widest cord to it. */
 struct ObjSig {
     t_object *x = nullptr;
-    int nin = 0, nout = 0;
+    int nin = 0, nout = 0;            /* vectors */
+    bool mc_inlets = false;           /* Z_MC_INLETS */
+    std::vector<int> in_first, in_chans;     /* per signal inlet */
+    std::vector<int> out_first, out_chans;   /* per signal outlet */
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
     std::vector<double *> inptr;      /* handed to perform: ins or feeds */
-    std::vector<bool> in_shared;      /* per inlet: memory of an output */
-    std::vector<std::vector<const double *>> sources;   /* per inlet */
-    /* inlets whose vector is made before the object's first perform
-     * routine runs: the feed plus every source (see plan) */
+    std::vector<bool> in_shared;      /* per input vector: memory of an output */
+    std::vector<std::vector<const double *>> sources;   /* per input vector */
+    /* input vectors made before the object's first perform routine runs:
+     * the feed plus every source (see plan) */
     std::vector<int> gathered;
     std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };
@@ -105,6 +112,12 @@ struct FreeRun {
     std::thread th;
     std::atomic<bool> stop{false};
     std::atomic<long> vectors{0};
+    /* a job for between two vectors (hook_on_audio): asked by the main
+     * thread, done by the audio thread; fn and arg published by the
+     * release store of jobs_asked */
+    std::atomic<uint64_t> jobs_asked{0}, jobs_done{0};
+    void (*job)(void *) = nullptr;
+    void *job_arg = nullptr;
 };
 
 struct AudioThread;   /* audio_thread.cpp */
@@ -133,6 +146,10 @@ Audio &A();
  * marked as the audio thread meanwhile (run_marked). */
 void process(Chain *c);
 void run_marked(Chain *c, void (*prepare)(void *), void *arg);
+/* fn(arg) on the calling thread, marked as the audio thread meanwhile. */
+void run_job(void (*fn)(void *), void *arg);
+/* AudioHooks::on_audio (audio_thread.cpp). */
+void hook_on_audio(void (*fn)(void *), void *arg);
 /* Stops and forgets the running chain (audio.cpp). */
 void stop_chain();
 

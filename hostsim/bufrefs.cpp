@@ -349,6 +349,10 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
 void bufref_set(_buffer_ref *r, t_symbol *name)
 {
     Host &h = H();
+    /* The real host rebinds a reference on its main thread only: a
+     * reference set elsewhere is reported (and set all the same). */
+    if (!on_main_thread())
+        host_error("buffer_ref_set: not on the main thread");
     std::lock_guard<std::mutex> g(h.refm);
     if (!h.refs.count(r)) return;
     const bool named = name && name->s_name && *name->s_name;

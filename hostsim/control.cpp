@@ -41,6 +41,8 @@ void reset()
         o->modified.store(false);
     if (h.audio) h.audio->reset();
     cancel_clocks();
+    clear_deferred();
+    scheduler_reset();
     h.time_ms.store(0.0);
     h.lockout.store(0);
     clear_console();

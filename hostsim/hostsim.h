@@ -24,8 +24,9 @@ namespace hostsim {
 
 /* Back to a known state: every object box and buffer destroyed, bindings
  * removed, signal chain stopped, console and outlet records cleared, clocks
- * cancelled, scheduler time 0, sample rate 44100 and vector size 64,
- * vector sharing and audio thread mode as by default.
+ * cancelled, deferred calls dropped, scheduler time 0, sample rate 44100
+ * and vector size 64, vector sharing, audio thread and scheduler modes as
+ * by default.
  * Classes registered by a loaded library stay, as do interned symbols,
  * clocks (cancelled, not freed) and the console and outlet sinks. */
 MAXAPI_EXPORT void reset();
@@ -184,11 +185,14 @@ MAXAPI_EXPORT long sysmem_live();
 
 /* ---- clocks and time ------------------------------------------------- */
 
-/* Runs, on the calling (main) thread, every clock whose time has come
- * (its delay counted in scheduler time, which vectors advance), including
- * those triggered with clock_delay from other threads; before them it
+/* Runs, on the scheduler (see SchedulerMode; the main thread waits for
+ * it), every clock whose time has come (its delay counted in scheduler
+ * time, which vectors advance), including those triggered with
+ * clock_delay from other threads; before them, on the main thread, it
  * delivers the "buffer_modified" notifications that buffer_setdirty and
- * "dirty" queued.  Returns the number of ticks run. */
+ * "dirty" queued and runs the deferred calls (run_deferred), and after
+ * them the calls the ticks deferred, then the clocks those armed, until
+ * neither is left.  Returns the number of ticks run.  Main thread. */
 MAXAPI_EXPORT int run_clocks();
 /* Scheduler time in milliseconds (what gettime() reports). */
 MAXAPI_EXPORT double now_ms();
@@ -197,6 +201,33 @@ MAXAPI_EXPORT void advance_time(double ms);
 /* Thread that counts as the main thread (the one that called reset() or
  * first used the host). */
 MAXAPI_EXPORT bool on_main_thread();
+
+/* Where the scheduler runs: the clocks, and what a timing source of the
+ * host (a metro, MIDI) delivers, here whatever is given to scheduled().
+ * main: on the main thread itself, as a host without a timer thread runs
+ * it.  thread: on a scheduler thread of the host's own (systhread_-
+ * istimerthread() true there), as with the real host's Overdrive.  audio:
+ * on the audio thread between two vectors, as with the real host's
+ * scheduler in the audio interrupt: the thread that runs the vectors
+ * (marked as the audio thread meanwhile in AudioThreadMode::caller, the
+ * host's own audio thread in AudioThreadMode::own, the free-running one
+ * between two of its vectors while audio_start runs).  The caller waits
+ * for what it hands over, so a run is as deterministic in every mode.
+ * Default main, or what the environment variable TONBANK_SCHEDULER names
+ * (main, thread, audio); reset() goes back to the default. */
+enum class SchedulerMode { main, thread, audio };
+MAXAPI_EXPORT void set_scheduler(SchedulerMode mode);
+MAXAPI_EXPORT SchedulerMode scheduler_mode();
+/* Runs fn on the scheduler (see SchedulerMode) and waits for it, then
+ * runs what it deferred to the main thread (run_deferred).  Main thread. */
+MAXAPI_EXPORT void scheduled(const std::function<void()> &fn);
+/* Runs the calls that defer and defer_low queued for the main thread, in
+ * queue order, including those they queue in turn; returns how many ran.
+ * run_clocks and scheduled run them too.  A call queued for an object
+ * that is freed before it runs is dropped.  Main thread. */
+MAXAPI_EXPORT int run_deferred();
+/* Calls waiting for the main thread (any thread). */
+MAXAPI_EXPORT bool deferred_waiting();
 
 /* ---- signal chain: MaxAudio ------------------------------------------ */
 

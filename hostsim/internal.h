@@ -145,7 +145,8 @@ struct Outlet {
     t_object hdr;
     t_object *owner;
     std::string type;          /* "" for an untyped outlet */
-    bool signal;
+    bool signal;               /* "signal" or "multichannelsignal" */
+    bool mc;                   /* "multichannelsignal": 1 to 1024 channels */
     std::vector<Conn> conns;
 };
 
@@ -211,6 +212,14 @@ struct AudioHooks {
     void (*reset)();                     /* host reset: stop, forget */
     void (*disconnect)(t_object *x);     /* x is about to be destroyed */
     void (*gone)(t_object *x);           /* x's free routine has run */
+    /* object_method on the chain handed to "dsp64": the channels of
+     * signal inlet (input) or outlet index of x; false when chain is no
+     * chain being built or x no object of it */
+    bool (*chain_channels)(t_object *chain, bool input, t_object *x,
+                           long index, long *count);
+    /* runs fn(arg) on the audio thread between two vectors and waits for
+     * it (the scheduler in the audio interrupt) */
+    void (*on_audio)(void (*fn)(void *), void *arg);
 };
 MAXAPI_EXPORT void set_audio_hooks(const AudioHooks *hooks);
 

@@ -246,6 +246,15 @@ bool free_ref(void *x);   /* false when x is no reference */
 void cancel_clocks();
 void free_clock(ClockRec *r);
 
+/* the scheduler and deferred calls (scheduler.cpp) */
+/* Runs fn where the scheduler runs and waits for it (at once on a thread
+ * of the scheduler). */
+void on_scheduler(const std::function<void()> &fn);
+/* Drops the deferred calls queued for ob (it is being freed). */
+void drop_deferred(void *ob);
+void clear_deferred();
+void scheduler_reset();   /* mode back to the default */
+
 /* critical regions (heap.cpp) */
 std::recursive_mutex &global_region();
 

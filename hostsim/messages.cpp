@@ -4,6 +4,8 @@
  */
 #include "kernel.h"
 
+#include <cstdarg>
+
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
 
@@ -254,6 +256,29 @@ short lockout_set(short s) { return H().lockout.exchange(s); }
 void *typedmess(t_object *x, t_symbol *s, short argc, t_atom *argv)
 {
     deliver(x, 0, s, argc < 0 ? 0 : argc, argv);
+    return nullptr;
+}
+
+/* Only the signal chain's two channel queries: their arity is known, so
+ * exactly the arguments passed are read. */
+void *object_method(void *x, t_symbol *s, ...)
+{
+    static t_symbol *const in_sym = gensym("getnuminputchannels");
+    static t_symbol *const out_sym = gensym("getnumoutputchannels");
+    const AudioHooks *au = H().audio;
+    if ((s == in_sym || s == out_sym) && au && au->chain_channels) {
+        va_list ap;
+        va_start(ap, s);
+        t_object *obj = va_arg(ap, t_object *);
+        const t_ptr_int word = va_arg(ap, t_ptr_int);
+        va_end(ap);
+        long count = 0;
+        if (au->chain_channels(static_cast<t_object *>(x), s == in_sym, obj,
+                               long(int32_t(uint32_t(uint64_t(word)))), &count))
+            return reinterpret_cast<void *>(t_ptr_int(count));
+    }
+    host_error(std::string("object_method: no method ") +
+               (s ? s->s_name : "(null)") + " here");
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
  * connections.  Main thread.
  */
 #include "kernel.h"
+#include "multichannel.h"
 
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
@@ -118,6 +119,7 @@ void destroy_record(t_object *x)
     for (Outlet *o : info->outlets) clear_outlet(o);
     if (h.audio) h.audio->disconnect(x);
     if (info->ci && info->ci->freefn) info->ci->freefn(x);
+    drop_deferred(x);
     if (h.audio) h.audio->gone(x);
     release_record(x);
 }
@@ -210,7 +212,8 @@ void *outlet_new(void *x, const char *type)
     o->hdr = t_object{};
     o->owner = static_cast<t_object *>(x);
     o->type = type ? type : "";
-    o->signal = o->type == "signal";
+    o->mc = o->type == "multichannelsignal";
+    o->signal = o->type == "signal" || o->mc;
     info->outlets.push_back(o);
     register_live(o, K_OUTLET);
     return o;
@@ -302,6 +305,13 @@ bool outlet_is_signal(t_object *x, int n)
     ObjectInfo *info = record_info(x);
     Outlet *o = info ? info->outlet_at(n) : nullptr;
     return o && o->signal;
+}
+
+bool outlet_is_multichannel(t_object *x, int n)
+{
+    ObjectInfo *info = record_info(x);
+    Outlet *o = info ? info->outlet_at(n) : nullptr;
+    return o && o->mc;
 }
 
 int signal_outlet_index(t_object *x, int n)

@@ -5,6 +5,7 @@
 #include "tonbank_version.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,9 +18,10 @@ class tbmodule : public obrix_base_single {
 public:
     tbmodule(int, const atom *)
     {
-        post("%s - this module holds tbcapture~, tbreader~ and tblooper~: "
-             "type one of these names into an object box (right-click it "
-             "and choose Open Help to learn it)",
+        post("%s - this module holds tbcapture~, tbreader~ and tblooper~ "
+             "and their multichannel forms mc.tbcapture~, mc.tbreader~ and "
+             "mc.tblooper~: type one of these names into an object box "
+             "(right-click it and choose Open Help to learn it)",
              thisName());
     }
     static void setup(obrix_class *) {}
@@ -41,10 +43,13 @@ void setup_described(obrix_class *c)
     tbdesc::register_object<O>(c);
 }
 
+// Registered under its name and its multichannel form's (mc.NAME): one
+// class, the name typed deciding the form.
 template <class C, const tbdesc::Object &O>
 void add_described()
 {
-    obrix_obj_single::obj_add(true, false, true, O.ident, O.name,
+    static const std::string names = std::string(O.name) + " " + O.mcname;
+    obrix_obj_single::obj_add(true, false, true, O.ident, names.c_str(),
                               setup_described<C, O>, C::__init__, C::__free__,
                               A_GIMME, 0);
 }
@@ -54,10 +59,12 @@ void add_described()
 void tonbank_helpname(t_object *x, char *name)
 {
     // The help patcher is named after what the user typed (tblooper~ ...),
-    // as the init file's mapping names it.  The names are short; the host
-    // passes a buffer of at least 256 characters.
+    // as the init file's mapping names it; the multichannel form
+    // (mc.tblooper~) has the plain form's patcher, at its mc tab.  The
+    // names are short; the host passes a buffer of at least 256 characters.
     obrix_hdr *h = reinterpret_cast<obrix_hdr *>(x);
     const char *typed = h && h->instance ? h->instance->thisName() : "";
+    if (std::strncmp(typed, "mc.", 3) == 0) typed += 3;
     std::strncpy(name, typed, 255);
     name[255] = 0;
 }

@@ -102,6 +102,16 @@ struct Entries {
          "Interpolation",
          "How samples between frames are read (default 1, 4-point).",
          &interp_mode, {"set interpolation to "}},
+        {"chans", attribute<&tbvoice::mg_chans, &tbvoice::m_chans>(), "",
+         "Channels played (multichannel form)",
+         "The number of buffer channels the mc. form plays on its "
+         "multichannel outlet, 1 to 1024 (default: the channel argument); 0 "
+         "plays as many as the buffer~ has when the signal chain is built. A "
+         "change takes effect when the chain is next built (dsp on). The "
+         "plain form plays one channel per audio outlet, made at creation, "
+         "and refuses a change.",
+         nullptr,
+         {"{n}", "channels of the mc. form's outlet (0: the buffer's at dsp on)"}},
     };
 
     static constexpr Entry reader[] = {
@@ -301,6 +311,13 @@ inline constexpr Object capture{
     "messages or gated sample by sample by a control signal, wrapping or "
     "stopping at the range end.",
     capture_seealso, count(capture_seealso),
+    "mc.tbcapture~ is the multichannel form: one audio inlet takes a "
+    "multichannel cord and records its channels into the buffer~'s channels "
+    "in order, as many as the cord carries when the signal chain is built "
+    "(the channel argument is not needed). As with separate inlets, a cord of "
+    "more channels than the buffer~ has records the first ones, and a buffer~ "
+    "of more channels keeps its further channels as they are. The control "
+    "signal inlet takes the first channel of a multichannel cord.",
 };
 
 inline constexpr Object reader{
@@ -312,6 +329,11 @@ inline constexpr Object reader{
     "gives sample by sample, in the current units, with no, linear or "
     "4-point interpolation.",
     reader_seealso, count(reader_seealso),
+    "mc.tbreader~ is the multichannel form: its one audio outlet carries "
+    "every channel played on one multichannel cord, the channel argument's "
+    "count (up to 1024) or, with @chans 0, as many as the buffer~ has when "
+    "the signal chain is built. The position inlet takes the first channel "
+    "of a multichannel cord.",
 };
 
 inline constexpr Object looper{
@@ -324,6 +346,11 @@ inline constexpr Object looper{
     "crossfade at the loop seam; outputs the play position, the range and "
     "a bang at every loop end.",
     looper_seealso, count(looper_seealso),
+    "mc.tblooper~ is the multichannel form: its first outlet carries every "
+    "channel played on one multichannel cord, the channel argument's count "
+    "(up to 1024) or, with @chans 0, as many as the buffer~ has when the "
+    "signal chain is built; the other outlets follow as for one channel. The "
+    "speed inlet takes the first channel of a multichannel cord.",
 };
 
 inline constexpr const Object *all[] = {&capture, &reader, &looper};

@@ -67,9 +67,7 @@ void tbcapture::setup(obrix_class *c)
 
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0),
-      doloop(false), mixmode(mix_none),
-      recptr(tbrec::select_any(false, mix_none, true)),
-      recany(recptr), recchns(-1)
+      doloop(false), mixmode(mix_none)
 {
     std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
     std::memset(static_cast<void *>(&csig), 0, sizeof csig);
@@ -132,36 +130,27 @@ void tbcapture::m_pos(float pos)
     Update(upd_pos, true);
 }
 
-// The mode is read by the kernel chosen for it, chosen here at once, so it
-// holds from the next vector, as the mix and signal modes do.
+// The mode is read by the kernel derived for it with the plan that goes out
+// as the message is left, so it holds from the next vector, as the mix and
+// signal modes do.
 void tbcapture::m_append(bool app)
 {
     appmode = app;
-    SelectKernel();
     Update(upd_play);
     if (!app) m_pos(0);
 }
 
 // The mix and signal modes are stored only: no update runs (no buffer
-// re-check, no range report).  The kernel they select is chosen here, and
+// re-check, no range report).  The plan derives the kernel they select, and
 // the signal routine takes it with the settings as the message is left.
 void tbcapture::ms_mixmode(int mode)
 {
     mixmode = mode;
-    SelectKernel();
 }
 
 void tbcapture::ms_sigmode(bool sig)
 {
     sigmode = sig;
-    SelectKernel();
-}
-
-void tbcapture::SelectKernel()
-{
-    recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
-                           appmode, recchns);
-    recany = tbrec::select_any(sigmode, mixmode, appmode);
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -180,11 +169,11 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
     // Numbers on the two range inlets; everything else nobody accepted is
     // dropped without a report.
     if (argc == 1 && (s == sym_float || s == sym_int)) {
-        if (inlet == tbdesc::capture_in::range_start(nins)) {
+        if (inlet == tbdesc::capture_in::range_start(portch)) {
             m_min(GetAFloat(argv[0]));
             return true;
         }
-        if (inlet == tbdesc::capture_in::range_end(nins)) {
+        if (inlet == tbdesc::capture_in::range_end(portch)) {
             m_max(GetAFloat(argv[0]));
             return true;
         }
@@ -224,8 +213,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(nins), s2u * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(nins), s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), s2u * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), s2u * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -238,7 +227,6 @@ void tbcapture::DoUpdate(unsigned int flags)
         }
     }
 
-    if (flags & upd_play) SelectKernel();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,10 +235,17 @@ void tbcapture::DoUpdate(unsigned int flags)
 bool tbcapture::CbDsp()
 {
     posout = OutSigConnections(0) > 0;
+    // The multichannel form records the channels its first inlet's cord
+    // carries now (1 when none is connected), fixed until the next
+    // "dsp64"; the control signal is the first channel of the next inlet.
+    if (mcform) {
+        const int n = InSigChannels(0);
+        if (n != nins) nins = n;   // the plan derives the kernel for it
+    }
     return tonbank::CbDsp();
 }
 
-void tbcapture::CbSignal()
+void tbcapture::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     if (!SigBegin()) {
@@ -258,27 +253,35 @@ void tbcapture::CbSignal()
         SigEnd();
         return;
     }
-    recfun(n, InSig(), OutSig());
+    RecBlock b;
+    b.data = view.data;
+    b.chans = view.chans;
+    b.frames = view.frames;
+    b.n = n;
+    b.in = InSig();
+    b.out = OutSig();
+    record(csig, tr, b);
+    if (b.dirty) MarkDirty();
+    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
     SigEnd();
 }
 
-void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
+void tbcapture::record(const CaptureSig &s, obrix_transport &t, RecBlock &r)
 {
-    const CaptureSig &s = csig;
     tbrec::RecBlock b;
-    b.data = view.data;
-    b.chns = view.chans;
-    b.frames = view.frames;
+    b.data = r.data;
+    b.chns = r.chans;
+    b.frames = r.frames;
     b.rngmin = s.rngmin;
     b.rngmax = s.rngmax;
     b.scloffs = s.scloffs;
     b.sclfact = s.sclfact;
-    b.ins = nins;
-    b.in = in;
-    b.out = s.posout ? out[0] : nullptr;
-    b.n = n;
-    b.pos = int32_t(tr.pos);
-    b.recording = tr.run;
+    b.ins = s.nins;
+    b.in = r.in;
+    b.out = s.posout ? r.out[0] : nullptr;
+    b.n = r.n;
+    b.pos = int32_t(t.pos);
+    b.recording = t.run;
     b.loop = s.doloop != 0;
     b.bang = false;
     b.marked = false;
@@ -286,17 +289,16 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     // A kernel made for another channel count would step through the
     // samples with the wrong stride: the general one reads the count.
     (s.recchns >= 0 && s.recchns != b.chns ? s.recany : s.recptr)(b);
-    if (b.out) tbrec::scaled_positions(b.out, n, s.sclfact, s.scloffs);
+    if (b.out) tbrec::scaled_positions(b.out, r.n, s.sclfact, s.scloffs);
 
-    if (b.marked) tr.pos = b.pos;
-    bool owe = b.marked;
-    if (tr.run && !b.recording) {
+    if (b.marked) t.pos = b.pos;
+    r.dirty = b.marked;
+    if (t.run && !b.recording) {
         // stopped at the range end: the buffer is told, as at every stop
-        tr.run = false;
-        owe = true;
+        t.run = false;
+        r.dirty = true;
     }
-    if (owe) MarkDirty();
-    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(nins));
+    r.bang = b.bang;
 }
 
 // ---------------------------------------------------------------------------
@@ -306,9 +308,7 @@ void tbcapture::FillSig()
 {
     tonbank::FillSig();
     CaptureSig &s = cmsg;
-    s.recptr = recptr;
-    s.recany = recany;
-    s.recchns = recchns;
+    s.nins = nins;
     s.sigmode = sigmode;
     s.mixmode = mixmode;
     s.appmode = appmode;
@@ -316,19 +316,25 @@ void tbcapture::FillSig()
     s.posout = posout;
 }
 
-// The buffer~ changed under the record: the kernel for its channels now.
+// The buffer~ changed under the record, derived again for it: the
+// position within the range, as the update clamps it.
 void tbcapture::SigAdapt()
 {
     tonbank::SigAdapt();
-    CaptureSig &s = csig;
-    // the position within the range, as the update clamps it
+    const CaptureSig &s = csig;
     if (tr.pos < s.rngmin)
         tr.pos = s.rngmin;
     else if (tr.pos > s.rngmax)
         tr.pos = s.rngmax;
-    if (s.recchns != view.chans)
-        s.recptr = tbrec::select(view.chans, nins, s.sigmode != 0, s.mixmode,
-                                 s.appmode != 0, s.recchns);
+}
+
+// The kernel for the buffer's channels, the inputs and the modes, with
+// fixed counts for the common layouts.
+void tbcapture::KernelFor(CaptureSig &s, const BufShape &b)
+{
+    s.recptr = tbrec::select(b.chans, s.nins, s.sigmode != 0, s.mixmode,
+                             s.appmode != 0, s.recchns);
+    s.recany = tbrec::select_any(s.sigmode != 0, s.mixmode, s.appmode != 0);
 }
 
 void tbcapture::MarkDirty()

@@ -50,7 +50,7 @@ public:
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
     bool CbDsp() override;
-    void CbSignal() override;
+    void CbSignal() OBRIX_NONBLOCKING override;
 
     // tonbank hooks
     void DoReset() override;
@@ -69,18 +69,37 @@ public:
 
     // What the recording kernels read besides SigBase.
     struct CaptureSig : SigBase {
-        tbrec::RecKernel recptr, recany;
-        int recchns;
+        tbrec::RecKernel recptr, recany;   // derived
+        int recchns;                       // derived
+        int nins;
         int sigmode, mixmode, appmode;
         int doloop;
         int posout;   // the position outlet is read
     };
 
-    // Audio thread: one vector through the kernel selected by the last
-    // update (the general one if the buffer's channel count changed since),
-    // then the positions to out[0] when the position outlet is read (a
-    // null out[0] writes none).
-    void recfun(int n, t_sample *const *in, t_sample *const *out);
+    // One vector of the recorder: the buffer claimed, the vectors, and
+    // what the caller owes after it (a "dirty" for the buffer, a bang).
+    struct RecBlock {
+        float *data;
+        int chans, frames;
+        int n;
+        t_sample *const *in;
+        t_sample *const *out;
+        bool dirty, bang;
+    };
+    // The recorder's engine, a function of its arguments alone: one vector
+    // through the plan's kernel (the general one if the buffer's channel
+    // count differs from the kernel's), moving the transport, then the
+    // positions to out[0] when the position outlet is read (audio thread).
+    static void record(const CaptureSig &s, obrix_transport &t, RecBlock &b);
+
+    // The plan's kernels (derived, pure) and Derive (tonbank.h) of the
+    // recorder's plan: the base's part, then the kernels.
+    static void KernelFor(CaptureSig &s, const BufShape &b);
+    static void Derive(CaptureSig &s, const BufShape &b) {
+        tonbank::Derive(s, b);
+        KernelFor(s, b);
+    }
 
     static void setup(obrix_class *c);
 
@@ -89,6 +108,9 @@ protected:
 
     // the hand-off
     void FillSig() override;
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        Derive(static_cast<CaptureSig &>(p), b);
+    }
     void SigAdapt() override;
     // The recording position (whole frames in the transport) and state as
     // the signal routine published them, with the commands sent since.
@@ -101,9 +123,6 @@ protected:
     float drawintv;   // redraw interval (ms) given by "draw"
     bool doloop;      // wrap at the range end
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
-    tbrec::RecKernel recptr;   // kernel called by recfun
-    tbrec::RecKernel recany;   // the same for any channel count
-    int recchns;      // buffer channels recptr was made for, -1 any
     bool posout = true;   // the position outlet is read (set by CbDsp)
 
     CaptureSig cmsg, csig;   // the hand-off records (main, audio thread)
@@ -115,9 +134,6 @@ protected:
     std::atomic<bool> dirtyowed{false};
     void MarkDirty();                // audio thread
     static void DirtyTick(void *);   // clock tick (main thread)
-
-    // The recording kernel for the channel counts and modes (main thread).
-    void SelectKernel();
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

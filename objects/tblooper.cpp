@@ -73,7 +73,7 @@ tblooper::tblooper(int argc, const atom *argv)
     // declared or allocated.
     const int n = ReadArguments(tbdesc::looper_shape, argc, argv);
     if (n < 0) return;
-    nouts = n;
+    nouts = mcchans = n;
     DeclarePorts(tbdesc::looper_shape, nouts);
 
     zonesig = new t_sample *[nouts];
@@ -93,6 +93,29 @@ tblooper::~tblooper()
     FreeZone();
     delete[] zonesig;
     delete[] zoneout;
+}
+
+void tblooper::SetOutputChannels(int n)
+{
+    // No chain runs this object's signal routine while "dsp64" builds the
+    // next one; the zone vectors of the old count go once the routine has
+    // let go of the plan that names them.
+    t_sample **sig = new t_sample *[n]();
+    t_sample **outs;
+    try {
+        outs = new t_sample *[n + 1];
+    } catch (...) {
+        delete[] sig;
+        throw;
+    }
+    handoff.Retire(new OldZone{zonesig, nouts, zonepos, zonegain}, &FreeOldZone);
+    zonesig = sig;
+    zonepos = zonegain = nullptr;
+    zoneblk = 0;
+    delete[] zoneout;
+    zoneout = outs;
+    nouts = n;
+    Update(upd_xzone);
 }
 
 void tblooper::FreeZone()
@@ -229,8 +252,8 @@ void tblooper::DoUpdate(unsigned int flags)
     tbvoice::DoUpdate(flags);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::looper_out::range_start(nouts), s2u * rngmin);
-        ToOutFloat(tbdesc::looper_out::range_end(nouts), s2u * rngmax);
+        ToOutFloat(tbdesc::looper_out::range_start(portch), s2u * rngmin);
+        ToOutFloat(tbdesc::looper_out::range_end(portch), s2u * rngmax);
     }
 
     if (flags & (upd_range | upd_xzone)) {
@@ -271,8 +294,8 @@ void tblooper::DoUpdate(unsigned int flags)
 bool tblooper::CbDsp()
 {
     vecblk = Blocksize();   // the maximum vector size of this "dsp64"
-    posout = OutSigConnections(nouts) > 0;
-    return tonbank::CbDsp();
+    posout = OutSigConnections(tbdesc::looper_out::position(portch)) > 0;
+    return tbvoice::CbDsp();
 }
 
 // ---------------------------------------------------------------------------
@@ -296,26 +319,23 @@ void tblooper::FillSig()
     L.posout = posout;
 }
 
-// The buffer~ changed under the record: the zone placed in it and the
-// position clamped into it, as the update that follows on the main thread
-// makes them.
+// The buffer~ changed under the record, derived again for it: the
+// position clamped into the zone range.
 void tblooper::SigAdapt()
 {
     tbvoice::SigAdapt();
-    LooperSig &L = lsig;
-    if (L.s2u != 0) {
-        tbdsp::zone z{L.zonemin, L.zonemax, L.zonelen};
-        if (tbdsp::place_zone(L.rngmin, L.rngmax, L.zonereq, L.xfade,
-                              view.frames, z)) {
-            L.zonemin = (int32_t)z.zonemin;
-            L.zonemax = (int32_t)z.zonemax;
-            L.zonelen = z.zonelen;
-            if (L.loopmode == xsl_loop &&
-                (L.engine == eng_loop || L.engine == eng_loopzn))
-                L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
-        }
-    }
     setpos(tr.pos);
+}
+
+void tblooper::Derive(LooperSig &L, const BufShape &b)
+{
+    tbvoice::Derive(L, b);
+    if (PlaceZone(L.s2u, L.rngmin, L.rngmax, L.zonereq, L.xfade, b.frames,
+                  L.zonemin, L.zonemax, L.zonelen) &&
+        L.loopmode == xsl_loop &&
+        (L.engine == eng_loop || L.engine == eng_loopzn))
+        L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
+    L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,15 +371,21 @@ const tbdsp::fade_tables &tblooper::fades()
 // ---------------------------------------------------------------------------
 // Zone computation.
 
-bool tblooper::do_xzone()
+bool tblooper::PlaceZone(float s2u, int rngmin, int rngmax, float req,
+                         int xfade, int frames, int32_t &zmin, int32_t &zmax,
+                         float &zlen)
 {
     if (s2u == 0) return false;
-    tbdsp::zone z{zonemin, zonemax, zonelen};
-    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
-        return false;
-    zonemin = (int32_t)z.zonemin;
-    zonemax = (int32_t)z.zonemax;
-    zonelen = z.zonelen;
+    tbdsp::zone z{zmin, zmax, zlen};
+    if (!tbdsp::place_zone(rngmin, rngmax, req, xfade, frames, z)) return false;
+    zmin = (int32_t)z.zonemin;
+    zmax = (int32_t)z.zonemax;
+    zlen = z.zonelen;
     return true;
 }
 
+bool tblooper::do_xzone()
+{
+    return PlaceZone(s2u, rngmin, rngmax, zonereq, xfade, smpbuf.Frames(),
+                     zonemin, zonemax, zonelen);
+}

@@ -19,6 +19,7 @@
 
 #include "tbvoice.h"
 #include "dsp/fade.h"
+#include "dsp/zone.h"
 
 class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
@@ -35,6 +36,7 @@ public:
         int zoneblk;
         int xfade;
         int posout;
+        tbdsp::zone_geometry geom;   // of [zonemin, zonemax] and zonelen
     };
 
     // Creation arguments: [channels] [buffer] (or the old order).  A
@@ -46,7 +48,8 @@ public:
 
     // framework and base overrides
     bool CbDsp() override;      // main thread, at "dsp64"
-    void CbSignal() override;   // audio thread, once per vector
+    void SetOutputChannels(int n) override;
+    void CbSignal() OBRIX_NONBLOCKING override;   // audio thread, once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
     void m_print() override;
@@ -74,22 +77,48 @@ public:
         return obrix_clampinto(x, lo, hi);   // NaN: the start
     }
 
-    // ---- zone computation (main thread) ----
-    // Derives zonelen, zonemin and zonemax from the range, the buffer
-    // length and the fade mode; false (and nothing changed) without a
-    // buffer with frames or with a zero unit factor.
+    // ---- zone computation ----
+    // The zone range and length for a range, a requested length and a fade
+    // mode in a buffer of `frames` frames; false (and nothing changed)
+    // without a buffer with frames or with a zero unit factor.  Pure.
+    static bool PlaceZone(float s2u, int rngmin, int rngmax, float req,
+                          int xfade, int frames, int32_t &zmin,
+                          int32_t &zmax, float &zlen);
+    // Derive (tonbank.h) of the looper's plan: the players' part, then the
+    // zone placed in the buffer, the loop engine that goes with it and the
+    // zone's geometry.
+    static void Derive(LooperSig &L, const BufShape &b);
+    // Main thread: zonelen, zonemin and zonemax for the settings.
     bool do_xzone();
 
-    // ---- position engines (audio thread) ----
-    // The engine of the record (audio thread; tblooper_engines.cpp).
-    void posfun(int n, t_sample *const *in, t_sample *const *out);
-    // The engines by number, as the record names them.
+    // ---- position engines (audio thread; tblooper_engines.cpp) ----
+    // One vector as the engines see it: the players' block, the vectors,
+    // nouts + 1 pointers for stretches of the crossfading engine, and the
+    // bang the engine raises (sent by the caller).
+    struct LoopBlock : Block {
+        int n;
+        t_sample *const *in;
+        t_sample *const *out;
+        t_sample **scratch;
+        bool bang;
+    };
+    // An engine: a function of the plan, the transport it moves and the
+    // block alone.
+    typedef void (*Engine)(const LooperSig &p, obrix_transport &t,
+                           LoopBlock &b);
+    // The engines by number, as the plan names them.
     enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
-    void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_loop(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
+    static Engine EngineOf(int e);
+    static void s_pos_off(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void s_pos_once(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void s_pos_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void s_pos_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void s_pos_loopzn(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    // Runs engine e for one vector with the plan and the transport of the
+    // signal routine, over the buffer it claimed last, and sends the bang
+    // (audio thread; tests and benchmarks call it directly after a vector
+    // took the plan).
+    void RunEngine(Engine e, int n, t_sample *const *in, t_sample *const *out);
 
     // The fade tables of every crossfade shape (dsp/fade.h), made at the
     // first call, which the class set-up makes; read-only afterwards.
@@ -112,16 +141,10 @@ protected:
     void FreeZone();
     // the hand-off (tonbank.h, tbvoice.h)
     void FillSig() override;
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        Derive(static_cast<LooperSig &>(p), b);
+    }
     void SigAdapt() override;
-    // One stretch of at most zoneblk samples of the crossfading engine.
-    void zonechunk(int n, const t_sample *spd, t_sample *const *out,
-                   double &o, bool &bang);
-    // The frame of the moving engines for a boundary rule of dsp/loop.h;
-    // true when a boundary was met (audio thread).
-    template <class Rule>
-    bool moving(Rule &rule, int n, t_sample *const *in, t_sample *const *out);
-    // The position outlet's values from frames, in place (audio thread).
-    void scalepos(int n, t_sample *pos) const;
 
     float zonereq;       // requested zone length, frames
     float zonelen;       // effective zone length, frames

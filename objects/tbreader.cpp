@@ -15,7 +15,7 @@ tbreader::tbreader(int argc, const atom *argv)
 
     const int n = ReadArguments(tbdesc::reader_shape, argc, argv);
     if (n < 0) return;   // refused: the creation fails
-    nouts = n;
+    nouts = mcchans = n;
     DeclarePorts(tbdesc::reader_shape, nouts);
 }
 
@@ -23,27 +23,35 @@ tbreader::~tbreader() {}
 
 // Audio thread, once per vector.  The inlet may share memory with any
 // outlet.
-void tbreader::CbSignal()
+void tbreader::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
 
     if (!SigBegin() || nouts < 1) {
-        if (nouts >= 1) zerofun(n, out, out);
+        if (nouts >= 1) silence(n, nouts, out);
         SigEnd();
         return;
     }
-    if (1.0f / sig_->s2u == 1.0f) {
+    read(rsig, tr, VoiceBlock(), n, in, out);
+    SigEnd();
+}
+
+void tbreader::read(const VoiceSig &p, const obrix_transport &t,
+                    const Block &b, int n, t_sample *const *in,
+                    t_sample *const *out)
+{
+    const float fac = 1.0f / p.s2u;
+    if (fac == 1.0f) {
         // frames already (x * 1 is x): the kernel reads the inlet itself,
         // each position before any output of its sample is written
-        playfun(n, in, out);
+        play(p, t.run, b, n, in, out);
     } else {
         // positions in units to frames, into the first outlet's vector
-        SigArrMul(n, in[0], out[0]);
-        playfun(n, out, out);
+        MulSamples(out[0], in[0], fac, n);
+        play(p, t.run, b, n, out, out);
     }
-    SigEnd();
 }
 
 void tbreader::m_loop(tb_loop mode)

@@ -16,7 +16,12 @@ public:
     ~tbreader() override;
 
     // audio thread
-    void CbSignal() override;
+    void CbSignal() OBRIX_NONBLOCKING override;
+    // The reader's engine: plays at the positions of in[0], in units, for
+    // one vector of n samples; the inlet may share memory with any outlet.
+    static void read(const VoiceSig &p, const obrix_transport &t,
+                     const Block &b, int n, t_sample *const *in,
+                     t_sample *const *out);
 
     // messages (main thread)
     void m_print() override;

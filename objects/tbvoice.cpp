@@ -6,13 +6,7 @@
 tbvoice::tbvoice()
     : nouts(1),
       interp(xsi_4p),
-      loopmode(xsl_loop),
-      playptr(&tbdsp::play0<-1, -1>),
-      kgeneral(&tbdsp::play0<-1, -1>),
-      kchans(0),
-      kzone(false),
-      kmin(0),
-      kmax(0)
+      loopmode(xsl_loop)
 {
 }
 
@@ -36,26 +30,46 @@ void tbvoice::FillSig()
 {
     tonbank::FillSig();
     VoiceSig &v = vmsg();
-    v.playptr = playptr;
-    v.kgeneral = kgeneral;
-    v.kchans = kchans;
     v.interp = interp;
     v.loopmode = loopmode;
+    v.nouts = nouts;
 }
 
-// The buffer~ changed under the record: the kernels for its channels now,
-// as the update that follows on the main thread chooses them.
-void tbvoice::SigAdapt()
+void tbvoice::m_chans(int n)
 {
-    tonbank::SigAdapt();
-    VoiceSig &v = vsig();
-    if (!v.bufdata || view.chans != v.kchans) {
-        const int fam = family(v.interp);
-        const bool wrap = v.loopmode == xsl_loop;
-        v.playptr = tbdsp::select(fam, wrap, view.chans, nouts);
-        v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
-        v.kchans = view.chans;
+    if (!mcform) {
+        error("%s - chans: the channels of %s are its %i audio outlets, made "
+              "at creation; mc.%s plays any number on one outlet",
+              thisName(), thisName(), nouts, thisName());
+        return;
     }
+    if (n < 0 || n > tbdesc::mc_max_channels) {
+        error("%s - chans %i: use 1 to %i channels, or 0 for the buffer's",
+              thisName(), n, tbdesc::mc_max_channels);
+        return;
+    }
+    mcchans = n;
+}
+
+long tbvoice::CbMultichannelOutputs(int outlet)
+{
+    // the audio outlet is the leftmost in both players
+    if (!mcform || outlet != 0) return 1;
+    if (mcchans > 0) return mcchans;
+    ChkBuffer(false);
+    return smpbuf.Ok() && smpbuf.Channels() > 0 ? smpbuf.Channels() : 1;
+}
+
+bool tbvoice::CbDsp()
+{
+    if (mcform) {
+        const int n = OutSigChannels(0);
+        if (n != nouts) {
+            SetOutputChannels(n);
+            Update(upd_play);
+        }
+    }
+    return tonbank::CbDsp();
 }
 
 void tbvoice::m_interp(tb_intp mode)
@@ -64,23 +78,18 @@ void tbvoice::m_interp(tb_intp mode)
     Update(upd_play, true);
 }
 
-// Chooses the kernels for the state, the modes and the buffer's shape now.
-// Runs at every update with upd_play, which every change of the buffer
-// raises, so the signal path never chooses.  Main thread; the kernels are
-// those for playing (the signal routine is silent while stopped).
-void tbvoice::DoUpdate(unsigned int flags)
+// Chooses the kernels for the modes and the buffer's shape, so the signal
+// path never chooses; a buffer without frames keeps the channel count the
+// kernels were last chosen for.
+void tbvoice::KernelsFor(VoiceSig &v, const BufShape &b)
 {
-    tonbank::DoUpdate(flags);
-    if (!(flags & upd_play)) return;
-
-    if (!smpbuf.Ok()) {
-        playptr = kgeneral = &tbdsp::play0<-1, -1>;
+    if (!b.bound) {
+        v.playptr = v.kgeneral = &tbdsp::play0<-1, -1>;
         return;
     }
-
-    const int fam = family(interp);
-    const bool wrap = loopmode == xsl_loop;
-    kchans = smpbuf.Channels();
-    playptr = tbdsp::select(fam, wrap, kchans, nouts);
-    kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
+    const int fam = family(v.interp);
+    const bool wrap = v.loopmode == xsl_loop;
+    v.kchans = b.chans;
+    v.playptr = tbdsp::select(fam, wrap, v.kchans, v.nouts);
+    v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
 }

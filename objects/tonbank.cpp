@@ -6,13 +6,12 @@
 #include <cstring>
 
 tonbank::tonbank()
-    : smpbuf(),
+    : mcform(tbdesc::is_mc_name(thisName())),
+      smpbuf(),
       unitmode(xsu_ms),
       sclmode(xss_unitsinbuf),
       rngmin(0),
       rngmax(1 << 30),
-      scloffs(0),
-      sclfact(0),
       s2u(0),
       updmask(upd_all),
       argsbad(false),
@@ -72,6 +71,11 @@ void tonbank::Refresh()
             bufnews = false;
             DoUpdate(upd_buffer);
         }
+        // the message side's plan follows the settings at once
+        if (msig_) {
+            FillSig();
+            DeriveSig(*msig_, MainShape());
+        }
     }
 }
 
@@ -87,11 +91,73 @@ void tonbank::FillSig()
     s.bufchans = smpbuf.Channels();
     s.rngmin = rngmin;
     s.rngmax = rngmax;
-    s.scloffs = scloffs;
-    s.sclfact = sclfact;
     s.s2u = s2u;
+    s.sr = Samplerate();
     s.unitmode = unitmode;
     s.sclmode = sclmode;
+}
+
+// ---------------------------------------------------------------------------
+// The derivation of a plan: the one place of these rules, for the message
+// side's updates and plans and for the signal routine meeting a new buffer.
+
+void tonbank::ClampRange(int &mn, int &mx, int frames)
+{
+    if (mn < 0)
+        mn = 0;
+    else if (mn > frames)
+        mn = frames;
+    if (mx > frames)
+        mx = frames;
+    else if (mx < mn)
+        mx = mn;
+}
+
+bool tonbank::UnitsFor(int32_t mode, int frames, float sr, float &f)
+{
+    switch (mode) {
+    case xsu_sample: f = 1; return true;
+    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
+    case xsu_ms: f = 1000.0f / sr; return true;
+    case xsu_s: f = 1.0f / sr; return true;
+    default: return false;
+    }
+}
+
+// The scaling of modes 1 and 3 depends on the range, so a new range
+// rescales the positions going out too.
+void tonbank::ScaleFor(int32_t mode, float s2u, int mn, int mx, int frames,
+                       int &offs, float &fact)
+{
+    switch (mode) {
+    case xss_unitsinbuf:
+        offs = 0;
+        fact = s2u;
+        break;
+    case xss_unitsinloop:
+        offs = mn;
+        fact = s2u;
+        break;
+    case xss_buffer:
+        offs = 0;
+        fact = frames > 0 ? 1.0f / float(frames) : 0.0f;
+        break;
+    case xss_loop:
+        offs = mn;
+        fact = mn < mx ? 1.0f / float(mx - mn) : 0.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void tonbank::Derive(SigBase &p, const BufShape &b)
+{
+    const int frames = b.bound ? b.frames : 0;
+    if (b.bound) ClampRange(p.rngmin, p.rngmax, b.frames);
+    UnitsFor(p.unitmode, frames, p.sr, p.s2u);
+    ScaleFor(p.sclmode, p.s2u, p.rngmin, p.rngmax, frames, p.scloffs,
+             p.sclfact);
 }
 
 // Every host entry leaving the object: the record and the commands sent go
@@ -99,8 +165,14 @@ void tonbank::FillSig()
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
+    // Retired zone vectors are freed on the main thread only: a handler on
+    // the scheduler's thread (the audio thread between vectors, say) leaves
+    // them to a visit of the main thread.
+    const bool main = OnMain();
+    if (!main && handoff.Waiting()) VisitOnMain();
     FillSig();
-    handoff.Publish(msig_);
+    DeriveSig(*msig_, MainShape());
+    handoff.Publish(msig_, main);
 }
 
 // The signal routine found the buffer~ changed under it: the main thread
@@ -141,6 +213,7 @@ bool tonbank::SigBegin()
         // Changed under the record: play within the buffer as it is now
         // and have the main thread bring the settings up to date (once for
         // each new shape).
+        DeriveSig(*sig_, BufShape{view.frames, view.chans, true});
         SigAdapt();
         sig_->bufdata = view.data;
         sig_->bufframes = view.frames;
@@ -162,55 +235,11 @@ void tonbank::SigEnd()
     handoff.Done(&tr);
 }
 
-void tonbank::SigAdapt()
+void tonbank::PlanArrScale(const SigBase &p, int n, const t_sample *src,
+                           t_sample *dst)
 {
-    SigBase &s = *sig_;
-    const int frames = view.frames;
-    if (s.rngmin < 0)
-        s.rngmin = 0;
-    else if (s.rngmin > frames)
-        s.rngmin = frames;
-    if (s.rngmax > frames)
-        s.rngmax = frames;
-    else if (s.rngmax < s.rngmin)
-        s.rngmax = s.rngmin;
-    // the units and the scale that depend on the buffer, as DoUpdate
-    // makes them
-    if (s.unitmode == xsu_buffer)
-        s.s2u = frames > 0 ? 1.0f / float(frames) : 0.0f;
-    switch (s.sclmode) {
-    case xss_unitsinbuf:
-        s.scloffs = 0;
-        s.sclfact = s.s2u;
-        break;
-    case xss_unitsinloop:
-        s.scloffs = s.rngmin;
-        s.sclfact = s.s2u;
-        break;
-    case xss_buffer:
-        s.scloffs = 0;
-        s.sclfact = frames > 0 ? 1.0f / float(frames) : 0.0f;
-        break;
-    case xss_loop:
-        s.scloffs = s.rngmin;
-        s.sclfact =
-            s.rngmin < s.rngmax ? 1.0f / float(s.rngmax - s.rngmin) : 0.0f;
-        break;
-    default:
-        break;
-    }
-}
-
-void tonbank::SigArrScale(int n, const t_sample *src, t_sample *dst) const
-{
-    const float add = -float(sig_->scloffs) * sig_->sclfact;
-    ScaleSamples(dst, src, sig_->sclfact, add, n);
-}
-
-void tonbank::SigArrMul(int n, const t_sample *src, t_sample *dst) const
-{
-    const float fac = 1.0f / sig_->s2u;
-    MulSamples(dst, src, fac, n);
+    const float add = -float(p.scloffs) * p.sclfact;
+    ScaleSamples(dst, src, p.sclfact, add, n);
 }
 
 int tonbank::ChkBuffer(bool refresh)
@@ -246,16 +275,7 @@ void tonbank::DoUpdate(unsigned int flags)
     const bool bound = smpbuf.Ok();
     const int frames = smpbuf.Frames();
 
-    if ((flags & upd_range) && bound) {
-        if (rngmin < 0)
-            rngmin = 0;
-        else if (rngmin > frames)
-            rngmin = frames;
-        if (rngmax > frames)
-            rngmax = frames;
-        else if (rngmax < rngmin)
-            rngmax = rngmin;
-    }
+    if ((flags & upd_range) && bound) ClampRange(rngmin, rngmax, frames);
 
     if (flags & upd_units) {
         UnitsPerFrame(s2u);
@@ -263,37 +283,17 @@ void tonbank::DoUpdate(unsigned int flags)
             post("%s - Unknown unit mode", thisName());
     }
 
-    // The scaling of modes 1 and 3 depends on the range, so a new range
-    // rescales the positions going out too; an unknown mode is reported at
-    // every units update, until it is corrected.
-    if (flags & (upd_units | upd_range)) {
-        switch (sclmode) {
-        case xss_unitsinbuf:
-            scloffs = 0;
-            sclfact = s2u;
-            break;
-        case xss_unitsinloop:
-            scloffs = rngmin;
-            sclfact = s2u;
-            break;
-        case xss_buffer:
-            scloffs = 0;
-            sclfact = (bound && frames > 0) ? 1.0f / float(frames) : 0.0f;
-            break;
-        case xss_loop:
-            scloffs = rngmin;
-            sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
-            break;
-        default:
-            break;
-        }
-        if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
-            post("%s - Unknown scale mode", thisName());
-    }
+    // The scale itself is derived with the plan (Derive); an unknown mode
+    // is reported at every units update, until it is corrected.
+    if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
+        post("%s - Unknown scale mode", thisName());
 }
 
 void tonbank::m_set(int argc, const atom *argv)
 {
+    // The buffer reference is rebound on the main thread only.
+    static const symbol *const sym_set = gensym("set");
+    if (DeferToMain(sym_set, argc, argv)) return;
     const symbol *name =
         (argc >= 1 && argv && IsSymbol(argv[0])) ? GetSymbol(argv[0]) : nullptr;
     const int r = smpbuf.Set(name, false);
@@ -318,15 +318,8 @@ void tonbank::m_all()
 
 bool tonbank::UnitsPerFrame(float &f) const
 {
-    const bool bound = smpbuf.Ok();
-    const int frames = bound ? smpbuf.Frames() : 0;
-    switch (unitmode) {
-    case xsu_sample: f = 1; return true;
-    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
-    case xsu_ms: f = 1000.0f / Samplerate(); return true;
-    case xsu_s: f = 1.0f / Samplerate(); return true;
-    default: return false;
-    }
+    return UnitsFor(unitmode, smpbuf.Ok() ? smpbuf.Frames() : 0, Samplerate(),
+                    f);
 }
 
 void tonbank::m_units(tb_unit mode)
@@ -385,12 +378,6 @@ void tonbank::mg_buffer(AtomList &l) const
     atom a;
     SetSymbol(a, smpbuf.Symbol());
     l(1, &a);
-}
-
-void tonbank::arrscale(int n, const t_sample *src, t_sample *dst) const
-{
-    const float add = -float(scloffs) * sclfact;
-    ScaleSamples(dst, src, sclfact, add, n);
 }
 
 void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const

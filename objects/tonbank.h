@@ -51,17 +51,41 @@ public:
         upd_all = 0xffff
     };
 
-    // What every signal routine reads, filled by the message side (plain
-    // values, compared and copied as bytes).
+    // What every signal routine reads, a plan made by the message side
+    // (plain values, compared and copied as bytes): the settings, copied in
+    // by FillSig, and what follows from them and the buffer's shape,
+    // derived by Derive.
     struct SigBase {
         t_buffer_ref *bufref;   // the host's reference (lives as the object)
         const void *bufdata;    // the buffer as the record was made for
         int bufframes, bufchans;
-        int rngmin, rngmax;     // frames, end exclusive
-        int scloffs;
-        float sclfact, s2u;
+        int rngmin, rngmax;     // frames, end exclusive; within the buffer
+        int scloffs;            // derived: the output scale
+        float sclfact;
+        float s2u;              // units per frame
+        float sr;               // the sample rate of the units
         int unitmode, sclmode;
     };
+
+    // ---- the derivation of a plan (pure: any thread, allocating nothing) --
+    // The shape of the buffer a plan is derived for; bound: usable.
+    struct BufShape {
+        int frames, chans;
+        bool bound;
+    };
+    // The range [mn, mx) kept within a buffer of `frames` frames.
+    static void ClampRange(int &mn, int &mx, int frames);
+    // Units per frame for a unit mode, a buffer of `frames` frames (0: none
+    // usable) and a sample rate; false (f unchanged) for an unknown mode.
+    static bool UnitsFor(int32_t mode, int frames, float sr, float &f);
+    // The output scale for a scale mode, the units, the range and the
+    // buffer's frames (0: none usable); unchanged for an unknown mode.
+    static void ScaleFor(int32_t mode, float s2u, int mn, int mx, int frames,
+                         int &offs, float &fact);
+    // What follows in p from its settings and the buffer's shape: the range
+    // within the buffer (when usable), the units and the scale.  The
+    // derived classes' Derive does its own part after its base's.
+    static void Derive(SigBase &p, const BufShape &b);
 
     tonbank();
     ~tonbank() override;
@@ -111,9 +135,11 @@ public:
     void mg_buffer(AtomList &l) const;
     void ms_buffer(const AtomList &l) { m_set(l.Count(), l.Atoms()); }
 
-    // position conversion
-    float scale(float smp) const { return sclfact * (smp - scloffs); }
-    void arrscale(int n, const t_sample *src, t_sample *dst) const;
+    // position conversion with the scale of the message side's plan
+    float scale(float smp) const { return PlanScale(*msig_, smp); }
+    void arrscale(int n, const t_sample *src, t_sample *dst) const {
+        PlanArrScale(*msig_, n, src, dst);
+    }
     void arrscale(int n, const t_sample *src, t_sample *dst, t_sample add,
                   t_sample mul) const {
         ScaleSamples(dst, src, mul, add, n);
@@ -131,12 +157,13 @@ public:
     // routine's state; it is called after every SigBegin.
     bool SigBegin();
     void SigEnd();
-    // Audio thread: output positions from frames with the record's scale.
-    float SigScale(float smp) const {
-        return sig_->sclfact * (smp - sig_->scloffs);
+    // Output positions from frames with the scale of the plan p (any
+    // thread).
+    static float PlanScale(const SigBase &p, float smp) {
+        return p.sclfact * (smp - p.scloffs);
     }
-    void SigArrScale(int n, const t_sample *src, t_sample *dst) const;
-    void SigArrMul(int n, const t_sample *src, t_sample *dst) const;
+    static void PlanArrScale(const SigBase &p, int n, const t_sample *src,
+                             t_sample *dst);
 
     static void __setup__(obrix_class *c) { obrix_dsp_single::__setup__(c); }
 
@@ -146,13 +173,23 @@ protected:
     // The creation arguments and ports of a description (describe/glue.h;
     // main thread).  A refused channel count gives -1 and makes Init fail.
     int ReadArguments(const tbdesc::Shape &o, int argc, const atom *argv) {
-        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv);
+        const int n = tbdesc::read_arguments(*this, smpbuf, o, argc, argv, mcform);
         if (n < 0) argsbad = true;
         return n;
     }
+    // Also fixes portch, the channel count the ports are laid out for.
     void DeclarePorts(const tbdesc::Shape &o, int channels) {
-        tbdesc::declare_ports(*this, o, channels);
+        portch = mcform ? 1 : channels;
+        tbdesc::declare_ports(*this, o, channels, mcform);
     }
+
+    // Created under the multichannel name (mc.tbreader~ ...): one
+    // multichannel port carries the channels (main thread, fixed at
+    // creation).
+    const bool mcform;
+    // The channel count the ports are numbered for (tbdesc's port indices):
+    // the channels of the plain form, 1 for the multichannel form.
+    int portch = 1;
 
     // ---- hand-off ----
     // The records of the most derived class: the message side's (filled by
@@ -163,13 +200,19 @@ protected:
         sigsize_ = size;
         handoff.Init(size);
     }
-    // Main thread: fills the record from the settings; each level its own
+    // Main thread: fills the record with the settings; each level its own
     // fields, its base's first.
     virtual void FillSig();
-    // Audio thread: the buffer changed under the record (view differs from
-    // what it was made for): keeps the record's fields within the buffer as
-    // it is, allocating nothing.  Each level its base's first.
-    virtual void SigAdapt();
+    // Any thread: Derive of the most derived class's record.
+    virtual void DeriveSig(SigBase &p, const BufShape &b) const { Derive(p, b); }
+    // Main thread: the shape of the buffer as the message side sees it.
+    BufShape MainShape() const {
+        return BufShape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
+    }
+    // Audio thread: the buffer changed under the record and the record was
+    // derived again for the buffer as it is: keeps what the signal routine
+    // owns within it, allocating nothing.  Each level its base's first.
+    virtual void SigAdapt() {}
     // Main thread: a command for the signal routine's transport (tr); it
     // takes effect with the settings as the host entry leaves the object.
     void Send(int32_t op, double a = 0, double b = 0) {
@@ -190,8 +233,6 @@ protected:
     tb_unit unitmode;
     tb_sclmd sclmode;
     int rngmin, rngmax;   // frames, end exclusive
-    int scloffs;          // frame subtracted before scaling
-    float sclfact;        // output factor
     float s2u;            // units per frame
     unsigned int updmask;
 

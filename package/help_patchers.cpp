@@ -45,7 +45,7 @@ struct LooperTab {
     std::map<std::string, std::string> box;
 };
 
-LooperTab looper_tab(const Object &o, const std::string &buf)
+LooperTab looper_tab(const Object &o, const std::string &buf, bool mc = false)
 {
     LooperTab t;
     Patcher &p = t.p;
@@ -58,13 +58,24 @@ LooperTab looper_tab(const Object &o, const std::string &buf)
               "range to the whole file.", 60, 160, 420);
     p.connect(bf, 1, all, 0);
     const std::string sp = p.object("sig~ 1", 10, 195, 1, {"signal"});
-    const std::string lp = our_box(p, o, "1 " + buf, 10, 230);
+    const std::string lp = mc ? our_mc_box(p, o, "2 " + buf, 10, 230)
+                              : our_box(p, o, "1 " + buf, 10, 230);
     p.connect(all, 0, lp, 0);
     p.connect(sp, 0, lp, looper_in::speed(1));
     listen(p, lp, t.box["dac"], 10, 265);
     t.box["speed"] = sp;
     t.box["obj"] = lp;
     return t;
+}
+
+// What every mc tab says about the multichannel form beside its box.
+void mc_comment(Patcher &p, const Object &o, double x, double y)
+{
+    p.comment(std::string(o.mcname) + ": the same object with its channels on "
+              "one multichannel cord (mc.wrapper~ would make a copy of " +
+              o.name + " per channel instead). *~ here takes the first "
+              "channel of the cord, as every object without mc. does.",
+              x, y, 330);
 }
 
 std::string reference_tab(const Object &o, double y0, Patcher &p)
@@ -152,13 +163,28 @@ std::string looper_patcher()
             "The settings, with the zone in effect."}},
           10, 330);
 
+    LooperTab mc = looper_tab(o, "tblooper-mc", true);
+    mc_comment(mc.p, o, 240, 195);
+    steps(mc.p, mc.box,
+          {{"start", "obj", 0,
+            "2. Start: two channels of the buffer~ loop on one cord (a "
+            "channel the buffer~ does not have is silent)."},
+           {"chans 0", "obj", 0,
+            "3. As many channels as the buffer~ has, from the next time "
+            "audio is turned on."},
+           {"chans 2", "obj", 0, "Two channels again (at the next audio on)."},
+           {"print", "obj", 0, "Post the settings to the Max window."},
+           {"stop", "obj", 0, "Stop."}},
+          10, 310);
+
     Patcher ref;
     reference_tab(o, 140, ref);
 
     root.tab("basic", basic.p, 10, 10);
     root.tab("range", range.p, 110, 10);
     root.tab("crossfade", xf.p, 210, 10);
-    root.tab("?", ref, 340, 10);
+    root.tab("mc", mc.p, 340, 10);
+    root.tab("?", ref, 420, 10);
     return root.json();
 }
 
@@ -170,7 +196,8 @@ std::string reader_patcher()
 
     // a reader scanning the help's sound once every two seconds
     auto reader_tab = [&](const std::string &buf,
-                          std::map<std::string, std::string> &box) {
+                          std::map<std::string, std::string> &box,
+                          bool mc = false) {
         Patcher p;
         header(p, o);
         box["dac"] = audio_on(p, 10, 90);
@@ -185,7 +212,9 @@ std::string reader_patcher()
         const std::string ph = p.object("phasor~ 0.5", 10, 220, 2, {"signal"});
         const std::string sc = p.object("*~ 1", 120, 220, 2, {"signal"});
         p.connect(ph, 0, sc, 0);
-        const std::string rd = our_box(p, o, "1 " + buf + " @units 1", 10, 255);
+        const std::string rd =
+            mc ? our_mc_box(p, o, "2 " + buf + " @units 1", 10, 255)
+               : our_box(p, o, "1 " + buf + " @units 1", 10, 255);
         p.connect(rs, 0, rd, 0);
         p.connect(sc, 0, rd, 0);
         listen(p, rd, box["dac"], 10, 290);
@@ -221,11 +250,25 @@ std::string reader_patcher()
            {"1", "scale", 1, "The ramp over the buffer once more."},
            {"print", "obj", 0, "Post the settings to the Max window."}},
           10, 340);
+    std::map<std::string, std::string> b3;
+    Patcher mc = reader_tab("tbreader-mc", b3, true);
+    mc_comment(mc, o, 240, 290);
+    steps(mc, b3,
+          {{"start", "obj", 0,
+            "2. Start: two channels of the buffer~ on one cord (a channel "
+            "the buffer~ does not have is silent)."},
+           {"chans 0", "obj", 0,
+            "3. As many channels as the buffer~ has, from the next time "
+            "audio is turned on."},
+           {"print", "obj", 0, "Post the settings to the Max window."},
+           {"stop", "obj", 0, "Stop."}},
+          10, 370);
     Patcher ref;
     reference_tab(o, 140, ref);
     root.tab("basic", basic, 10, 10);
     root.tab("modes", modes, 110, 10);
-    root.tab("?", ref, 210, 10);
+    root.tab("mc", mc, 210, 10);
+    root.tab("?", ref, 290, 10);
     return root.json();
 }
 
@@ -298,11 +341,55 @@ std::string capture_patcher()
            {"draw", "obj", 0, "Redraw the buffer~ now."},
            {"stop", "obj", 0, "Stop."}},
           10, 420);
+    // A looper's two channels on one cord into a two-channel buffer~.
+    Patcher mc;
+    std::map<std::string, std::string> b3;
+    {
+        Patcher &p = mc;
+        header(p, o);
+        b3["dac"] = audio_on(p, 10, 90);
+        const std::string sb = p.object("buffer~ tbcapture-mcsource " +
+                                            std::string(demo_file),
+                                        10, 130, 1, {"float", "bang"});
+        const std::string all = p.message("all, start", 10, 160);
+        p.connect(sb, 1, all, 0);
+        p.comment("When the file is loaded, a looper plays two channels of it "
+                  "on one cord (a channel the file does not have is silent).",
+                  110, 160, 460);
+        const std::string sp = p.object("sig~ 1", 10, 190, 1, {"signal"});
+        const std::string lp = our_mc_box(p, looper, "2 tbcapture-mcsource", 10, 220);
+        p.connect(all, 0, lp, 0);
+        p.connect(sp, 0, lp, looper_in::speed(1));
+        p.object("buffer~ tbcapture-mc 4000 2", 10, 255, 1, {"float", "bang"});
+        const std::string rc = our_mc_box(p, o, "2 tbcapture-mc", 10, 290);
+        p.connect(lp, 0, rc, 0);
+        p.comment(std::string(o.mcname) + " records as many channels as the "
+                  "cord carries when audio is turned on into the buffer~'s "
+                  "channels in order: here two into two. mc.wrapper~ would "
+                  "make a copy of " + o.name + " per channel instead.",
+                  240, 290, 330);
+        const std::string lb = p.object("loadbang", 10, 330, 1, {"bang"});
+        const std::string st = p.message("start", 90, 330);
+        p.connect(lb, 0, st, 0);
+        const std::string rd = our_box(p, reader, "1 tbcapture-mc", 10, 360);
+        p.connect(st, 0, rd, 0);
+        p.connect(rc, capture_out::position(1), rd, 0);
+        listen(p, rd, b3["dac"], 10, 395);
+        b3["obj"] = rc;
+    }
+    steps(mc, b3,
+          {{"start", "obj", 0,
+            "2. Start recording both channels: you hear the first."},
+           {"print", "obj", 0,
+            "3. Post the settings: in channels = 2, the cord's."},
+           {"stop", "obj", 0, "Stop (the buffer~ is redrawn)."}},
+          10, 440);
     Patcher ref;
     reference_tab(o, 140, ref);
     root.tab("basic", basic, 10, 10);
     root.tab("modes", modes, 110, 10);
-    root.tab("?", ref, 210, 10);
+    root.tab("mc", mc, 210, 10);
+    root.tab("?", ref, 290, 10);
     return root.json();
 }
 

@@ -55,9 +55,14 @@ std::string package_info()
 std::string mappings()
 {
     std::string s;
-    for (const Object *o : all)
+    // the multichannel form shares the module and the help patcher, at its
+    // mc tab
+    for (const Object *o : all) {
         s += std::string("max objectfile ") + o->name + " tonbank " +
              o->name + ";\n";
+        s += std::string("max objectfile ") + o->mcname + " tonbank " +
+             o->name + " mc;\n";
+    }
     return s;
 }
 

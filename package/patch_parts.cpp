@@ -39,6 +39,16 @@ std::string our_box(Patcher &p, const Object &o, const std::string &args,
                     inlet_count(o, channels), outlet_types(o, channels));
 }
 
+std::string our_mc_box(Patcher &p, const Object &o, const std::string &args,
+                       double x, double y)
+{
+    std::vector<std::string> types = outlet_types(o, 1);
+    for (int i = 0, k = 0; i < o.outcount; k += copies(o.outlets[i], 1), ++i)
+        if (o.outlets[i].mcassist) types[size_t(k)] = "multichannelsignal";
+    return p.object(std::string(o.mcname) + " " + args, x, y, inlet_count(o, 1),
+                    types);
+}
+
 const char *const demo_file = "drumLoop.aif";
 
 void listen(Patcher &p, const std::string &src, const std::string &dac,

@@ -22,6 +22,10 @@ int attribute_outlet(const tbdesc::Object &o, int channels);
 // A box of one of our objects with its arguments (channel count first).
 std::string our_box(Patcher &p, const tbdesc::Object &o,
                     const std::string &args, double x, double y);
+// A box of its multichannel form (mc.NAME): the ports of one channel, the
+// channel outlet a multichannel one.
+std::string our_mc_box(Patcher &p, const tbdesc::Object &o,
+                       const std::string &args, double x, double y);
 
 // The file the host ships for its own help patchers: every player's help
 // loads it into a buffer~ of its own when the patcher opens.

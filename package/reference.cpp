@@ -48,7 +48,9 @@ std::string reference(const Object &o)
       << "<c74object name=\"" << xml_text(o.name)
       << "\" module=\"msp\" category=\"tonbank\">\n"
       << "\t<digest>" << xml_text(o.digest) << "</digest>\n"
-      << "\t<description>" << xml_text(o.description) << "</description>\n"
+      << "\t<description>" << xml_text(o.description) << " "
+      << xml_text(o.mcdescription)
+      << "</description>\n"
       << "\t<metadatalist>\n"
       << "\t\t<metadata name=\"author\">tonbank</metadata>\n"
       << "\t\t<metadata name=\"tag\">tonbank</metadata>\n"

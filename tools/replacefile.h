@@ -64,7 +64,7 @@ bool usable_target(const std::string &path, std::string &reason);
 // yet names that target.
 std::string link_target(const std::string &path);
 
-// Writes data to path through a temporary file; false with a reason.
+// Writes data to path through a PendingFile; false with a reason.
 bool write_whole_file(const std::string &path, const std::string &data,
                       std::string &reason);
 

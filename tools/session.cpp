@@ -100,7 +100,8 @@ const std::vector<Session::Command> &Session::commands()
          "feed signal inlet N: V | seq V ... | ramp START STEP | "
          "line START END DURATION | sine HZ [AMP] | file FILE [CHANNEL] [raw] | off",
          2, many, &Session::c_sig},
-        {"connect", "A:N B:M", "connect outlet N of A to inlet M of B", 2, 2,
+        {"connect", "A:N B:M", "connect outlet N of A to inlet M of B (every "
+         "channel of a multichannel outlet)", 2, 2,
          &Session::c_connect},
         {"disconnect", "A:N B:M", "remove that connection", 2, 2,
          &Session::c_disconnect},
@@ -112,7 +113,8 @@ const std::vector<Session::Command> &Session::commands()
         {"tap", "ID:N[-M] FILE|off [16|24|32|float]",
          "record signal outlets N to M as the channels of a sound file", 2,
          3, &Session::c_tap},
-        {"dump", "ID:N", "print the last vector of signal outlet N", 1, 1,
+        {"dump", "ID:N", "print the last vector of signal outlet N (one line per "
+         "channel of a multichannel outlet)", 1, 1,
          &Session::c_dump},
         {"enable", "ID 0|1", "disable (0) or enable (1) an object's signal "
          "processing", 2, 2, &Session::c_enable},

@@ -144,10 +144,11 @@ private:
     using Port = std::pair<t_object *, int>;
     using Link = std::tuple<t_object *, int, t_object *, int>;
 
-    // A file written from signal outlets, one channel per outlet, in
-    // blocks of frames collected here.
+    // A file written from signal outlets, one channel per outlet (every
+    // channel of a multichannel outlet), in blocks of frames collected here.
     struct Tap {
-        std::vector<Port> ports;
+        std::vector<Port> ports;    // the outlet of each file channel
+        std::vector<int> channels;  // its channel there
         std::string file;
         std::string identity;  // file_identity(file)
         std::unique_ptr<SoundWriter> writer;
@@ -317,8 +318,8 @@ private:
     bool loading_ = false;
     int finish_status_ = 0;
 
-    // The file what objects send goes to (`log FILE`), written under a
-    // temporary name until it is closed.
+    // The file what objects send goes to (`log FILE`), a PendingFile until
+    // it is closed.
     std::FILE *log_ = nullptr;
     std::string log_file_;
     std::unique_ptr<PendingFile> log_pending_;

@@ -3,6 +3,7 @@
 // vectors themselves run on the host's audio thread).
 #include "session.h"
 #include "session_words.h"
+#include "multichannel.h"
 
 #include "numfmt.h"
 #include "replacefile.h"
@@ -174,8 +175,8 @@ void Session::take_vector(Tap &t, int64_t last)
     if (take > room) t.block.resize(static_cast<size_t>(take) * chans);
     double *frame0 = t.block.data() + t.block_frames * chans;
     for (size_t c = 0; c < chans; ++c) {
-        const double *out =
-            hostsim::signal_output(t.ports[c].first, t.ports[c].second);
+        const double *out = hostsim::signal_output(t.ports[c].first, t.ports[c].second,
+                                                   t.channels[c]);
         for (int64_t i = 0; i < take; ++i)
             frame0[static_cast<size_t>(i) * chans + c] = out ? out[n - take + i] : 0.0;
     }
@@ -330,12 +331,26 @@ void Session::c_tap(const std::vector<Word> &w)
     if (last < r.index)
         fail("outlet range " + w[1].text + " runs backwards");
     std::vector<Port> ports;
+    std::vector<int> channels;
     for (int64_t o = r.index; o <= last; ++o) {
         if (o >= hostsim::outlet_count(r.object))
             fail(r.id + " has no outlet " + std::to_string(o));
-        if (!hostsim::outlet_is_signal(r.object, static_cast<int>(o)))
-            fail(ref_text(r.id, static_cast<int>(o)) + " is not a signal outlet");
-        ports.emplace_back(r.object, static_cast<int>(o));
+        const int k = static_cast<int>(o);
+        if (!hostsim::outlet_is_signal(r.object, k))
+            fail(ref_text(r.id, k) + " is not a signal outlet");
+        // a multichannel outlet gives the file as many channels as the
+        // chain gave it at dsp on
+        int n = 1;
+        if (hostsim::outlet_is_multichannel(r.object, k)) {
+            if (!chain_running_)
+                fail("cannot tap " + ref_text(r.id, k) + " with the chain off: a "
+                     "multichannel outlet's channels are counted at dsp on");
+            n = hostsim::signal_output_channels(r.object, k);
+        }
+        for (int ch = 0; ch < n; ++ch) {
+            ports.emplace_back(r.object, k);
+            channels.push_back(ch);
+        }
     }
     const std::string &file = w[2].text;
     const bool off = !w[2].quoted && file == "off";
@@ -357,6 +372,7 @@ void Session::c_tap(const std::vector<Word> &w)
     std::string reason;
     Tap tap;
     tap.ports = std::move(ports);
+    tap.channels = std::move(channels);
     tap.file = file;
     tap.identity = identity;
     tap.opened_at = script_ + ":" + std::to_string(line_);
@@ -380,6 +396,19 @@ void Session::c_dump(const std::vector<Word> &w)
     if (!hostsim::outlet_is_signal(r.object, r.index))
         fail(ref_text(r.id, r.index) + " is not a signal outlet");
     std::string text = ref_text(r.id, r.index) + "~";
+    // A multichannel outlet: one line per channel, numbered from 1.
+    if (hostsim::outlet_is_multichannel(r.object, r.index)) {
+        const int n = chain_running_ ? hostsim::signal_output_channels(r.object, r.index) : 0;
+        if (n == 0) print_line(text);
+        for (int ch = 0; ch < n; ++ch) {
+            std::string line = text + std::to_string(ch + 1);
+            const double *out = hostsim::signal_output(r.object, r.index, ch);
+            for (int i = 0; out && i < chain_vectorsize_; ++i)
+                line += " " + format_double(out[i]);
+            print_line(line);
+        }
+        return;
+    }
     const double *out =
         chain_running_ ? hostsim::signal_output(r.object, r.index) : nullptr;
     if (out)

@@ -1,7 +1,7 @@
 // Sound files for the runner: reading a whole file, and writing one in
 // blocks.  Built on libsndfile where the build has it; without it (as in the
 // Windows cross build) the runner reads and writes WAV files itself.  A file
-// being written goes to a temporary file beside the target and replaces it
+// being written is a PendingFile (replacefile.h) that replaces the target
 // only when finished.  Main thread.
 #ifndef TONBANK_TOOLS_SOUNDFILE_H
 #define TONBANK_TOOLS_SOUNDFILE_H

@@ -53,6 +53,10 @@ struct Xlet {
     const char *assist;   // assistance text; "%i" is the channel number
     const char *label;    // what the help's Inlets/Outlets line calls it
     const char *takes;    // inlets: what a signal or number there does
+    // The multichannel form (mc.NAME): the one port that stands for all
+    // the channel copies (r_each, r_first; r_rest ports are not made), with
+    // this assistance text; null for ports the form keeps as they are.
+    const char *mcassist = nullptr;
 };
 
 // ---- modes ----------------------------------------------------------------
@@ -119,7 +123,18 @@ struct Shape {
     int incount;
     const Xlet *outlets;
     int outcount;
+    // The name of its multichannel form (the same class): mc.NAME.
+    const char *mcname = nullptr;
 };
+
+// Most channels one multichannel cord carries (the host's limit).
+constexpr int mc_max_channels = 1024;
+
+// Whether a name is that of a multichannel form ("mc.").
+constexpr bool is_mc_name(const char *name)
+{
+    return name && name[0] == 'm' && name[1] == 'c' && name[2] == '.';
+}
 
 // Most inlets and outlets one object may declare (the attribute outlet
 // comes on top).
@@ -132,7 +147,8 @@ constexpr int count(const T (&)[N])
 }
 
 // How many of one described port an object with the given channel count
-// has.
+// has.  The multichannel form has the ports of one channel: its channel
+// port carries every channel on one cord.
 constexpr int copies(const Xlet &x, int channels)
 {
     switch (x.repeat) {

@@ -79,7 +79,7 @@ int64_t count_of(const atom &a)
 }  // namespace
 
 int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
-                   const Shape &o, int argc, const atom *argv)
+                   const Shape &o, int argc, const atom *argv, bool mc)
 {
     typedef obrix_single S;
     const atom *count = nullptr;
@@ -99,7 +99,7 @@ int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
     if (!count) return o.default_channels;
 
     const int64_t n = count_of(*count);
-    const int lim = max_channels(o);
+    const int lim = mc ? mc_max_channels : max_channels(o);
     if (n >= 0 && n <= lim) return int(n);
     const bool nan = count->a_type == A_FLOAT &&
                      !(count->a_w.w_float == count->a_w.w_float);
@@ -109,12 +109,20 @@ int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
     return -1;
 }
 
-void declare_ports(obrix_dsp_single &x, const Shape &o, int channels)
+void declare_ports(obrix_dsp_single &x, const Shape &o, int channels, bool mc)
 {
     char text[256];
+    // the multichannel form: the ports of one channel, the channel port
+    // multichannel (an inlet of it taking every channel of its cords)
+    if (mc) channels = 1;
     for (int k = 0; k < o.incount + o.outcount; ++k) {
         const bool in = k < o.incount;
         const Xlet &p = in ? o.inlets[k] : o.outlets[k - o.incount];
+        if (mc && p.mcassist) {
+            if (in) x.MultichannelInlets();
+            if (in) x.AddInSignal(p.mcassist); else x.AddOutMcSignal(p.mcassist);
+            continue;
+        }
         // channel numbers of this port's copies
         const int from = p.repeat == r_rest ? 2 : 1;
         const int to = from - 1 + copies(p, channels);

@@ -197,6 +197,8 @@ struct Object : Shape {
     const char *description;
     const char *const *seealso;
     int seealsocount;
+    // What the multichannel form (mcname) is, for the reference page.
+    const char *mcdescription = nullptr;
 };
 
 // Where the entry of that name with a help line stands in an object's
@@ -249,16 +251,19 @@ void register_object(obrix_class *c)
 }
 
 // Declares the described inlets and outlets of an object for a channel
-// count (from its constructor).
-void declare_ports(obrix_dsp_single &x, const Shape &o, int channels);
+// count (from its constructor); mc: those of the multichannel form, one
+// multichannel outlet (or one inlet taking every channel) in place of the
+// channel copies.
+void declare_ports(obrix_dsp_single &x, const Shape &o, int channels, bool mc);
 
 // Reads the creation arguments [channels] [buffer], or the old order
 // [buffer] [channels] (with a notice), as every object does: records the
 // buffer name in buf and yields the channel count (o.default_channels
 // without one).  A count outside 0 .. max_channels(o) is reported as the
 // user wrote it; the result is then -1 and the creation must fail.
+// The multichannel form (mc) takes 0 to mc_max_channels.
 int read_arguments(obrix_base_single &x, obrix_single::buffer &buf,
-                   const Shape &o, int argc, const atom *argv);
+                   const Shape &o, int argc, const atom *argv, bool mc);
 
 // Posts the described help text for the object x (help.h).
 void post_help(const obrix_base_single &x, const Object &o);

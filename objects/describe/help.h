@@ -15,15 +15,19 @@
 
 namespace tbdesc {
 
-// "Inlets: 1:..., 2:..." over the ports that exist at the channel count.
+// "Inlets: 1:..., 2:..." over the ports that exist at the channel count;
+// mc: those of the multichannel form (one channel, its channel port
+// multichannel).
 inline std::string ports_line(const char *title, const Xlet *x, int n,
-                              int channels, bool attribute_outlet)
+                              int channels, bool attribute_outlet, bool mc = false)
 {
     std::string s = std::string(title) + ":";
     int k = 0;
+    if (mc) channels = 1;
     for (int i = 0; i < n; ++i) {
         if (copies(x[i], channels) == 0) continue;
-        s += (k ? ", " : " ") + std::to_string(k + 1) + ":" + x[i].label;
+        s += (k ? ", " : " ") + std::to_string(k + 1) + ":" +
+             (mc && x[i].mcassist ? x[i].mcassist : x[i].label);
         k += copies(x[i], channels);
     }
     if (attribute_outlet)
@@ -89,12 +93,13 @@ inline std::vector<std::string> help_lines(const Object &o)
 inline std::vector<std::string> help_text(const Object &o, const char *name)
 {
     const int ch = o.default_channels;
+    const bool mc = is_mc_name(name);
     std::vector<std::string> t;
     t.push_back(std::string(name) + " - part of tonbank objects, version " +
                 TONBANK_VERSION);
     t.push_back(std::string("Arguments: ") + name + " [channels=1] [buffer]");
-    t.push_back(ports_line("Inlets", o.inlets, o.incount, ch, false));
-    t.push_back(ports_line("Outlets", o.outlets, o.outcount, ch, true));
+    t.push_back(ports_line("Inlets", o.inlets, o.incount, ch, false, mc));
+    t.push_back(ports_line("Outlets", o.outlets, o.outcount, ch, true, mc));
     t.push_back("Methods:");
     for (const std::string &l : help_lines(o)) t.push_back(l);
     t.push_back("");

@@ -7,6 +7,7 @@
 #include "describe.h"
 #include "../dsp/fade.h"
 #include "../dsp/interp.h"
+#include "../dsp/zone.h"
 #include "tonbank_version.h"
 
 namespace tbdesc {
@@ -29,9 +30,12 @@ inline constexpr ModeValue looper_loop_values[] = {
     {2, "bidir", "bidirectional"}};
 inline constexpr ModeValue reader_loop_values[] = {
     {0, "clamp", "clamped"}, {1, "wrap", "wrapped"}, {2, "clamp", "clamped"}};
+// The code is the zone placement rule's (dsp/zone.h) that the looper uses.
 inline constexpr ModeValue xfade_values[] = {
-    {0, "keep loop", "keep loop"}, {1, "keep loop length", "keep loop length"},
-    {2, "keep fade", "keep fade"}, {3, "inside loop", "inside loop"}};
+    {0, "keep loop", "keep loop", tbdsp::keep_loop},
+    {1, "keep loop length", "keep loop length", tbdsp::keep_loop_length},
+    {2, "keep fade", "keep fade", tbdsp::keep_fade},
+    {3, "inside loop", "inside loop", tbdsp::inside_loop}};
 // The code is the shape's (dsp/fade.h) whose table the looper selects.
 inline constexpr ModeValue xshape_values[] = {
     {0, "linear", "linear", tbdsp::fade_linear::code},
@@ -73,7 +77,8 @@ inline constexpr Xlet capture_inlets[] = {
     {"audio", p_signal, r_first, "Messages/audio channel %i",
      "Messages/Audio signal (one inlet per channel)",
      "The signal recorded into channel 1 of the buffer~ (each further "
-     "channel has an inlet of its own, in order)."},
+     "channel has an inlet of its own, in order).",
+     "Messages/audio channels (multichannel)"},
     {"audio_rest", p_signal, r_rest, "Audio channel %i", "", ""},
     {"control", p_signal, r_one, "On/Off/Fade/Mix signal (0..1)",
      "Control signal",
@@ -109,7 +114,8 @@ inline constexpr Xlet reader_inlets[] = {
 };
 inline constexpr Xlet reader_outlets[] = {
     {"audio", p_signal, r_each, "Audio signal channel %i",
-     "Audio signal (one per channel)", ""},
+     "Audio signal (one per channel)", "",
+     "Audio signals, one channel each (multichannel)"},
 };
 
 inline constexpr Xlet looper_inlets[] = {
@@ -126,7 +132,8 @@ inline constexpr Xlet looper_inlets[] = {
 };
 inline constexpr Xlet looper_outlets[] = {
     {"audio", p_signal, r_each, "Audio signal channel %i",
-     "Audio signal (one per channel)", ""},
+     "Audio signal (one per channel)", "",
+     "Audio signals, one channel each (multichannel)"},
     {"position", p_signal, r_one, "Position currently played",
      "Position signal", ""},
     {"range_start", p_float, r_one, "Starting point (rounded to frame)",
@@ -176,18 +183,21 @@ inline constexpr Shape capture_shape{
     capture_arguments, count(capture_arguments),
     capture_inlets, count(capture_inlets),
     capture_outlets, count(capture_outlets),
+    "mc.tbcapture~",
 };
 inline constexpr Shape reader_shape{
     "tbreader~", "tbreader", "audio outlets", 1,
     player_arguments, count(player_arguments),
     reader_inlets, count(reader_inlets),
     reader_outlets, count(reader_outlets),
+    "mc.tbreader~",
 };
 inline constexpr Shape looper_shape{
     "tblooper~", "tblooper", "audio outlets", 1,
     player_arguments, count(player_arguments),
     looper_inlets, count(looper_inlets),
     looper_outlets, count(looper_outlets),
+    "mc.tblooper~",
 };
 
 static_assert(max_channels(capture_shape) == 254, "one inlet per channel and "

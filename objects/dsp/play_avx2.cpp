@@ -9,13 +9,10 @@ namespace tbdsp {
 namespace detail {
 namespace vec {
 
-namespace {
 // Set while the module's static objects are made, before any thread can
 // call a kernel, so the audio thread's first call passes no guard.
-const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-}  // namespace
-
-bool have_avx2() { return avx2; }
+extern const bool avx2_present =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 }  // namespace vec
 }  // namespace detail

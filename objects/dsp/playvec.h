@@ -253,8 +253,10 @@ namespace tbdsp {
 namespace detail {
 namespace vec {
 
-// Whether the processor has AVX2 (asked once).
-bool have_avx2();
+// Whether the processor has AVX2: asked once, while the module loads
+// (play_avx2.cpp); read inline, so a kernel of a few samples pays no call.
+extern const bool avx2_present;
+inline bool have_avx2() { return avx2_present; }
 
 // Eight floats, and eight doubles as the low and high four.
 struct f32x8 {

@@ -15,6 +15,7 @@ public:
     obrix_dsp_single();
     ~obrix_dsp_single() override;
 
+    bool Init() override;
     void Exit() override;
 
     float Samplerate() const { return samplerate; }
@@ -38,12 +39,38 @@ public:
     void AddOutSignal(const char *desc = nullptr) {
         AddOutlet(io_signal, 1, desc);
     }
+    // A multichannel signal outlet: its channels are what
+    // CbMultichannelOutputs answers for it.
+    void AddOutMcSignal(const char *desc = nullptr) {
+        AddOutlet(io_mcsignal, 1, desc);
+    }
+    // From a constructor: the signal inlets take every channel of the
+    // cords connected to them (the host's Z_MC_INLETS), not the first only.
+    void MultichannelInlets() { mcinlets = true; }
+    bool HasMultichannelInlets() const { return mcinlets; }
+    // Channels of signal inlet / outlet i in the chain being built: meant
+    // for CbDsp (main thread); outside it, or when the host's chain does
+    // not say, 1.  The perform routine gets one vector per channel, the
+    // inlets' (outlets') in order.
+    int InSigChannels(int i) const;
+    int OutSigChannels(int i) const;
 
     // virtual callbacks (slot order fixed)
     virtual bool CbDsp();
-    virtual void CbSignal();
+    virtual void CbSignal() OBRIX_NONBLOCKING;
     virtual void m_dsp(int, double *const *, double *const *) {}
-    virtual void m_signal(int n, double *const *in, double *const *out);
+    virtual void m_signal(int n, double *const *in, double *const *out) OBRIX_NONBLOCKING;
+    // Asked by the host before "dsp64" (main thread, object locked): the
+    // channels of multichannel outlet `outlet` (0 leftmost, among all
+    // outlets); default 1.  Then the channels of each signal inlet, as the
+    // cords give them (1 without MultichannelInlets): true when an
+    // outlet's channels change with them (the host then asks again).
+    virtual long CbMultichannelOutputs(int outlet) { (void)outlet; return 1; }
+    virtual bool CbInputChanged(int inlet, int count) {
+        (void)inlet;
+        (void)count;
+        return false;
+    }
 
     // host entries (obentry.cpp): "dsp64" (main thread, object locked) and
     // the perform routine (audio thread, no lock)
@@ -51,7 +78,11 @@ public:
                          double samplerate, long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
                           long numins, double **outs, long numouts,
-                          long sampleframes, long flags, void *param);
+                          long sampleframes, long flags, void *param)
+        OBRIX_NONBLOCKING;
+    // "multichanneloutputs" and "inputchanged" (main thread, object locked)
+    static long cb_mcoutputs(obrix_hdr *h, long outlet);
+    static long cb_inputchanged(obrix_hdr *h, long inlet, long count);
     // what "dsp64" does for this object: asks CbDsp and adds the perform
     // routine to the host's chain (main thread; obentry.cpp)
     void SetupDsp64(object *dsp64, short *count, double samplerate,
@@ -73,6 +104,9 @@ protected:
 
 private:
     const short *dspcount = nullptr;   // the counts, during "dsp64" only
+    object *dspchain = nullptr;        // the chain, during "dsp64" only
+    bool mcinlets = false;
+    bool inchain = false;   // counted by the deferred queue's pool
 };
 
 #endif

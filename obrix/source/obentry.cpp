@@ -11,6 +11,7 @@
 #include "obdsp.h"
 #include "obentry.h"
 #include "oblib.h"
+#include "obqueue.h"
 
 #include <cstring>
 #include <exception>
@@ -148,9 +149,11 @@ t_max_err obrix_base_single::cb_notify(obrix_hdr *h, const symbol *s,
                                        const symbol *msg, void *sender,
                                        void *data)
 {
-    t_max_err r = 0;
-    Enter(h, [&](obrix_base_single *o) { r = o->CbNotify(s, msg, sender, data); });
-    return r;
+    // a notice changes no setting: leaving it commits nothing
+    if (!h || !h->instance) return 0;
+    obrix_obj_single::Locker lock(h);
+    lock.Quiet();
+    return thisObject(h)->CbNotify(s, msg, sender, data);
 }
 
 void obrix_base_single::cb_loadbang(obrix_hdr *h)
@@ -194,6 +197,28 @@ void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
     });
 }
 
+long obrix_dsp_single::cb_mcoutputs(obrix_hdr *h, long outlet)
+{
+    long n = 1;
+    Enter(h, [&](obrix_base_single *o) {
+        if (!IsDSP(o->thisClassId())) return;
+        if (obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(o))
+            n = d->CbMultichannelOutputs(int(outlet));
+    });
+    return n;
+}
+
+long obrix_dsp_single::cb_inputchanged(obrix_hdr *h, long inlet, long count)
+{
+    bool changed = false;
+    Enter(h, [&](obrix_base_single *o) {
+        if (!IsDSP(o->thisClassId())) return;
+        if (obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(o))
+            changed = d->CbInputChanged(int(inlet), int(count));
+    });
+    return changed ? 1 : 0;
+}
+
 // What "dsp64" does for this object (main thread).
 void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
                                   long maxvectorsize, long)
@@ -201,11 +226,19 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
     samplerate = (float)sr;
     blocksize = (int)maxvectorsize;
     dspcount = count;
+    dspchain = dsp64;
     const bool add = CbDsp();
     dspcount = nullptr;
-    if (add)
+    dspchain = nullptr;
+    if (add) {
         dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
                   obrix_entry::Perform, 0, this);
+        // room in the deferred queue for what its vectors may send, made
+        // now, so that not even the first vector allocates
+        obrix_output::ExpectInChain(inchain ? 0 : 1,
+                                    sr > 0 ? 1000.0 * double(maxvectorsize) / sr : 0);
+        inchain = true;
+    }
 }
 
 // The perform routine (audio thread): stores the vectors, tests the
@@ -213,7 +246,7 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
 // call: the handler takes what the message side published (obplan.h).
 void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
                                  double **outs, long, long sampleframes, long,
-                                 void *param)
+                                 void *param) OBRIX_NONBLOCKING
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
@@ -242,7 +275,7 @@ void ObjFree(t_object *x)
 
 void Perform(t_object *x, t_object *dsp64, double **ins, long numins,
              double **outs, long numouts, long sampleframes, long flags,
-             void *param)
+             void *param) OBRIX_NONBLOCKING
 {
     obrix_dsp_single::dspmeth64(Hdr(x), dsp64, ins, numins, outs, numouts,
                                 sampleframes, flags, param);
@@ -289,6 +322,14 @@ void host_dsp64(t_object *x, t_object *dsp64, short *count, double sr,
                 long maxvs, long flags)
 {
     obrix_dsp_single::cb_dsp64(Hdr(x), dsp64, count, sr, maxvs, flags);
+}
+long host_mcoutputs(t_object *x, long outlet)
+{
+    return obrix_dsp_single::cb_mcoutputs(Hdr(x), outlet);
+}
+long host_inputchanged(t_object *x, long inlet, long count)
+{
+    return obrix_dsp_single::cb_inputchanged(Hdr(x), inlet, count);
 }
 template <int N>
 void host_px_in(t_object *x, t_atom_long v)
@@ -365,6 +406,8 @@ void obrix_base_single::AddMessageMethods(maxclass *c, bool dsp, bool)
 
     if (dsp) {
         addmess(to_method(host_dsp64), "dsp64", A_CANT, 0);
+        addmess(to_method(host_mcoutputs), "multichanneloutputs", A_CANT, 0);
+        addmess(to_method(host_inputchanged), "inputchanged", A_CANT, 0);
         z_add_signalmethod();
     }
 }

@@ -214,6 +214,7 @@ bool obrix_xlets::MakeOutlets(obrix_hdr *h, bool attr)
         case C::io_list: type = "list"; break;
         case C::io_anything: type = nullptr; break;
         case C::io_signal: type = "signal"; ++outsigs; break;
+        case C::io_mcsignal: type = "multichannelsignal"; ++outsigs; break;
         default: ok = false; continue;
         }
         outlets[i] = outlet_new(h, type);

@@ -176,10 +176,6 @@ TEST(SampleVectors, MatchThePlainDefinitionInPlaceAndNot)
              obrix_single::MulSamples(d, s, a, n);
          },
          [](t_sample, t_sample s, t_sample a) { return s * a; }},
-        {"Add", [](t_sample *d, const t_sample *s, const t_sample *a, int n) {
-             obrix_single::AddSamples(d, s, a, n);
-         },
-         [](t_sample, t_sample s, t_sample a) { return s + a; }},
         {"Scale", [&](t_sample *d, const t_sample *s, const t_sample *, int n) {
              obrix_single::ScaleSamples(d, s, mul, add, n);
          },

@@ -346,7 +346,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
     {
         double *in[1] = {spd.data()};
         double *out[3] = {a0.data(), a1.data(), ps.data()};
-        o->s_pos_loopzn(n, in, out);
+        o->RunEngine(&tblooper::s_pos_loopzn, n, in, out);
     }
     const double after = tbtest::looper_probe::play_pos(o);
     lp.send("pos 590");
@@ -354,7 +354,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
         const int m = std::min(4, n - off);
         double *in[1] = {spd.data() + off};
         double *out[3] = {b0.data() + off, b1.data() + off, bp.data() + off};
-        o->s_pos_loopzn(m, in, out);
+        o->RunEngine(&tblooper::s_pos_loopzn, m, in, out);
     }
     EXPECT_EQ(a0, b0);
     EXPECT_EQ(a1, b1);

@@ -6,6 +6,7 @@
 // what the host needs.
 #include "describe/help.h"
 #include "messages.h"
+#include "multichannel.h"
 #include "json.h"
 #include "tonbank_library.h"
 #include "tbtest.h"
@@ -160,10 +161,15 @@ TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
                 made[id] = x;
                 EXPECT_EQ(hostsim::inlet_count(x), b["numinlets"].num);
                 ASSERT_EQ(hostsim::outlet_count(x), b["numoutlets"].num);
-                for (int o = 0; o < hostsim::outlet_count(x); ++o)
-                    EXPECT_EQ(b["outlettype"][o].str == "signal",
+                for (int o = 0; o < hostsim::outlet_count(x); ++o) {
+                    const std::string &t = b["outlettype"][o].str;
+                    EXPECT_EQ(t == "signal" || t == "multichannelsignal",
                               hostsim::outlet_is_signal(x, o))
                         << "outlet " << o;
+                    EXPECT_EQ(t == "multichannelsignal",
+                              hostsim::outlet_is_multichannel(x, o))
+                        << "outlet " << o;
+                }
             }
             for (const auto &lv : p["lines"].items) {
                 const json::Value &l = lv["patchline"];
@@ -196,7 +202,8 @@ TEST_F(Package, PatchersMatchTheObjectsTheyCreate)
             EXPECT_TRUE(classes.count(name));
             for (const char *c : {"jsui", "buffer~", "ezdac~", "message", "p"})
                 EXPECT_TRUE(classes.count(c)) << c;
-            EXPECT_TRUE(tabs.count("basic") && tabs.count("?"));
+            EXPECT_TRUE(tabs.count("basic") && tabs.count("mc") && tabs.count("?"));
+            EXPECT_TRUE(classes.count("mc." + name)) << "the mc tab's object";
             EXPECT_GE(tabs.size(), 3u) << "a tab per group of messages";
         } else if (file.parent_path().filename() == "examples") {
             EXPECT_TRUE(classes.count("ezdac~"));
@@ -283,6 +290,10 @@ TEST_F(Package, ReferencePagesListExactlyTheObjectsMessagesAndAttributes)
                               "objarglist", "methodlist", "attributelist",
                               "seealsolist"})
             EXPECT_TRUE(r.elements.count(e)) << e;
+        // the page serves the multichannel form too, and says what it is
+        const std::regex mcform("<description>[^<]*mc\\." + std::string(name) +
+                                " is the multichannel form");
+        EXPECT_TRUE(std::regex_search(doc, mcform)) << "no mc." << name;
 
         auto all = [&](const std::regex &re) {
             std::vector<std::string> v;
@@ -369,8 +380,12 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
     for (std::string l; std::getline(m, l);)
         if (!l.empty()) lines.insert(l);
     std::set<std::string> want;
-    for (const char *o : our_objects)
+    // the multichannel form: the same module, the same help patcher at its
+    // mc tab
+    for (const char *o : our_objects) {
         want.insert(std::string("max objectfile ") + o + " tonbank " + o + ";");
+        want.insert(std::string("max objectfile mc.") + o + " tonbank " + o + " mc;");
+    }
     EXPECT_EQ(lines, want);
 }
 
@@ -379,7 +394,12 @@ TEST_F(Package, InfoAndObjectMappingNameTheModule)
 // Outlets lines name every port the object has.
 TEST_F(Package, HelpLinesNameWhatTheObjectAnswersAndEveryPort)
 {
-    for (const char *name : our_objects) {
+    std::vector<std::string> names;
+    for (const char *o : our_objects) {
+        names.push_back(o);
+        names.push_back(std::string("mc.") + o);
+    }
+    for (const std::string &name : names) {
         SCOPED_TRACE(name);
         t_object *x = create(name);
         ASSERT_NE(x, nullptr);
@@ -477,22 +497,25 @@ TEST_F(Package, PortsAreFoundByNameSoAnInsertedPortMovesTheRest)
 // module's own name creates an object that says how to use the three.
 TEST_F(Package, HelpIsFoundFromTheObjectBoxAndTheModuleNameExplainsItself)
 {
-    for (const char *name : our_objects) {
-        SCOPED_TRACE(name);
-        t_object *x = create(std::string(name) + " 2");
-        ASSERT_NE(x, nullptr);
-        char help[256] = "";
-        tonbank_helpname(x, help);
-        EXPECT_STREQ(help, name);
-        EXPECT_TRUE(fs::exists(pkg / "help" / (std::string(help) + ".maxhelp")));
-        hostsim::free_object(x);
-    }
+    for (const char *name : our_objects)
+        for (const std::string &typed : {std::string(name), "mc." + std::string(name)}) {
+            SCOPED_TRACE(typed);
+            t_object *x = create(typed + " 2");
+            ASSERT_NE(x, nullptr);
+            char help[256] = "";
+            tonbank_helpname(x, help);
+            EXPECT_STREQ(help, name);
+            EXPECT_TRUE(fs::exists(pkg / "help" / (std::string(help) + ".maxhelp")));
+            hostsim::free_object(x);
+        }
     hostsim::clear_console();
     t_object *m = create("tonbank");
     ASSERT_NE(m, nullptr);
     const auto said = tbtest::console_texts();
     ASSERT_EQ(said.size(), 1u);
-    for (const char *name : our_objects)
+    for (const char *name : our_objects) {
         EXPECT_NE(said[0].find(name), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(std::string("mc.") + name), std::string::npos) << said[0];
+    }
     hostsim::free_object(m);
 }

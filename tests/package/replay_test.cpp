@@ -67,13 +67,19 @@ std::vector<std::string> words(const std::string &text)
     return w;
 }
 
+// The plain form's name of one of ours (mc.tblooper~ is a tblooper~).
+std::string plain(const std::string &cls)
+{
+    return cls.rfind("mc.", 0) == 0 ? cls.substr(3) : cls;
+}
 bool ours(const std::string &cls)
 {
-    return cls == "tbcapture~" || cls == "tbreader~" || cls == "tblooper~";
+    const std::string c = plain(cls);
+    return c == "tbcapture~" || c == "tbreader~" || c == "tblooper~";
 }
 bool player(const std::string &cls)
 {
-    return cls == "tbreader~" || cls == "tblooper~";
+    return plain(cls) == "tbreader~" || plain(cls) == "tblooper~";
 }
 
 // The stand-in for drumLoop.aif: a low tone struck four times a second,
@@ -153,7 +159,8 @@ public:
                    int(l["destination"][1].num), false};
             const Node &a = nodes[k.from];
             k.signal = size_t(k.outlet) < a.types.size() &&
-                       a.types[size_t(k.outlet)] == "signal";
+                       (a.types[size_t(k.outlet)] == "signal" ||
+                        a.types[size_t(k.outlet)] == "multichannelsignal");
             nodes[k.to].fed = true;
             lines.push_back(k);
         }
@@ -233,11 +240,11 @@ public:
                 const Node &t = nodes[l.to];
                 records |= t.cls == "tbcapture~";
                 if (first == "start" && player(t.cls)) check_plays(t);
-                if (first == "start" && t.cls == "tbcapture~") check_records(t);
+                if (first == "start" && plain(t.cls) == "tbcapture~") check_records(t);
                 if (m.text.find("stop") != std::string::npos &&
-                    t.cls == "tbcapture~")
+                    plain(t.cls) == "tbcapture~")
                     recorded_ms = now - rec_started;
-                if (t.cls == "tblooper~") check_zone(m, t);
+                if (plain(t.cls) == "tblooper~") check_zone(m, t);
             }
             if (numbered && first != "stop" && first != "start") {
                 if (records) {
@@ -802,9 +809,10 @@ TEST_F(Replayed, ABrokenHelpTabFails)
                               << "' (" << failures.size() << " other failures)";
         }
     }
-    // every breakage was tried, the load cord in the tabs that have one
-    EXPECT_EQ(broken["loudspeaker deleted"], 7);
-    EXPECT_EQ(broken["js header"], 7);
-    EXPECT_EQ(broken["unknown header script"], 7);
+    // every breakage was tried in each of the ten tabs (3 + 2 + 2, and an
+    // mc tab in each patcher), the load cord in the tabs that have one
+    EXPECT_EQ(broken["loudspeaker deleted"], 10);
+    EXPECT_EQ(broken["js header"], 10);
+    EXPECT_EQ(broken["unknown header script"], 10);
     EXPECT_GE(broken["load cord deleted"], 3);
 }
