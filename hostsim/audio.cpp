@@ -441,6 +441,10 @@ void z_dsp_setup(t_pxobject *x, long nsignals)
     x->z_disabled = 0;
     x->z_count = 0;
     x->z_misc = 0;
+    /* the signal inlets beyond the first, right of the leftmost */
+    if (!info->dsp_setup)
+        for (int k = n - 1; k >= 1; --k)
+            info->places.insert(info->places.begin(), ObjectInfo::Place{nullptr, k});
     info->nsig_in = n;
     info->dsp_setup = true;
     info->dsp_freed = false;

@@ -45,6 +45,8 @@ void reset()
     scheduler_reset();
     h.time_ms.store(0.0);
     h.lockout.store(0);
+    h.notice_names.store(0);
+    h.notices_later.store(false);
     clear_console();
     clear_outlets();
 }

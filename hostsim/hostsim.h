@@ -36,6 +36,13 @@ MAXAPI_EXPORT void reset();
 struct ConsoleLine {
     bool error;        /* posted through object_error */
     std::string text;  /* exactly as posted */
+    /* The object the line is about, as the host's console shows it beside
+     * the text (a column of its own, which finds the object): the record
+     * given to object_post/object_error, null for none, and its class name
+     * (object_classname; empty for none).  An error is marked as one by
+     * the console, not in the text. */
+    t_object *object = nullptr;
+    std::string source;
 };
 /* Every line posted since the last reset()/clear_console(). */
 MAXAPI_EXPORT const std::vector<ConsoleLine> &console();
@@ -82,8 +89,12 @@ MAXAPI_EXPORT t_symbol *class_name(const t_class *c);
 /* Objects alive, in creation order. */
 MAXAPI_EXPORT std::vector<t_object *> objects();
 
-/* Number of inlets (object's own inlet, typed inlets, proxies and signal
- * inlets, whichever is largest index + 1) and outlets of an object. */
+/* Number of inlets (the object's own inlet, typed inlets, proxies and
+ * signal inlets) and outlets of an object.  Inlets stand where the host
+ * puts them: each one made goes right of the object's own inlet, so the
+ * first made ends up farthest right, and z_dsp_setup puts its signal
+ * inlets there, in order, when it is called.  Inlet numbers in this
+ * interface (send, connect, assist) are places, 0 = leftmost. */
 MAXAPI_EXPORT int inlet_count(t_object *x);
 MAXAPI_EXPORT int outlet_count(t_object *x);
 /* True when outlet n was created as a "signal" outlet. */
@@ -91,6 +102,11 @@ MAXAPI_EXPORT bool outlet_is_signal(t_object *x, int n);
 /* Index of outlet n among the signal outlets (leftmost signal outlet 0), -1
  * for a control outlet. */
 MAXAPI_EXPORT int signal_outlet_index(t_object *x, int n);
+/* What the object sees of the inlet at place k: the number it was made
+ * with (intin/floatin's n, proxy_new's id, a signal inlet's number; 0 for
+ * the leftmost), -1 for no inlet there; and whether it is a signal inlet. */
+MAXAPI_EXPORT int inlet_number(t_object *x, int k);
+MAXAPI_EXPORT bool inlet_is_signal(t_object *x, int k);
 /* Number of signal inlets (z_dsp_setup). */
 MAXAPI_EXPORT int signal_inlet_count(t_object *x);
 
@@ -177,6 +193,20 @@ MAXAPI_EXPORT t_object *bind_plain(const std::string &name,
                                    const std::string &classname);
 /* Destroys what is bound to name; nothing is bound afterwards. */
 MAXAPI_EXPORT void unbind(const std::string &name);
+
+/* The names a notification to a reference's owner carries (its s and its
+ * message).  ours: s is the buffer's name, the messages are named as
+ * maxhost.h lists them.  other: as a host that documents neither may send
+ * them: s is a symbol of the sender's own ("#hostsim-sender"), the
+ * messages are "hostsim_bound", "hostsim_unbinding" and "hostsim_changed";
+ * they come at the same moments.  Default ours, again after reset. */
+enum class NoticeNames { ours, other };
+MAXAPI_EXPORT void set_notice_names(NoticeNames how);
+/* When the references hear of a buffer~ changed in place (resized,
+ * replaced, loaded, its valid flag switched): at once (the default, again
+ * after reset), or, as a host that tells of it only later may, with the
+ * marks of buffer_setdirty at the next run_clocks. */
+MAXAPI_EXPORT void set_change_notices_later(bool later);
 
 /* ---- host heap -------------------------------------------------------- */
 

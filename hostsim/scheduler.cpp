@@ -94,6 +94,7 @@ struct DeferQueue {
     std::mutex m;
     std::deque<Deferred> q;
     std::atomic<bool> waiting{false};
+    std::deque<Deferred> *running = nullptr;   /* the batch being run */
 };
 
 DeferQueue &dq()
@@ -162,12 +163,14 @@ void on_scheduler(const std::function<void()> &fn)
 void drop_deferred(void *ob)
 {
     DeferQueue &q = dq();
-    if (!q.waiting.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> g(q.m);
     q.q.erase(std::remove_if(q.q.begin(), q.q.end(),
                              [ob](const Deferred &d) { return d.ob == ob; }),
               q.q.end());
     if (q.q.empty()) q.waiting.store(false, std::memory_order_release);
+    if (q.running)
+        for (Deferred &d : *q.running)
+            if (d.ob == ob) d.fn = nullptr;
 }
 
 void clear_deferred()
@@ -198,21 +201,39 @@ int run_deferred()
     internal::control_call();
     DeferQueue &q = dq();
     if (!q.waiting.load(std::memory_order_acquire)) return 0;
+    /* What is queued now, then what those calls queue, a bounded number of
+     * rounds: other threads that keep queueing do not keep this thread
+     * here (the rest runs at the next call). */
     int n = 0;
-    for (;;) {
-        Deferred d;
+    for (int round = 0; round < 16; ++round) {
+        std::deque<Deferred> batch;
         {
             std::lock_guard<std::mutex> g(q.m);
-            if (q.q.empty()) {
-                q.waiting.store(false, std::memory_order_release);
-                break;
-            }
-            d = std::move(q.q.front());
-            q.q.pop_front();
+            batch.swap(q.q);
+            q.waiting.store(false, std::memory_order_release);
         }
-        call(d.ob, d.fn, d.s, short(d.atoms.size()),
-             d.atoms.empty() ? nullptr : d.atoms.data());
-        ++n;
+        if (batch.empty()) break;
+        {
+            std::lock_guard<std::mutex> g(q.m);
+            q.running = &batch;
+        }
+        for (size_t k = 0;; ++k) {
+            Deferred d;
+            {
+                /* an earlier call may have freed an object with calls in
+                 * this batch: drop_deferred took them out */
+                std::lock_guard<std::mutex> g(q.m);
+                if (k == batch.size()) {
+                    q.running = nullptr;
+                    break;
+                }
+                d = std::move(batch[k]);
+            }
+            if (!d.fn) continue;
+            call(d.ob, d.fn, d.s, short(d.atoms.size()),
+                 d.atoms.empty() ? nullptr : d.atoms.data());
+            ++n;
+        }
     }
     return n;
 }

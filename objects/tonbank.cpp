@@ -183,21 +183,23 @@ void tonbank::CbQueued(int)
     ChkBuffer(true);
 }
 
-// The host's notifications for the buffer reference.  A buffer~ modified
-// or bound to the name is re-checked from the queue's clock, as a change
-// the signal routine finds is, so that the reports come in the same order
-// whoever found the change first.  A buffer~ whose samples changed but not
-// its shape (a recorder's "dirty", an edit) needs no check: nothing that
-// depends on the buffer changed.
+// The host's notifications, whatever their sender's name and message:
+// each is passed on to the buffer reference, and then what the reference
+// holds now is compared with what the object last took from it.  Another
+// buffer~, another shape or no buffer~ any more is checked at once, so a
+// name rebound with audio off is followed (and its range reported) before
+// any vector; on a thread that runs a signal routine the check waits for
+// the queue's clock instead.  Nothing changed (a recorder's "dirty", an
+// edit of the samples, a notice about something else): nothing to do.
 t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
                             void *data)
 {
     const t_max_err r = smpbuf.Notify(s, msg, sender, data);
-    static const symbol *const modified = gensym("buffer_modified");
-    static const symbol *const binding = gensym("globalsymbol_binding");
-    if (s != smpbuf.Symbol()) return r;
-    if (msg == binding || (msg == modified && !smpbuf.Unchanged()))
+    if (smpbuf.Unchanged()) return r;
+    if (InDSP())
         ToQueueCall(0);
+    else
+        ChkBuffer(true);
     return r;
 }
 

@@ -156,7 +156,7 @@ void obrix_obj_single::__setup__(obrix_class *)
 void obrix_obj_single::Lock()
 {
     critical_enter(lock);
-    obrix_defer::Enter();
+    obrix_defer::Enter(reinterpret_cast<t_object *>(hdr));
 }
 
 // What the handlers changed goes to the signal routine while the region is

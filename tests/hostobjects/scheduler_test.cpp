@@ -4,6 +4,7 @@
 // before, and the object then plays the new buffer.
 #include "tbtest.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -92,6 +93,54 @@ TEST_F(SchedulerObjects, SetOnTheMainThreadWaitsBehindOneDeferredBeforeIt)
     hostsim::run_vector();
     EXPECT_EQ(hostsim::signal_output(x, 0)[10], 0.25);
     EXPECT_EQ(tbtest::console_texts(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Rebinds from the timer thread, the audio thread of a running chain and
+// a thread of its own at once, with the main thread running what they
+// defer: every rebind happens on the main thread, and the looper ends on
+// the buffer named last.
+using SchedulerConcurrency = tbtest::HostTest;
+
+TEST_F(SchedulerConcurrency, RebindsFromEveryThreadAtOnceAllHappenOnTheMainThread)
+{
+    fill(hostsim::buffer_create("a", 256, 1), 0.25f);
+    fill(hostsim::buffer_create("b", 256, 1), 0.75f);
+    t_object *x = hostsim::new_object("tblooper~", tbtest::atoms("1 a"));
+    ASSERT_NE(x, nullptr);
+    tbtest::send_messages(x, "units 0; loop 1; start");
+    hostsim::set_audio_params(44100, 64);
+    hostsim::dsp_start();
+    double *speed = hostsim::signal_input(x, 0);
+    for (int k = 0; k < 64; ++k) speed[k] = 1;
+    ASSERT_TRUE(hostsim::audio_start());
+    std::thread other([&] {
+        for (int k = 0; k < 2000; ++k)
+            hostsim::send_any_thread(x, 0, gensym("set"),
+                                     tbtest::atoms(k % 2 ? "a" : "b"));
+    });
+    for (int k = 0; k < 400; ++k) {
+        hostsim::set_scheduler(k % 2 ? hostsim::SchedulerMode::thread
+                                     : hostsim::SchedulerMode::audio);
+        hostsim::scheduled([&] {
+            hostsim::send(x, 0, gensym("set"), tbtest::atoms(k % 3 ? "a" : "b"));
+        });
+        hostsim::run_clocks();
+    }
+    other.join();
+    hostsim::audio_stop();
+    hostsim::set_scheduler(hostsim::SchedulerMode::main);
+    hostsim::run_deferred();
+    tbtest::send_messages(x, "set b");
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::signal_output(x, 0)[10], 0.75);
+    // the host reports a reference set off its main thread (the chain ran
+    // unpaced meanwhile, so the queue may also have said it took memory)
+    for (const std::string &line : tbtest::console_texts())
+        EXPECT_EQ(line.find("buffer_ref_set"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -49,9 +49,12 @@ const Change kChanges[] = {
 float ramp(int k, int c) { return float((k * 7 + c * 13) % 101) / 101; }
 
 // Object x on buffer "b" plays (records); the buffer changes; one vector
-// runs before the main thread's update, then the update runs.
+// runs before the main thread's update, then the update runs.  (The host
+// tells of the change only at its next clocks: one that tells at once has
+// the main thread follow it before any vector.)
 void check(t_object *x, const Change &ch)
 {
+    hostsim::set_change_notices_later(true);
     hostsim::run_vector();
     hostsim::run_clocks();
     const std::vector<unsigned char> old = plan_probe::bytes(x, false);

@@ -344,3 +344,33 @@ TEST_F(Sampler, HelpNamesTheObjectItsOutletsAndItsAttributes)
         }
     }
 }
+
+// What an object posts, from a handler (held until its lock is left) or
+// while it is made, reaches the host with the object, which the host's
+// console shows and finds; an error carries no marking of ours.
+TEST_F(Sampler, ConsoleLinesAreAboutTheirObject)
+{
+    for (const char *cls : {"tbreader~", "tblooper~", "tbcapture~"}) {
+        SCOPED_TRACE(cls);
+        hostsim::reset();
+        hostsim::clear_console();
+        t_object *x = hostsim::new_object(cls, tbtest::atoms("1 nosuch"));
+        ASSERT_NE(x, nullptr);
+        const std::string name = object_classname(x)->s_name;
+        hostsim::send_box(x, 0, tbtest::atoms("set nosuch2"));
+        hostsim::send_box(x, 0, tbtest::atoms("print"));
+        ASSERT_GE(hostsim::console().size(), 3u);
+        for (const auto &l : hostsim::console()) {
+            SCOPED_TRACE(l.text);
+            EXPECT_EQ(l.object, x);
+            EXPECT_EQ(l.source, name);
+            EXPECT_EQ(l.text.rfind("error", 0), std::string::npos);
+        }
+        hostsim::clear_console();
+        EXPECT_EQ(hostsim::new_object(cls, tbtest::atoms("-1")), nullptr);
+        ASSERT_EQ(hostsim::console().size(), 1u);
+        EXPECT_TRUE(hostsim::console()[0].error);
+        EXPECT_NE(hostsim::console()[0].object, nullptr);   // the one being made
+        EXPECT_EQ(hostsim::console()[0].text.rfind(std::string(cls) + " - channel count", 0), 0u);
+    }
+}
