@@ -377,7 +377,9 @@ bool tblooper::PlaceZone(float units_per_frame, int rngmin, int rngmax, float re
 {
     if (units_per_frame == 0) return false;
     tbdsp::zone z{zmin, zmax, zlen};
-    if (!tbdsp::place_zone(rngmin, rngmax, req, xfade, frames, z)) return false;
+    // the placement rule by the code the xfade mode table gives the mode
+    const int rule = tbdesc::code_of(tbdesc::xfade_mode, xfade, -1);
+    if (!tbdsp::place_zone(rngmin, rngmax, req, rule, frames, z)) return false;
     zmin = (int32_t)z.zonemin;
     zmax = (int32_t)z.zonemax;
     zlen = z.zonelen;
