@@ -13,7 +13,7 @@
 #                                 ARGS are given); with no server running, one on
 #                                 the dummy backend (no sound card) for the
 #                                 run
-# Set TONBANK_PRESET=asan or tsan to use a sanitizer build.
+# Set TONBANK_PRESET=asan, tsan or rtsan to use a sanitizer build.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -22,6 +22,8 @@ preset="${TONBANK_PRESET:-default}"
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest
           libbenchmark-dev libsndfile1-dev libsoxr-dev sox libsox-fmt-all
           opus-tools libjack-jackd2-dev liblo-dev python3)
+# The realtime sanitizer's build needs clang 22 and its runtimes.
+[ "$preset" = rtsan ] && packages+=(clang-22 libclang-rt-22-dev)
 
 install_missing() {
     local missing=()

@@ -97,17 +97,15 @@ void BM_engine(benchmark::State &st)
     for (int i = 0; i < n; ++i)
         v.in[0][i] = E == e_loop_vary ? 1.0123 + 0.01 * std::sin(0.05 * i)
                                       : 1.0123;
-    typedef void (tblooper::*engine_fn)(int, t_sample *const *,
-                                        t_sample *const *);
-    engine_fn fn = E == e_once    ? &tblooper::s_pos_once
-                         : E == e_bidir ? &tblooper::s_pos_bidir
+    const tblooper::Engine fn = E == e_once    ? &tblooper::engine_once
+                         : E == e_bidir ? &tblooper::engine_bidir
                          : E == e_loop || E == e_loop_vary
-                             ? &tblooper::s_pos_loop
-                             : &tblooper::s_pos_loopzn;
+                             ? &tblooper::engine_loop
+                             : &tblooper::engine_crossfade;
     int k = 0;
     for (auto _ : st) {
         lp->setpos(starts[size_t(k)]);
-        (lp->*fn)(n, v.in.data(), v.out.data());
+        lp->RunEngine(fn, n, v.in.data(), v.out.data());
         benchmark::DoNotOptimize(v.out[0][n - 1]);
         benchmark::ClobberMemory();
         k = (k + 1) & (nstarts - 1);

@@ -4,7 +4,7 @@ JACK server with no xrun, found by bisection.
 
     bench/live_peers.py [--trial 60] [--core 3] [--programs tonbank,pd,scsynth]
                         [--kinds loop,record] [--floods 0,10000] [--build build]
-                        [--start 256] [--most 16384] [--json FILE]
+                        [--start 256] [--most 16384] [--attempts 2] [--json FILE]
 
 One `jackd -R -d dummy -r 48000 -p 64` (a period of 1.333 ms) runs pinned
 to one core (`taskset -c CORE`), and every program under test, and the
@@ -13,26 +13,30 @@ monitor, are pinned to that same core:
 * loop: voices looping a 10 s buffer at speed 1.0123, their starts spread
   evenly over it, all summed into one output port: `tblooper~` (4-point),
   Pd `phasor~` -> `*~` -> `tabread4~` -> `dac~`, scsynth `PlayBuf` -> `Out`;
-* record: recorders of a constant 0.25, each looping over a 1 s buffer of
-  its own: `tbcapture~ @loop 1`, Pd `sig~` -> `tabwrite~` (restarted by a
-  `metro` when the buffer is full), scsynth `DC` -> `RecordBuf`.
+* record: recorders each looping over a 1 s buffer of its own:
+  `tbcapture~ @loop 1` recording its inlet (fed by nothing: silence), Pd
+  `sig~ 0.25` -> `tabwrite~` (restarted by a `metro` when the buffer is
+  full), scsynth `DC` -> `RecordBuf`; recording costs the same whatever
+  the values, and the inlet costs tonbank no feed.
 
 Pd runs with `-callback`, so that its signal chain runs inside JACK's
 process callback as tonbank's and scsynth's do (in Pd's default polling
 mode its scheduler fills a FIFO from a thread of its own, and a late
 chain shows as a dropout of Pd's, not as an xrun of the server).
 
-A trial starts the program with N voices, waits until it plays, then
-counts the xruns the server reports over --trial seconds with a monitor (a
-`tonbank-run --live` client that runs no chain and reports the server's
-xruns and DSP load), and stops the program.  With a flood, a client sends
+A trial starts a monitor (a `tonbank-run --live --progress` client that
+runs no chain and reports the server's xruns and DSP load every 2 s; it
+runs off the core under test and connects first, since an overloaded core
+starves every thread on it but the real-time ones), then the program with
+N voices, waits until it plays, counts the xruns over --trial seconds
+(rounded up to the monitor's reports), and kills the program.  With a flood, a client sends
 that many OSC messages a second meanwhile, one voice after the other:
-tonbank `/send lpK pos MS` (or `recK`), Pd `/vK PHASE` to the voice's
+tonbank `/send lpK pos FRAME` (or `recK`), Pd `/vK PHASE` to the voice's
 `phasor~` phase (or a restart of its `tabwrite~`) through `netreceive`
 and `oscparse`, scsynth `/n_set NODE rate 1.0123` (or `run 1`).  A trial
-with xruns is run once more (a busy machine delays the server's timer
-thread now and then, whatever the clients do): N passes when one of the
-two ran with none.  The search doubles N from --start until a trial fails,
+with xruns is run again, up to --attempts times in all (a busy machine
+delays the server's timer thread now and then, whatever the clients do):
+N passes when one of them ran with none.  The search doubles N from --start until a trial fails,
 then bisects to within 1/16.  Before the searches, the monitor alone runs a
 trial: the machine's own xruns.
 """
@@ -91,13 +95,11 @@ class Program:
     proc = None
 
     def stop(self):
+        # At once: the threads of an overloaded program starve on the core,
+        # and the server drops a client that is gone.
         if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            self.proc.kill()
+            self.proc.wait()
         self.proc = None
 
 
@@ -138,17 +140,14 @@ class Tonbank(Program):
             for v in range(n):
                 lines += ['new lp%d tblooper~ 1 big @units 0' % v,
                           'send lp%d pos %d' % (v, start_of(v, n)),
-                          'sig lp%d %r' % (v, SPEED), 'jack out lp%d:0 mix' % v]
-            lines.append('dsp on')
-            lines += ['send lp%d start' % v for v in range(n)]
+                          'sig lp%d %r' % (v, SPEED), 'jack out lp%d:0 mix' % v,
+                          'send lp%d start' % v]
         else:
             for v in range(n):
                 lines += ['buffer rb%d %d' % (v, REC_FRAMES),
                           'new rec%d tbcapture~ 1 rb%d @loop 1' % (v, v),
-                          'sig rec%d 0.25' % v]
-            lines.append('dsp on')
-            lines += ['send rec%d start' % v for v in range(n)]
-        lines.append('echo ready')
+                          'send rec%d start' % v]
+        lines += ['dsp on', 'echo ready']
         path = os.path.join(self.work, 'tb.tb')
         with open(path, 'w') as f:
             f.write('\n'.join(lines) + '\n')
@@ -157,23 +156,12 @@ class Tonbank(Program):
              '--name', 'tonbank', '--osc', str(TB_OSC), path, '-'],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True, env=self.env)
-        wait_line(self.proc.stdout, r'^ready', 300, self.proc)
+        wait_line(self.proc.stdout, r'^ready', 120, self.proc)
 
     def message(self, kind, v):
         if kind == 'loop':
             return oscmin.encode('/send', 'lp%d' % v, 'pos', float(start_of(v, 1000) % 1000))
         return oscmin.encode('/send', 'rec%d' % v, 'pos', 10.0)
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            try:
-                self.proc.stdin.write('quit\n')
-                self.proc.stdin.close()
-                self.proc.wait(20)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                pass
-        Program.stop(self)
-
 
 class Pd(Program):
     name = 'pd'
@@ -246,7 +234,7 @@ class Pd(Program):
              '-outchannels', '1', '-nomidi', path],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             text=True, env=self.env)
-        wait_line(self.proc.stderr, r'ready: bang', 300, self.proc)
+        wait_line(self.proc.stderr, r'ready: bang', 120, self.proc)
 
     def message(self, kind, v):
         return oscmin.encode('/v%d' % v, 0.25 if kind == 'loop' else 0.0)
@@ -313,7 +301,7 @@ class Scsynth(Program):
 
         def sync(i):
             s.sendto(cp.osc_msg('/sync', i), to)
-            s.settimeout(120)
+            s.settimeout(60)
             while True:
                 data, _ = s.recvfrom(65536)
                 if data.startswith(b'/synced'):
@@ -341,33 +329,74 @@ class Scsynth(Program):
             return cp.osc_msg('/n_set', 1000 + v, 'rate', SPEED)
         return cp.osc_msg('/n_set', 1000 + v, 'run', 1.0)
 
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            s.sendto(cp.osc_msg('/quit'), ('127.0.0.1', SC_PORT))
-            s.close()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                pass
-        Program.stop(self)
-
-
 PROGRAMS = {'tonbank': Tonbank, 'pd': Pd, 'scsynth': Scsynth}
 
 
 # ---- trials -------------------------------------------------------------------
 
+class Monitor:
+    """A client that runs no chain and reports, every 2 s, the xruns the
+    server counted and its DSP load.  It connects before the program under
+    test starts, and runs off the core under test."""
+
+    def __init__(self, args, env):
+        runner = os.path.join(args.build, 'bin', 'tonbank-run')
+        self.proc = subprocess.Popen([runner, '--live', '--quiet', '--progress', '--name',
+                                      'monitor', '-'], stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     text=True, env=env)
+        self.reports = []  # (xruns, load)
+        self.cv = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.proc.stderr:
+            m = re.search(r'live: [\d.]+ s: (\d+) xruns, DSP load ([\d.]+)%', line)
+            if m:
+                with self.cv:
+                    self.reports.append((int(m.group(1)), float(m.group(2))))
+                    self.cv.notify_all()
+
+    def next(self, timeout=30):
+        """The index of the next report."""
+        with self.cv:
+            n = len(self.reports)
+            self.cv.wait_for(lambda: len(self.reports) > n, timeout)
+            if len(self.reports) <= n:
+                raise RuntimeError('the monitor reports nothing')
+            return len(self.reports) - 1
+
+    def window(self, seconds, log):
+        """(xruns, the program's own, highest load) over the next reports
+        covering seconds; the program's own are those the server's log
+        (file `log`) puts on a client other than the monitor that was still
+        running at the deadline."""
+        a = self.next()
+        start = os.path.getsize(log)
+        b = a
+        for _ in range(max(1, int(math.ceil(seconds / 2.0)))):
+            b = self.next()
+        with open(log, 'rb') as f:
+            f.seek(start)
+            text = f.read().decode(errors='replace')
+        own = sum(1 for c in re.findall(r'client = (\S+) was not finished, state = Running',
+                                        text) if c != 'monitor')
+        return (self.reports[b][0] - self.reports[a][0], own,
+                max(r[1] for r in self.reports[a + 1:b + 1]))
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
 def monitor(args, env, seconds):
-    """(xruns, highest DSP load) the server reported over that many seconds."""
-    runner = os.path.join(args.build, 'bin', 'tonbank-run')
-    r = subprocess.run(['taskset', '-c', str(args.core), runner, '--live', '--quiet',
-                        '--name', 'monitor', '-'], input='run %gs\n' % seconds,
-                       capture_output=True, text=True, env=env, timeout=seconds + 60)
-    m = re.search(r'(\d+) xruns, DSP load [\d.]+% \(highest seen ([\d.]+)%\)', r.stderr)
-    if not m:
-        raise RuntimeError('no report from the monitor: ' + r.stderr)
-    return int(m.group(1)), float(m.group(2))
+    m = Monitor(args, env)
+    try:
+        m.next()
+        xruns, _, load = m.window(seconds, args.jack_log)
+        return xruns, load
+    finally:
+        m.stop()
 
 
 def flood(prog, kind, n, rate, stop):
@@ -392,10 +421,13 @@ def flood(prog, kind, n, rate, stop):
 
 def trial(args, env, prog, kind, n, rate):
     """(passed, xruns, load) of N voices."""
+    mon = Monitor(args, env)
     try:
+        mon.next()
         prog.start(kind, n)
     except Exception as e:  # a program that cannot start N voices fails
         prog.stop()
+        mon.stop()
         return False, -1, 0.0, str(e)[:200]
     time.sleep(1.0)
     stop = threading.Event()
@@ -403,27 +435,40 @@ def trial(args, env, prog, kind, n, rate):
     if rate:
         t = threading.Thread(target=flood, args=(prog, kind, n, rate, stop), daemon=True)
         t.start()
+    own = 0
     try:
-        xruns, load = monitor(args, env, args.trial)
+        xruns, own, load = mon.window(args.trial, args.jack_log)
+    except RuntimeError:
+        xruns, load = -1, 0.0
     finally:
         stop.set()
         if t:
             t.join()
         alive = prog.proc is not None and prog.proc.poll() is None
         prog.stop()
+        mon.stop()
+    if xruns < 0:
+        return False, xruns, load, 'no report from the monitor'
     if not alive:
         return False, xruns, load, 'the program stopped'
+    if args.own:
+        return own == 0, xruns, load, '(%d its own)' % own
     return xruns == 0, xruns, load, ''
 
 
-def passes(args, env, prog, kind, n, rate, log):
-    for attempt in (1, 2):
+def passes(args, env, prog, kind, n, rate, log, fewer=None):
+    """fewer: (voices, DSP load) of a smaller count that passed: a count
+    whose load is below that is no longer played (an overloaded client the
+    server stopped running) and fails."""
+    for attempt in range(args.attempts):
         ok, xruns, load, why = trial(args, env, prog, kind, n, rate)
+        if ok and fewer and load < fewer[1]:
+            ok, why = False, '(the DSP load fell: the server no longer runs it)'
         log('  %s %s flood %d: %d voices: %s (%d xruns, DSP load up to %.1f%%) %s' %
             (prog.name, kind, rate, n, 'ok' if ok else 'FAIL', xruns, load, why))
         if ok:
             return True, load
-        if xruns < 0 or why:
+        if xruns < 0 or (why and not why.startswith('(')) or 'load fell' in why:
             return False, load
     return False, load
 
@@ -434,7 +479,8 @@ def search(args, env, prog, kind, rate, log):
     n = args.start
     fail = None
     while n <= args.most:
-        ok, load = passes(args, env, prog, kind, n, rate, log)
+        ok, load = passes(args, env, prog, kind, n, rate, log,
+                          (best, best_load) if best else None)
         if not ok:
             fail = n
             break
@@ -445,7 +491,8 @@ def search(args, env, prog, kind, rate, log):
     lo, hi = best, fail
     while hi - lo > max(1, lo // 16):
         mid = (lo + hi) // 2
-        ok, load = passes(args, env, prog, kind, mid, rate, log)
+        ok, load = passes(args, env, prog, kind, mid, rate, log,
+                          (lo, best_load) if lo else None)
         if ok:
             lo, best_load = mid, load
         else:
@@ -463,16 +510,29 @@ def main():
     ap.add_argument('--build', default=os.path.join(HERE, '..', 'build'))
     ap.add_argument('--start', type=int, default=256)
     ap.add_argument('--most', type=int, default=16384)
+    ap.add_argument('--attempts', type=int, default=2,
+                    help='trials of N before it fails (each with xruns)')
+    ap.add_argument('--own', action='store_true',
+                    help="count only the program's own xruns: those where the "
+                    "server found its callback still running at the deadline "
+                    "(for a machine whose load delays the server now and then)")
+    ap.add_argument('--server', default=SERVER, help='the JACK server name to start')
+    ap.add_argument('--ports', type=int, default=17611,
+                    help='the first of the three UDP ports the programs listen on')
     ap.add_argument('--json', help='write the results here too')
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    global TB_OSC, PD_OSC, SC_PORT
+    TB_OSC, PD_OSC, SC_PORT = args.ports, args.ports + 1, args.ports + 2
+    Tonbank.osc_port, Pd.osc_port, Scsynth.osc_port = TB_OSC, PD_OSC, SC_PORT
     progs = [p for p in args.programs.split(',')
              if p == 'tonbank' or shutil.which({'pd': 'pd', 'scsynth': 'scsynth'}[p])]
     work = tempfile.mkdtemp(prefix='tonbank-live-bench-')
     write_loop_wav(os.path.join(work, 'loop.wav'))
-    env = dict(os.environ, JACK_DEFAULT_SERVER=SERVER, JACK_NO_START_SERVER='1')
-    jack_log = open(os.path.join(work, 'jackd.log'), 'w')
-    jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', SERVER, '-R',
+    env = dict(os.environ, JACK_DEFAULT_SERVER=args.server, JACK_NO_START_SERVER='1')
+    args.jack_log = os.path.join(work, 'jackd.log')
+    jack_log = open(args.jack_log, 'w')
+    jackd = subprocess.Popen(['taskset', '-c', str(args.core), 'jackd', '-n', args.server, '-R',
                               '-d', 'dummy', '-r', str(SR), '-p', str(PERIOD)],
                              stdout=jack_log, stderr=subprocess.STDOUT, env=env)
     results = []
@@ -514,7 +574,8 @@ def main():
                '-' if r['program'] == 'tonbank' else ratio))
     if args.json:
         with open(args.json, 'w') as f:
-            json.dump({'trial': args.trial, 'core': args.core, 'results': results}, f,
+            json.dump({'trial': args.trial, 'core': args.core, 'own': args.own,
+                       'attempts': args.attempts, 'results': results}, f,
                       indent=1)
     shutil.rmtree(work, ignore_errors=True)
 

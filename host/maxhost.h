@@ -263,13 +263,26 @@ MAXAPI_EXPORT void critical_free(t_critical x);
 MAXAPI_EXPORT void critical_enter(t_critical x);
 MAXAPI_EXPORT void critical_exit(t_critical x);
 
-/* clocks: ticks run on the main thread; clock_delay may be called from
- * any thread, including the audio thread, without blocking.  A clock is an
- * object of the host: freeobject frees it. */
+/* clocks: ticks run on the scheduler (the main thread, the timer thread,
+ * or the audio thread between vectors, as the host is set); clock_delay may
+ * be called from any thread, including the audio thread, without blocking.
+ * A clock is an object of the host: freeobject frees it. */
 MAXAPI_EXPORT t_clock *clock_new(void *owner, t_clockmethod fn);
 MAXAPI_EXPORT void clock_delay(t_clock *c, long ms);
 MAXAPI_EXPORT void clock_unset(t_clock *c);
 MAXAPI_EXPORT long gettime(void);
+
+/* threads: defer calls fn(ob, s, argc, argv) at once, except on the
+ * scheduler's thread (timer thread, or audio thread with the scheduler in
+ * the audio interrupt), where it queues the call at the front of the main
+ * thread's queue; defer_low always queues it, at the back.  Both copy argv
+ * and return null. */
+MAXAPI_EXPORT void *defer(void *ob, method fn, t_symbol *s, short argc,
+                          t_atom *argv);
+MAXAPI_EXPORT void *defer_low(void *ob, method fn, t_symbol *s, short argc,
+                              t_atom *argv);
+MAXAPI_EXPORT short systhread_ismainthread(void);
+MAXAPI_EXPORT short systhread_istimerthread(void);
 
 /* host heap */
 MAXAPI_EXPORT void *sysmem_newptr(size_t size);

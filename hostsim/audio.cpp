@@ -366,7 +366,7 @@ bool hook_chain_channels(t_object *chain, bool input, t_object *x, long index,
 }
 
 const AudioHooks hooks = {&hook_reset, &hook_disconnect, &hook_gone,
-                          &hook_chain_channels};
+                          &hook_chain_channels, &hook_on_audio};
 const bool hooks_set = (set_audio_hooks(&hooks), true);
 
 ObjSig *chained(t_object *x)
@@ -441,6 +441,10 @@ void z_dsp_setup(t_pxobject *x, long nsignals)
     x->z_disabled = 0;
     x->z_count = 0;
     x->z_misc = 0;
+    /* the signal inlets beyond the first, right of the leftmost */
+    if (!info->dsp_setup)
+        for (int k = n - 1; k >= 1; --k)
+            info->places.insert(info->places.begin(), ObjectInfo::Place{nullptr, k});
     info->nsig_in = n;
     info->dsp_setup = true;
     info->dsp_freed = false;

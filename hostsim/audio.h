@@ -112,6 +112,12 @@ struct FreeRun {
     std::thread th;
     std::atomic<bool> stop{false};
     std::atomic<long> vectors{0};
+    /* a job for between two vectors (hook_on_audio): asked by the main
+     * thread, done by the audio thread; fn and arg published by the
+     * release store of jobs_asked */
+    std::atomic<uint64_t> jobs_asked{0}, jobs_done{0};
+    void (*job)(void *) = nullptr;
+    void *job_arg = nullptr;
 };
 
 struct AudioThread;   /* audio_thread.cpp */
@@ -140,6 +146,10 @@ Audio &A();
  * marked as the audio thread meanwhile (run_marked). */
 void process(Chain *c);
 void run_marked(Chain *c, void (*prepare)(void *), void *arg);
+/* fn(arg) on the calling thread, marked as the audio thread meanwhile. */
+void run_job(void (*fn)(void *), void *arg);
+/* AudioHooks::on_audio (audio_thread.cpp). */
+void hook_on_audio(void (*fn)(void *), void *arg);
 /* Stops and forgets the running chain (audio.cpp). */
 void stop_chain();
 

@@ -48,6 +48,9 @@ struct AudioThread {
     Chain *chain = nullptr;   /* published by the release store of requested */
     void (*prepare)(void *) = nullptr;   /* likewise */
     void *prepare_arg = nullptr;
+    /* instead of a vector, a job between two vectors (likewise) */
+    void (*job)(void *) = nullptr;
+    void *job_arg = nullptr;
     const bool may_spin = usable_cpus() > 1;
     std::thread th;
 
@@ -91,7 +94,10 @@ struct AudioThread {
             wait([&] { return requested.load(std::memory_order_acquire) > seen; },
                  200);
             seen = requested.load(std::memory_order_acquire);
-            run_marked(chain, prepare, prepare_arg);
+            if (job)
+                run_job(job, job_arg);
+            else
+                run_marked(chain, prepare, prepare_arg);
             done.store(seen, std::memory_order_release);
             signal();
         }
@@ -109,6 +115,14 @@ struct AudioThread {
         chain = nullptr;
         prepare = nullptr;
     }
+
+    void run_between(void (*fn)(void *), void *arg)
+    {
+        job = fn;
+        job_arg = arg;
+        run(nullptr, nullptr, nullptr);
+        job = nullptr;
+    }
 };
 
 
@@ -123,6 +137,14 @@ Audio &A()
 {
     static Audio *a = new Audio;
     return *a;
+}
+
+void run_job(void (*fn)(void *), void *arg)
+{
+    const bool was = in_audio_thread();
+    mark_audio_thread(true);
+    fn(arg);
+    mark_audio_thread(was);
 }
 
 void run_marked(Chain *c, void (*prepare)(void *), void *arg)
@@ -272,12 +294,20 @@ bool audio_start()
     fr->th = std::thread([fr, c, ms] {
         /* only here do vectors run while the main thread may change
          * buffers: they are counted for it to wait for */
+        uint64_t jobs = 0;
         while (!fr->stop.load(std::memory_order_acquire)) {
             vector_begins();
             run_marked(c, nullptr, nullptr);
             vector_ends();
             advance_time(ms);
             fr->vectors.fetch_add(1, std::memory_order_release);
+            /* the scheduler's turn between two vectors */
+            const uint64_t j = fr->jobs_asked.load(std::memory_order_acquire);
+            if (j != jobs) {
+                jobs = j;
+                run_job(fr->job, fr->job_arg);
+                fr->jobs_done.store(j, std::memory_order_release);
+            }
         }
         vector_thread_ends();
     });
@@ -304,5 +334,28 @@ long audio_stop()
 }
 
 bool on_audio_thread() { return in_audio_thread(); }
+
+namespace audio {
+
+/* The scheduler in the audio interrupt: fn runs on the thread that runs the
+ * vectors, between two of them, while the caller waits. */
+void hook_on_audio(void (*fn)(void *), void *arg)
+{
+    Audio &a = A();
+    if (FreeRun *fr = a.free_run) {
+        fr->job = fn;
+        fr->job_arg = arg;
+        const uint64_t j = fr->jobs_asked.load(std::memory_order_relaxed) + 1;
+        fr->jobs_asked.store(j, std::memory_order_release);
+        while (fr->jobs_done.load(std::memory_order_acquire) != j)
+            std::this_thread::yield();
+    } else if (a.mode == AudioThreadMode::own) {
+        audio_thread().run_between(fn, arg);
+    } else {
+        run_job(fn, arg);
+    }
+}
+
+}  // namespace audio
 
 }  // namespace hostsim

@@ -104,9 +104,12 @@ void swap_samples(t_buffer *b, float *mem, int frames, int channels,
 void notify_modified(t_buffer *b)
 {
     auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
-    if (info)
-        notify_refs(info->bufobj.load(std::memory_order_relaxed),
-                    gensym("buffer_modified"), nullptr);
+    if (!info) return;
+    _buffer_obj *o = info->bufobj.load(std::memory_order_relaxed);
+    if (H().notices_later.load(std::memory_order_relaxed))
+        buffer_modified_later(o);
+    else
+        notify_refs(o, gensym("buffer_modified"), nullptr);
 }
 
 t_buffer *find_buffer(const std::string &name)
@@ -280,6 +283,16 @@ void unbind(const std::string &name)
 {
     internal::control_call();
     destroy_binding(gensym(name.c_str()));
+}
+
+void set_notice_names(NoticeNames how)
+{
+    H().notice_names.store(how == NoticeNames::other ? 1 : 0);
+}
+
+void set_change_notices_later(bool later)
+{
+    H().notices_later.store(later);
 }
 
 }  // namespace hostsim

@@ -50,6 +50,19 @@ const NoteSyms &note_syms()
     return s;
 }
 
+/* The message and the sender's name as sent (NoticeNames). */
+void notice_as_sent(t_symbol *&msg, t_symbol *&s)
+{
+    if (H().notice_names.load(std::memory_order_relaxed) == 0) return;
+    static t_symbol *const sender = gensym("#hostsim-sender");
+    static t_symbol *const bound = gensym("hostsim_bound"),
+                           *const unbinding = gensym("hostsim_unbinding"),
+                           *const changed = gensym("hostsim_changed");
+    const NoteSyms &ns = note_syms();
+    s = sender;
+    msg = msg == ns.binding ? bound : msg == ns.unbinding ? unbinding : changed;
+}
+
 /* With refm held. */
 _buffer_obj *bufobj_locked(t_symbol *s)
 {
@@ -231,11 +244,13 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
         }
     }
     const NoteSyms &ns = note_syms();
+    t_symbol *s = o->name;
+    notice_as_sent(msg, s);
     for (size_t i = 0; i < n; ++i) {
         const Target &c = t[i];
         if (c.info && c.fn &&
             h.records_released.load(std::memory_order_acquire) == released) {
-            c.fn(c.x, o->name, msg, o, data);
+            c.fn(c.x, s, msg, o, data);
             continue;
         }
         /* an earlier notification may have freed it */
@@ -243,7 +258,7 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
         if (!oi || !oi->ci) continue;
         const MethodEntry *e = oi->ci->find(ns.notify);
         if (!e || !e->fn) continue;
-        method_as<t_notifymethod>(e->fn)(c.x, o->name, msg, o, data);
+        method_as<t_notifymethod>(e->fn)(c.x, s, msg, o, data);
     }
 }
 
@@ -349,6 +364,10 @@ _buffer_ref *bufref_new(t_object *owner, t_symbol *name)
 void bufref_set(_buffer_ref *r, t_symbol *name)
 {
     Host &h = H();
+    /* The real host rebinds a reference on its main thread only: a
+     * reference set elsewhere is reported (and set all the same). */
+    if (!on_main_thread())
+        host_error("buffer_ref_set: not on the main thread");
     std::lock_guard<std::mutex> g(h.refm);
     if (!h.refs.count(r)) return;
     const bool named = name && name->s_name && *name->s_name;

@@ -1,6 +1,7 @@
 /*
- * clocks.cpp - clocks and scheduler time.  Ticks run on the main thread;
- * clock_delay and gettime on any thread.
+ * clocks.cpp - clocks and scheduler time.  Ticks run on the scheduler
+ * (scheduler.cpp), for the main thread that waits; clock_delay and gettime
+ * on any thread.
  */
 #include "kernel.h"
 
@@ -88,17 +89,13 @@ long gettime(void)
 
 namespace hostsim {
 
-/* The real host's scheduler runs due clocks by itself; here they run only
- * when the main thread asks.  Queued buffer notifications are delivered
- * first.  Each clock ticks at most once per call; clocks triggered by a
- * tick of this call run in it too.  Clocks run in the order of their due
- * times (then of creation) as they were when the clocks were collected:
- * other threads may arm them again meanwhile. */
-int run_clocks()
+namespace {
+
+/* One pass over the clocks due (on the scheduler); clocks in ran_once do
+ * not tick again. */
+int clock_pass(std::unordered_set<ClockRec *> &ran_once)
 {
-    internal::control_call();
     Host &h = H();
-    deliver_modified();
     /* cleared before the scan: a clock_delay meanwhile sets it again */
     if (!h.any_armed.load(std::memory_order_relaxed) ||
         !h.any_armed.exchange(false, std::memory_order_seq_cst))
@@ -106,7 +103,6 @@ int run_clocks()
     /* likewise: a clock_delay after this lowers it again, one before it is
      * seen by the scans below */
     h.next_due.exchange(HUGE_VAL, std::memory_order_seq_cst);
-    std::unordered_set<ClockRec *> ran_once;
     struct Due {
         double due;
         uint64_t serial;
@@ -159,6 +155,36 @@ int run_clocks()
         }
     }
     for (ClockRec *c : graves) delete c;
+    return ran;
+}
+
+}  // namespace
+
+/* The real host's scheduler runs due clocks by itself; here they run only
+ * when the main thread asks, on the scheduler (SchedulerMode), while the
+ * main thread waits.  Queued buffer notifications and deferred calls are
+ * delivered first, on the main thread, and the calls the ticks defer
+ * after them.  Each clock ticks at most once per call; clocks triggered by
+ * a tick of this call (or by a call it deferred) run in it too.  Clocks
+ * run in the order of their due times (then of creation) as they were
+ * when the clocks were collected: other threads may arm them again
+ * meanwhile. */
+int run_clocks()
+{
+    internal::control_call();
+    deliver_modified();
+    run_deferred();
+    std::unordered_set<ClockRec *> ran_once;
+    int ran = 0;
+    Host &h = H();
+    for (;;) {
+        int n = 0;
+        /* nothing armed: the scheduler has nothing to do (and is not woken) */
+        if (h.any_armed.load(std::memory_order_relaxed))
+            on_scheduler([&] { n = clock_pass(ran_once); });
+        ran += n;
+        if (!run_deferred()) break;
+    }
     return ran;
 }
 

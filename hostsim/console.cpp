@@ -10,10 +10,12 @@ using namespace hostsim::kernel;
 namespace hostsim {
 namespace kernel {
 
-void console_line(bool error, std::string text)
+void console_line(bool error, std::string text, t_object *x)
 {
     Host &h = H();
-    hostsim::ConsoleLine line{error, std::move(text)};
+    hostsim::ConsoleLine line{error, std::move(text), x, std::string()};
+    if (x && is_live(x, K_RECORD))
+        if (t_symbol *cs = object_classname(x)) line.source = cs->s_name;
     {
         std::lock_guard<std::mutex> g(h.consolem);
         h.console.push_back(line);
@@ -49,24 +51,23 @@ std::string vformat(const char *fmt, va_list ap)
 
 extern "C" {
 
-/* The text is printed as formatted, whatever the object: the library passes
- * none and has already put the object's name into the text. */
-void object_post(t_object *, const char *fmt, ...)
+/* The text as formatted, with the object it is about (ConsoleLine). */
+void object_post(t_object *x, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
     std::string text = vformat(fmt, ap);
     va_end(ap);
-    console_line(false, std::move(text));
+    console_line(false, std::move(text), x);
 }
 
-void object_error(t_object *, const char *fmt, ...)
+void object_error(t_object *x, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
     std::string text = vformat(fmt, ap);
     va_end(ap);
-    console_line(true, std::move(text));
+    console_line(true, std::move(text), x);
 }
 
 }  // extern "C"

@@ -41,8 +41,12 @@ void reset()
         o->modified.store(false);
     if (h.audio) h.audio->reset();
     cancel_clocks();
+    clear_deferred();
+    scheduler_reset();
     h.time_ms.store(0.0);
     h.lockout.store(0);
+    h.notice_names.store(0);
+    h.notices_later.store(false);
     clear_console();
     clear_outlets();
 }

@@ -24,8 +24,9 @@ namespace hostsim {
 
 /* Back to a known state: every object box and buffer destroyed, bindings
  * removed, signal chain stopped, console and outlet records cleared, clocks
- * cancelled, scheduler time 0, sample rate 44100 and vector size 64,
- * vector sharing and audio thread mode as by default.
+ * cancelled, deferred calls dropped, scheduler time 0, sample rate 44100
+ * and vector size 64, vector sharing, audio thread and scheduler modes as
+ * by default.
  * Classes registered by a loaded library stay, as do interned symbols,
  * clocks (cancelled, not freed) and the console and outlet sinks. */
 MAXAPI_EXPORT void reset();
@@ -35,6 +36,13 @@ MAXAPI_EXPORT void reset();
 struct ConsoleLine {
     bool error;        /* posted through object_error */
     std::string text;  /* exactly as posted */
+    /* The object the line is about, as the host's console shows it beside
+     * the text (a column of its own, which finds the object): the record
+     * given to object_post/object_error, null for none, and its class name
+     * (object_classname; empty for none).  An error is marked as one by
+     * the console, not in the text. */
+    t_object *object = nullptr;
+    std::string source;
 };
 /* Every line posted since the last reset()/clear_console(). */
 MAXAPI_EXPORT const std::vector<ConsoleLine> &console();
@@ -81,8 +89,12 @@ MAXAPI_EXPORT t_symbol *class_name(const t_class *c);
 /* Objects alive, in creation order. */
 MAXAPI_EXPORT std::vector<t_object *> objects();
 
-/* Number of inlets (object's own inlet, typed inlets, proxies and signal
- * inlets, whichever is largest index + 1) and outlets of an object. */
+/* Number of inlets (the object's own inlet, typed inlets, proxies and
+ * signal inlets) and outlets of an object.  Inlets stand where the host
+ * puts them: each one made goes right of the object's own inlet, so the
+ * first made ends up farthest right, and z_dsp_setup puts its signal
+ * inlets there, in order, when it is called.  Inlet numbers in this
+ * interface (send, connect, assist) are places, 0 = leftmost. */
 MAXAPI_EXPORT int inlet_count(t_object *x);
 MAXAPI_EXPORT int outlet_count(t_object *x);
 /* True when outlet n was created as a "signal" outlet. */
@@ -90,6 +102,11 @@ MAXAPI_EXPORT bool outlet_is_signal(t_object *x, int n);
 /* Index of outlet n among the signal outlets (leftmost signal outlet 0), -1
  * for a control outlet. */
 MAXAPI_EXPORT int signal_outlet_index(t_object *x, int n);
+/* What the object sees of the inlet at place k: the number it was made
+ * with (intin/floatin's n, proxy_new's id, a signal inlet's number; 0 for
+ * the leftmost), -1 for no inlet there; and whether it is a signal inlet. */
+MAXAPI_EXPORT int inlet_number(t_object *x, int k);
+MAXAPI_EXPORT bool inlet_is_signal(t_object *x, int k);
 /* Number of signal inlets (z_dsp_setup). */
 MAXAPI_EXPORT int signal_inlet_count(t_object *x);
 
@@ -177,6 +194,20 @@ MAXAPI_EXPORT t_object *bind_plain(const std::string &name,
 /* Destroys what is bound to name; nothing is bound afterwards. */
 MAXAPI_EXPORT void unbind(const std::string &name);
 
+/* The names a notification to a reference's owner carries (its s and its
+ * message).  ours: s is the buffer's name, the messages are named as
+ * maxhost.h lists them.  other: as a host that documents neither may send
+ * them: s is a symbol of the sender's own ("#hostsim-sender"), the
+ * messages are "hostsim_bound", "hostsim_unbinding" and "hostsim_changed";
+ * they come at the same moments.  Default ours, again after reset. */
+enum class NoticeNames { ours, other };
+MAXAPI_EXPORT void set_notice_names(NoticeNames how);
+/* When the references hear of a buffer~ changed in place (resized,
+ * replaced, loaded, its valid flag switched): at once (the default, again
+ * after reset), or, as a host that tells of it only later may, with the
+ * marks of buffer_setdirty at the next run_clocks. */
+MAXAPI_EXPORT void set_change_notices_later(bool later);
+
 /* ---- host heap -------------------------------------------------------- */
 
 /* Blocks obtained with sysmem_newptr and not yet released. */
@@ -184,11 +215,14 @@ MAXAPI_EXPORT long sysmem_live();
 
 /* ---- clocks and time ------------------------------------------------- */
 
-/* Runs, on the calling (main) thread, every clock whose time has come
- * (its delay counted in scheduler time, which vectors advance), including
- * those triggered with clock_delay from other threads; before them it
+/* Runs, on the scheduler (see SchedulerMode; the main thread waits for
+ * it), every clock whose time has come (its delay counted in scheduler
+ * time, which vectors advance), including those triggered with
+ * clock_delay from other threads; before them, on the main thread, it
  * delivers the "buffer_modified" notifications that buffer_setdirty and
- * "dirty" queued.  Returns the number of ticks run. */
+ * "dirty" queued and runs the deferred calls (run_deferred), and after
+ * them the calls the ticks deferred, then the clocks those armed, until
+ * neither is left.  Returns the number of ticks run.  Main thread. */
 MAXAPI_EXPORT int run_clocks();
 /* Scheduler time in milliseconds (what gettime() reports). */
 MAXAPI_EXPORT double now_ms();
@@ -197,6 +231,33 @@ MAXAPI_EXPORT void advance_time(double ms);
 /* Thread that counts as the main thread (the one that called reset() or
  * first used the host). */
 MAXAPI_EXPORT bool on_main_thread();
+
+/* Where the scheduler runs: the clocks, and what a timing source of the
+ * host (a metro, MIDI) delivers, here whatever is given to scheduled().
+ * main: on the main thread itself, as a host without a timer thread runs
+ * it.  thread: on a scheduler thread of the host's own (systhread_-
+ * istimerthread() true there), as with the real host's Overdrive.  audio:
+ * on the audio thread between two vectors, as with the real host's
+ * scheduler in the audio interrupt: the thread that runs the vectors
+ * (marked as the audio thread meanwhile in AudioThreadMode::caller, the
+ * host's own audio thread in AudioThreadMode::own, the free-running one
+ * between two of its vectors while audio_start runs).  The caller waits
+ * for what it hands over, so a run is as deterministic in every mode.
+ * Default main, or what the environment variable TONBANK_SCHEDULER names
+ * (main, thread, audio); reset() goes back to the default. */
+enum class SchedulerMode { main, thread, audio };
+MAXAPI_EXPORT void set_scheduler(SchedulerMode mode);
+MAXAPI_EXPORT SchedulerMode scheduler_mode();
+/* Runs fn on the scheduler (see SchedulerMode) and waits for it, then
+ * runs what it deferred to the main thread (run_deferred).  Main thread. */
+MAXAPI_EXPORT void scheduled(const std::function<void()> &fn);
+/* Runs the calls that defer and defer_low queued for the main thread, in
+ * queue order, including those they queue in turn; returns how many ran.
+ * run_clocks and scheduled run them too.  A call queued for an object
+ * that is freed before it runs is dropped.  Main thread. */
+MAXAPI_EXPORT int run_deferred();
+/* Calls waiting for the main thread (any thread). */
+MAXAPI_EXPORT bool deferred_waiting();
 
 /* ---- signal chain: MaxAudio ------------------------------------------ */
 

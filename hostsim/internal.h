@@ -173,6 +173,25 @@ struct ObjectInfo {
     std::unordered_map<Outlet *, int> incoming;
     std::vector<t_symbol *> names;   /* names bound to this record */
     std::vector<Inlet *> inlets;
+    /* Where the inlets stand, as the host places them: the leftmost is
+     * the record's own; each inlet made (intin, floatin, proxy_new) goes
+     * right of it, so the first made ends up farthest right; z_dsp_setup
+     * puts its signal inlets 1.. there, in order, when it is called.
+     * places[k] is inlet k + 1. */
+    struct Place {
+        Inlet *in;   /* a typed inlet or proxy; null for a signal inlet */
+        int sig;     /* signal inlet number (1..), 0 for `in` */
+    };
+    std::vector<Place> places;
+    /* What the object sees of inlet k (0 = leftmost): its number (inN, ftN,
+     * the proxy's number, the signal inlet's), -1 for no such inlet. */
+    int inlet_number(int k) const
+    {
+        if (k == 0) return 0;
+        if (k < 0 || size_t(k) > places.size()) return -1;
+        const Place &p = places[size_t(k) - 1];
+        return p.in ? p.in->num : p.sig;
+    }
     int32_t *proxyfield = nullptr;   /* the record's inlet-number field */
     /* signal side */
     bool dsp_setup = false;    /* z_dsp_setup called */
@@ -217,6 +236,9 @@ struct AudioHooks {
      * chain being built or x no object of it */
     bool (*chain_channels)(t_object *chain, bool input, t_object *x,
                            long index, long *count);
+    /* runs fn(arg) on the audio thread between two vectors and waits for
+     * it (the scheduler in the audio interrupt) */
+    void (*on_audio)(void (*fn)(void *), void *arg);
 };
 MAXAPI_EXPORT void set_audio_hooks(const AudioHooks *hooks);
 

@@ -129,6 +129,10 @@ struct Host {
     /* names with a "buffer_modified" queued (a stack linked through
      * next_modified) */
     std::atomic<_buffer_obj *> modified_head{nullptr};
+    /* the names notifications carry (hostsim::NoticeNames) */
+    std::atomic<int> notice_names{0};
+    /* a buffer~'s change told at the next run_clocks (hostsim.h) */
+    std::atomic<bool> notices_later{false};
 
     /* heap */
     std::atomic<long> heap_live{0};
@@ -161,7 +165,8 @@ void unregister_live(const void *p);
 bool is_live(const void *p, Kind k);
 
 /* console (console.cpp) */
-void console_line(bool error, std::string text);
+/* One console line, about the object x (null: none). */
+void console_line(bool error, std::string text, t_object *x = nullptr);
 std::string vformat(const char *fmt, va_list ap);
 
 /* classes (classes.cpp) */
@@ -245,6 +250,15 @@ bool free_ref(void *x);   /* false when x is no reference */
 /* clocks (clocks.cpp) */
 void cancel_clocks();
 void free_clock(ClockRec *r);
+
+/* the scheduler and deferred calls (scheduler.cpp) */
+/* Runs fn where the scheduler runs and waits for it (at once on a thread
+ * of the scheduler). */
+void on_scheduler(const std::function<void()> &fn);
+/* Drops the deferred calls queued for ob (it is being freed). */
+void drop_deferred(void *ob);
+void clear_deferred();
+void scheduler_reset();   /* mode back to the default */
 
 /* critical regions (heap.cpp) */
 std::recursive_mutex &global_region();

@@ -152,24 +152,22 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
         console_line(true, "stack overflow: message loop stopped");
         return;
     }
+    /* the inlet at that place, and the number the object knows it by */
     const Inlet *via = nullptr;
-    if (inlet > 0) {
-        for (const Inlet *in : info->inlets)
-            if (in->num == inlet) via = in;
-        bool signal_inlet = info->dsp_setup && !via && inlet < info->nsig_in;
-        if (!via && !signal_inlet) return;   /* no such inlet */
-    }
+    const int number = info->inlet_number(inlet);
+    if (number < 0) return;   /* no such inlet */
+    if (inlet > 0) via = info->places[size_t(inlet) - 1].in;
     struct Frame {
         Frame(t_object *x, int inlet) { t_deliveries.push_back({x, inlet}); }
         ~Frame() { t_deliveries.pop_back(); }
-    } frame(x, inlet);
+    } frame(x, number);
 
     bool handled;
     if (via && via->kind != INLET_PROXY) {
         /* typed inlet: numbers only, to its in<n>/ft<n> method */
         char name[16];
         std::snprintf(name, sizeof name, "%s%d",
-                      via->kind == INLET_INT ? "in" : "ft", inlet);
+                      via->kind == INLET_INT ? "in" : "ft", number);
         const MethodEntry *e = info->ci->find(sym(name));
         handled = e && argc >= 1 && atom_number(argv[0]) &&
                   call_entry(*e, x, s, 1, argv);
@@ -182,9 +180,9 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
          * changes: messages to inlet 0 from several threads at once write
          * nothing (to other inlets they race, as in the real host). */
         int32_t *field = via ? via->stuffloc : info->proxyfield;
-        const bool store = field && *field != int32_t(inlet);
+        const bool store = field && *field != int32_t(number);
         int32_t saved_field = store ? *field : 0;
-        if (store) *field = int32_t(inlet);
+        if (store) *field = int32_t(number);
         handled = dispatch(x, info, s, argc, argv);
         if (store && record_info(x) == info) *field = saved_field;
     }
@@ -195,7 +193,8 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
         console_line(true, std::string(cname) + ": doesn't understand \"" +
                                s->s_name + "\"" +
                                (inlet ? " in inlet " + std::to_string(inlet)
-                                      : std::string()));
+                                      : std::string()),
+                     x);
     }
 }
 

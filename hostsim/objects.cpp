@@ -119,6 +119,7 @@ void destroy_record(t_object *x)
     for (Outlet *o : info->outlets) clear_outlet(o);
     if (h.audio) h.audio->disconnect(x);
     if (info->ci && info->ci->freefn) info->ci->freefn(x);
+    drop_deferred(x);
     if (h.audio) h.audio->gone(x);
     release_record(x);
 }
@@ -134,6 +135,7 @@ Inlet *new_inlet(void *x, InletKind kind, int num, int32_t *stuffloc)
     in->num = num;
     in->stuffloc = stuffloc;
     info->inlets.push_back(in);
+    info->places.insert(info->places.begin(), ObjectInfo::Place{in, 0});
     register_live(in, K_INLET);
     return in;
 }
@@ -166,6 +168,10 @@ void freeobject(t_object *x)
         if (ObjectInfo *info = record_info(in->owner)) {
             auto &v = info->inlets;
             v.erase(std::remove(v.begin(), v.end(), in), v.end());
+            auto &p = info->places;
+            p.erase(std::remove_if(p.begin(), p.end(),
+                                   [in](const ObjectInfo::Place &q) { return q.in == in; }),
+                    p.end());
         }
         unregister_live(in);
         delete in;
@@ -287,10 +293,7 @@ int inlet_count(t_object *x)
 {
     ObjectInfo *info = record_info(x);
     if (!info) return 0;
-    int n = 1;
-    for (const Inlet *in : info->inlets) n = std::max(n, in->num + 1);
-    if (info->dsp_setup) n = std::max(n, info->nsig_in);
-    return n;
+    return 1 + int(info->places.size());
 }
 
 int outlet_count(t_object *x)
@@ -321,6 +324,20 @@ int signal_outlet_index(t_object *x, int n)
     for (int i = 0; i < n; ++i)
         if (info->outlet_at(i)->signal) ++k;
     return k;
+}
+
+int inlet_number(t_object *x, int k)
+{
+    ObjectInfo *info = record_info(x);
+    return info ? info->inlet_number(k) : -1;
+}
+
+bool inlet_is_signal(t_object *x, int k)
+{
+    ObjectInfo *info = record_info(x);
+    if (!info || !info->dsp_setup || info->nsig_in < 1) return false;
+    if (k == 0) return true;
+    return k > 0 && size_t(k) <= info->places.size() && !info->places[size_t(k) - 1].in;
 }
 
 int signal_inlet_count(t_object *x)

@@ -80,7 +80,7 @@ struct Entries {
          "from the range start, as a fraction of the buffer or of the range. "
          "Positions coming in are always in plain units.",
          &scale_mode, {"set range of position output to "}},
-        {"scale", attribute<&tonbank::s2u>(), "",
+        {"scale", attribute<&tonbank::units_per_frame>(), "",
          "Units per frame (read-only)",
          "The number of units in one frame for the current units, sample rate "
          "and buffer."},

@@ -67,14 +67,12 @@ void tbcapture::setup(obrix_class *c)
 
 tbcapture::tbcapture(int argc, const atom *argv)
     : nins(1), sigmode(false), appmode(true), drawintv(0),
-      doloop(false), mixmode(mix_none),
-      recptr(tbrec::select_any(false, mix_none, true)),
-      recany(recptr), recchns(-1)
+      doloop(false), mixmode(mix_none)
 {
-    std::memset(static_cast<void *>(&cmsg), 0, sizeof cmsg);
-    std::memset(static_cast<void *>(&csig), 0, sizeof csig);
-    csig.posout = 1;
-    SigRecords(&cmsg, &csig, sizeof cmsg);
+    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
+    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
+    audio_plan.posout = 1;
+    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
     DirtyClock &d = dirtyclock();
     if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
     // a host that cancelled the clock (a reset) finds it set again
@@ -119,8 +117,8 @@ void tbcapture::m_stop()
 int32_t tbcapture::toframe(float pos) const
 {
     // No conversion without a unit factor: the range start.
-    if (pos == 0 || s2u == 0) return 0;
-    const float frames = pos / s2u;
+    if (pos == 0 || units_per_frame == 0) return 0;
+    const float frames = pos / units_per_frame;
     return frameof(static_cast<double>(frames) + 0.5);
 }
 
@@ -132,36 +130,27 @@ void tbcapture::m_pos(float pos)
     Update(upd_pos, true);
 }
 
-// The mode is read by the kernel chosen for it, chosen here at once, so it
-// holds from the next vector, as the mix and signal modes do.
+// The mode is read by the kernel derived for it with the plan that goes out
+// as the message is left, so it holds from the next vector, as the mix and
+// signal modes do.
 void tbcapture::m_append(bool app)
 {
     appmode = app;
-    SelectKernel();
     Update(upd_play);
     if (!app) m_pos(0);
 }
 
 // The mix and signal modes are stored only: no update runs (no buffer
-// re-check, no range report).  The kernel they select is chosen here, and
+// re-check, no range report).  The plan derives the kernel they select, and
 // the signal routine takes it with the settings as the message is left.
 void tbcapture::ms_mixmode(int mode)
 {
     mixmode = mode;
-    SelectKernel();
 }
 
 void tbcapture::ms_sigmode(bool sig)
 {
     sigmode = sig;
-    SelectKernel();
-}
-
-void tbcapture::SelectKernel()
-{
-    recptr = tbrec::select(smpbuf.Channels(), nins, sigmode, mixmode,
-                           appmode, recchns);
-    recany = tbrec::select_any(sigmode, mixmode, appmode);
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -194,8 +183,8 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
 
 void tbcapture::m_print()
 {
-    const float length = s2u * smpbuf.Frames();
-    const float perunit = 1 / s2u;
+    const float length = units_per_frame * smpbuf.Frames();
+    const float perunit = 1 / units_per_frame;
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)length, smpbuf.Channels());
@@ -224,8 +213,8 @@ void tbcapture::DoUpdate(unsigned int flags)
     if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(portch), s2u * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(portch), s2u * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), units_per_frame * rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), units_per_frame * rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
@@ -238,7 +227,6 @@ void tbcapture::DoUpdate(unsigned int flags)
         }
     }
 
-    if (flags & upd_play) SelectKernel();
 }
 
 // ---------------------------------------------------------------------------
@@ -252,43 +240,48 @@ bool tbcapture::CbDsp()
     // "dsp64"; the control signal is the first channel of the next inlet.
     if (mcform) {
         const int n = InSigChannels(0);
-        if (n != nins) {
-            nins = n;
-            SelectKernel();
-        }
+        if (n != nins) nins = n;   // the plan derives the kernel for it
     }
     return tonbank::CbDsp();
 }
 
-void tbcapture::CbSignal()
+void tbcapture::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     if (!SigBegin()) {
-        if (csig.posout) ZeroSamples(OutSig()[0], n);
+        if (audio_plan.posout) ZeroSamples(OutSig()[0], n);
         SigEnd();
         return;
     }
-    recfun(n, InSig(), OutSig());
+    RecBlock b;
+    b.data = view.data;
+    b.chans = view.chans;
+    b.frames = view.frames;
+    b.n = n;
+    b.in = InSig();
+    b.out = OutSig();
+    record(audio_plan, tr, b);
+    if (b.dirty) MarkDirty();
+    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
     SigEnd();
 }
 
-void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
+void tbcapture::record(const CaptureSig &s, obrix_transport &t, RecBlock &r)
 {
-    const CaptureSig &s = csig;
     tbrec::RecBlock b;
-    b.data = view.data;
-    b.chns = view.chans;
-    b.frames = view.frames;
+    b.data = r.data;
+    b.chns = r.chans;
+    b.frames = r.frames;
     b.rngmin = s.rngmin;
     b.rngmax = s.rngmax;
     b.scloffs = s.scloffs;
     b.sclfact = s.sclfact;
-    b.ins = nins;
-    b.in = in;
-    b.out = s.posout ? out[0] : nullptr;
-    b.n = n;
-    b.pos = int32_t(tr.pos);
-    b.recording = tr.run;
+    b.ins = s.nins;
+    b.in = r.in;
+    b.out = s.posout ? r.out[0] : nullptr;
+    b.n = r.n;
+    b.pos = int32_t(t.pos);
+    b.recording = t.run;
     b.loop = s.doloop != 0;
     b.bang = false;
     b.marked = false;
@@ -296,17 +289,16 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
     // A kernel made for another channel count would step through the
     // samples with the wrong stride: the general one reads the count.
     (s.recchns >= 0 && s.recchns != b.chns ? s.recany : s.recptr)(b);
-    if (b.out) tbrec::scaled_positions(b.out, n, s.sclfact, s.scloffs);
+    if (b.out) tbrec::scaled_positions(b.out, r.n, s.sclfact, s.scloffs);
 
-    if (b.marked) tr.pos = b.pos;
-    bool owe = b.marked;
-    if (tr.run && !b.recording) {
+    if (b.marked) t.pos = b.pos;
+    r.dirty = b.marked;
+    if (t.run && !b.recording) {
         // stopped at the range end: the buffer is told, as at every stop
-        tr.run = false;
-        owe = true;
+        t.run = false;
+        r.dirty = true;
     }
-    if (owe) MarkDirty();
-    if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
+    r.bang = b.bang;
 }
 
 // ---------------------------------------------------------------------------
@@ -315,10 +307,8 @@ void tbcapture::recfun(int n, t_sample *const *in, t_sample *const *out)
 void tbcapture::FillSig()
 {
     tonbank::FillSig();
-    CaptureSig &s = cmsg;
-    s.recptr = recptr;
-    s.recany = recany;
-    s.recchns = recchns;
+    CaptureSig &s = main_plan;
+    s.nins = nins;
     s.sigmode = sigmode;
     s.mixmode = mixmode;
     s.appmode = appmode;
@@ -326,19 +316,25 @@ void tbcapture::FillSig()
     s.posout = posout;
 }
 
-// The buffer~ changed under the record: the kernel for its channels now.
+// The buffer~ changed under the record, derived again for it: the
+// position within the range, as the update clamps it.
 void tbcapture::SigAdapt()
 {
     tonbank::SigAdapt();
-    CaptureSig &s = csig;
-    // the position within the range, as the update clamps it
+    const CaptureSig &s = audio_plan;
     if (tr.pos < s.rngmin)
         tr.pos = s.rngmin;
     else if (tr.pos > s.rngmax)
         tr.pos = s.rngmax;
-    if (s.recchns != view.chans)
-        s.recptr = tbrec::select(view.chans, nins, s.sigmode != 0, s.mixmode,
-                                 s.appmode != 0, s.recchns);
+}
+
+// The kernel for the buffer's channels, the inputs and the modes, with
+// fixed counts for the common layouts.
+void tbcapture::KernelFor(CaptureSig &s, const BufShape &b)
+{
+    s.recptr = tbrec::select(b.chans, s.nins, s.sigmode != 0, s.mixmode,
+                             s.appmode != 0, s.recchns);
+    s.recany = tbrec::select_any(s.sigmode != 0, s.mixmode, s.appmode != 0);
 }
 
 void tbcapture::MarkDirty()

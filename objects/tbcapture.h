@@ -10,12 +10,10 @@
 // Inlets: I audio signals, the control signal, range start, range end.
 // Outlets: position signal, range start, range end, bang.
 //
-// Threads: message handlers and updates run on the main thread with the
-// object locked; the kernel choice, range, scale and modes reach the signal
-// routine in the record CaptureSig (tonbank.h).  The recording position
-// and state are the signal routine's transport, changed by commands.  What the
-// kernels wrote is told to the buffer ("dirty") from one clock shared by all
-// recorders, at most once per tick, never from the audio thread.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
+// What the kernels wrote is told to the buffer ("dirty") from one clock
+// shared by all recorders [main-thread], at most once per tick.
 #ifndef TONBANK_OBJECTS_TBCAPTURE_H
 #define TONBANK_OBJECTS_TBCAPTURE_H
 
@@ -38,7 +36,7 @@ public:
     };
 
     // Creation arguments: [channels] [buffer], or the old order
-    // [buffer] [channels] (main thread, during creation).  A channel count
+    // [buffer] [channels] [main-thread], during creation.  A channel count
     // outside 0 .. 254 (each audio channel and the control signal take a
     // signal inlet) fails the creation with a report; from 253 on the two
     // range inlets no longer fit and the framework posts "too many
@@ -50,18 +48,18 @@ public:
     bool CbMethodResort(int inlet, const symbol *s, int argc,
                         const atom *argv) override;
     bool CbDsp() override;
-    void CbSignal() override;
+    void CbSignal() OBRIX_NONBLOCKING override;
 
     // tonbank hooks
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
     void m_print() override;
 
-    // messages and attributes (main thread)
+    // messages and attributes [main-thread]
     void m_start();
     void m_stop();
     void m_pos(float pos);
-    void mg_pos(float &v) const { v = s2u * ObservedRecPos(); }
+    void mg_pos(float &v) const { v = units_per_frame * ObservedRecPos(); }
     void m_append(bool app);
     void ms_mixmode(int mode);
     void ms_sigmode(bool sig);
@@ -69,18 +67,37 @@ public:
 
     // What the recording kernels read besides SigBase.
     struct CaptureSig : SigBase {
-        tbrec::RecKernel recptr, recany;
-        int recchns;
+        tbrec::RecKernel recptr, recany;   // derived
+        int recchns;                       // derived
+        int nins;
         int sigmode, mixmode, appmode;
         int doloop;
         int posout;   // the position outlet is read
     };
 
-    // Audio thread: one vector through the kernel selected by the last
-    // update (the general one if the buffer's channel count changed since),
-    // then the positions to out[0] when the position outlet is read (a
-    // null out[0] writes none).
-    void recfun(int n, t_sample *const *in, t_sample *const *out);
+    // One vector of the recorder: the buffer claimed, the vectors, and
+    // what the caller owes after it (a "dirty" for the buffer, a bang).
+    struct RecBlock {
+        float *data;
+        int chans, frames;
+        int n;
+        t_sample *const *in;
+        t_sample *const *out;
+        bool dirty, bang;
+    };
+    // The recorder's engine, a function of its arguments alone: one vector
+    // through the plan's kernel (the general one if the buffer's channel
+    // count differs from the kernel's), moving the transport, then the
+    // positions to out[0] when the position outlet is read [audio-thread].
+    static void record(const CaptureSig &s, obrix_transport &t, RecBlock &b);
+
+    // The plan's kernels (derived, pure) and Derive (tonbank.h) of the
+    // recorder's plan: the base's part, then the kernels.
+    static void KernelFor(CaptureSig &s, const BufShape &b);
+    static void Derive(CaptureSig &s, const BufShape &b) {
+        tonbank::Derive(s, b);
+        KernelFor(s, b);
+    }
 
     static void setup(obrix_class *c);
 
@@ -89,6 +106,9 @@ protected:
 
     // the hand-off
     void FillSig() override;
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        Derive(static_cast<CaptureSig &>(p), b);
+    }
     void SigAdapt() override;
     // The recording position (whole frames in the transport) and state as
     // the signal routine published them, with the commands sent since.
@@ -101,23 +121,17 @@ protected:
     float drawintv;   // redraw interval (ms) given by "draw"
     bool doloop;      // wrap at the range end
     int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
-    tbrec::RecKernel recptr;   // kernel called by recfun
-    tbrec::RecKernel recany;   // the same for any channel count
-    int recchns;      // buffer channels recptr was made for, -1 any
     bool posout = true;   // the position outlet is read (set by CbDsp)
 
-    CaptureSig cmsg, csig;   // the hand-off records (main, audio thread)
+    CaptureSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,
     // goes to the buffer from the tick of one clock shared by all
     // recorders, at most once per tick: the signal routine only marks it
     // owed and sets the clock (once per tick for all).
     std::atomic<bool> dirtyowed{false};
-    void MarkDirty();                // audio thread
-    static void DirtyTick(void *);   // clock tick (main thread)
-
-    // The recording kernel for the channel counts and modes (main thread).
-    void SelectKernel();
+    void MarkDirty();                // [audio-thread]
+    static void DirtyTick(void *);   // clock tick [main-thread]
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

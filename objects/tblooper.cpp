@@ -64,10 +64,10 @@ tblooper::tblooper(int argc, const atom *argv)
       zoneout(nullptr),
       vecblk(Blocksize())
 {
-    std::memset(static_cast<void *>(&lmsg), 0, sizeof lmsg);
-    std::memset(static_cast<void *>(&lsig), 0, sizeof lsig);
-    lsig.posout = 1;
-    SigRecords(&lmsg, &lsig, sizeof lmsg);
+    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
+    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
+    audio_plan.posout = 1;
+    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
 
     // A refused channel count fails the creation before anything is
     // declared or allocated.
@@ -187,7 +187,7 @@ void tblooper::sendposmod(double x)
 
 void tblooper::m_pos(float value)
 {
-    const double frames = s2u != 0 ? (double)(value / s2u) : 0;
+    const double frames = units_per_frame != 0 ? (double)(value / units_per_frame) : 0;
     sendpos(frames);
     Update(upd_pos, true);
 }
@@ -196,7 +196,7 @@ void tblooper::m_posmod(float value)
 {
     // A zero unit factor has no frames per unit: frame 0, as for "pos".
     const double frames =
-        (value != 0 && s2u != 0) ? (double)(value / s2u) : 0;
+        (value != 0 && units_per_frame != 0) ? (double)(value / units_per_frame) : 0;
     sendposmod(frames);
 }
 
@@ -214,10 +214,10 @@ void tblooper::ms_xzone(float value)
 {
     ChkBuffer(true);
     // Negative, NaN, or no unit factor: no zone.
-    if (!(value >= 0) || s2u == 0)
+    if (!(value >= 0) || units_per_frame == 0)
         zonereq = 0;
     else
-        zonereq = value / s2u;
+        zonereq = value / units_per_frame;
     Update(upd_xzone, true);
 }
 
@@ -252,8 +252,8 @@ void tblooper::DoUpdate(unsigned int flags)
     tbvoice::DoUpdate(flags);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::looper_out::range_start(portch), s2u * rngmin);
-        ToOutFloat(tbdesc::looper_out::range_end(portch), s2u * rngmax);
+        ToOutFloat(tbdesc::looper_out::range_start(portch), units_per_frame * rngmin);
+        ToOutFloat(tbdesc::looper_out::range_end(portch), units_per_frame * rngmax);
     }
 
     if (flags & (upd_range | upd_xzone)) {
@@ -267,17 +267,17 @@ void tblooper::DoUpdate(unsigned int flags)
             engine = eng_off;
         else {
             switch ((int)loopmode) {
-            case xsl_once:
+            case loop_once:
                 engine = eng_once;
                 break;
-            case xsl_loop:
+            case loop_forward:
                 if (zonelen > 0) {
                     PrepZone();
-                    engine = eng_loopzn;
+                    engine = eng_crossfade;
                 } else
                     engine = eng_loop;
                 break;
-            case xsl_bidir:
+            case loop_bidirectional:
                 engine = eng_bidir;
                 break;
             default:
@@ -304,7 +304,7 @@ bool tblooper::CbDsp()
 void tblooper::FillSig()
 {
     tbvoice::FillSig();
-    LooperSig &L = lmsg;
+    LooperSig &L = main_plan;
     L.engine = engine;
     L.zonesig = zonesig;
     L.zonepos = zonepos;
@@ -319,26 +319,23 @@ void tblooper::FillSig()
     L.posout = posout;
 }
 
-// The buffer~ changed under the record: the zone placed in it and the
-// position clamped into it, as the update that follows on the main thread
-// makes them.
+// The buffer~ changed under the record, derived again for it: the
+// position clamped into the zone range.
 void tblooper::SigAdapt()
 {
     tbvoice::SigAdapt();
-    LooperSig &L = lsig;
-    if (L.s2u != 0) {
-        tbdsp::zone z{L.zonemin, L.zonemax, L.zonelen};
-        if (tbdsp::place_zone(L.rngmin, L.rngmax, L.zonereq, L.xfade,
-                              view.frames, z)) {
-            L.zonemin = (int32_t)z.zonemin;
-            L.zonemax = (int32_t)z.zonemax;
-            L.zonelen = z.zonelen;
-            if (L.loopmode == xsl_loop &&
-                (L.engine == eng_loop || L.engine == eng_loopzn))
-                L.engine = L.zonelen > 0 ? eng_loopzn : eng_loop;
-        }
-    }
     setpos(tr.pos);
+}
+
+void tblooper::Derive(LooperSig &L, const BufShape &b)
+{
+    tbvoice::Derive(L, b);
+    if (PlaceZone(L.units_per_frame, L.rngmin, L.rngmax, L.zonereq, L.xfade, b.frames,
+                  L.zonemin, L.zonemax, L.zonelen) &&
+        L.loopmode == loop_forward &&
+        (L.engine == eng_loop || L.engine == eng_crossfade))
+        L.engine = L.zonelen > 0 ? eng_crossfade : eng_loop;
+    L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);
 }
 
 // ---------------------------------------------------------------------------
@@ -347,18 +344,18 @@ void tblooper::SigAdapt()
 void tblooper::m_print()
 {
     const int sm = (int)sclmode, lm = (int)loopmode, im = (int)interp;
-    const float len = s2u * smpbuf.Frames();
+    const float len = units_per_frame * smpbuf.Frames();
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)len, smpbuf.Channels());
     post("out channels = %i, frames/unit = %.3f, scale mode = %s", nouts,
-         (double)(1.f / s2u),
+         (double)(1.f / units_per_frame),
          tbdesc::print_name(tbdesc::scale_mode, sm, "unknown"));
     post("loop = %s, interpolation = %s",
          tbdesc::print_name(tbdesc::looper_loop_mode, lm, "unknown"),
          tbdesc::print_name(tbdesc::interp_mode, im,
                             tbdesc::interp_values[0].print));
-    post("loop crossfade zone = %.3f", (double)(s2u * zonelen));
+    post("loop crossfade zone = %.3f", (double)(units_per_frame * zonelen));
     post("%s", "");
 }
 
@@ -374,15 +371,21 @@ const tbdsp::fade_tables &tblooper::fades()
 // ---------------------------------------------------------------------------
 // Zone computation.
 
-bool tblooper::do_xzone()
+bool tblooper::PlaceZone(float units_per_frame, int rngmin, int rngmax, float req,
+                         int xfade, int frames, int32_t &zmin, int32_t &zmax,
+                         float &zlen)
 {
-    if (s2u == 0) return false;
-    tbdsp::zone z{zonemin, zonemax, zonelen};
-    if (!tbdsp::place_zone(rngmin, rngmax, zonereq, xfade, smpbuf.Frames(), z))
-        return false;
-    zonemin = (int32_t)z.zonemin;
-    zonemax = (int32_t)z.zonemax;
-    zonelen = z.zonelen;
+    if (units_per_frame == 0) return false;
+    tbdsp::zone z{zmin, zmax, zlen};
+    if (!tbdsp::place_zone(rngmin, rngmax, req, xfade, frames, z)) return false;
+    zmin = (int32_t)z.zonemin;
+    zmax = (int32_t)z.zonemax;
+    zlen = z.zonelen;
     return true;
 }
 
+bool tblooper::do_xzone()
+{
+    return PlaceZone(units_per_frame, rngmin, rngmax, zonereq, xfade, smpbuf.Frames(),
+                     zonemin, zonemax, zonelen);
+}

@@ -7,18 +7,16 @@
 // numbers and a bang whenever the position wraps, reflects or reaches an
 // end.
 //
-// Threads: messages, attribute accessors and updates run on the main thread
-// with the object locked; what the engines need (range, scale, engine,
-// kernels, zone and fade data) reaches them in the record LooperSig,
-// published whole (tonbank.h).  The engines own the transport (play
-// position, direction, play state); messages change it by commands.  The zone
-// vectors are allocated on the main thread only, and vectors replaced there
-// are freed once the signal routine has let go of them.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
+// The zone vectors are allocated [main-thread] only and freed there once
+// the signal routine has let go of them.
 #ifndef TONBANK_OBJECTS_TBLOOPER_H
 #define TONBANK_OBJECTS_TBLOOPER_H
 
 #include "tbvoice.h"
 #include "dsp/fade.h"
+#include "dsp/zone.h"
 
 class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
@@ -35,38 +33,39 @@ public:
         int zoneblk;
         int xfade;
         int posout;
+        tbdsp::zone_geometry geom;   // of [zonemin, zonemax] and zonelen
     };
 
     // Creation arguments: [channels] [buffer] (or the old order).  A
     // channel count outside 0 .. 251 (the audio outlets and four more must
     // fit the 255 outlets an object can have) fails the creation with a
-    // report (main thread).
+    // report [main-thread].
     tblooper(int argc, const atom *argv);
     ~tblooper() override;
 
     // framework and base overrides
-    bool CbDsp() override;      // main thread, at "dsp64"
+    bool CbDsp() override;      // [main-thread] at "dsp64"
     void SetOutputChannels(int n) override;
-    void CbSignal() override;   // audio thread, once per vector
+    void CbSignal() OBRIX_NONBLOCKING override;   // [audio-thread] once per vector
     void DoReset() override;
     void DoUpdate(unsigned int flags) override;
     void m_print() override;
 
-    // ---- messages and attributes (main thread) ----
+    // ---- messages and attributes [main-thread] ----
     void m_pos(float value);      // position in units, clamped
     void m_posmod(float value);   // position in units, wrapped
-    void mg_pos(float &v) const { v = (float)(s2u * ObservedPos()); }
+    void mg_pos(float &v) const { v = (float)(units_per_frame * ObservedPos()); }
     void m_loop(tb_loop mode);
     void ms_xzone(float value);   // zone length in units
-    void mg_xzone(float &v) const { v = s2u * zonereq; }
+    void mg_xzone(float &v) const { v = units_per_frame * zonereq; }
     void ms_xfade(int mode);      // 0 keep loop .. 3 inside loop
     void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
 
     // ---- position ----
-    // Audio thread: clamps frames into the record's [zonemin, zonemax] and
+    // [audio-thread] clamps frames into the record's [zonemin, zonemax] and
     // stores it; a NaN becomes zonemin.
-    void setpos(double x) { tr.pos = clampinto(x, lsig.zonemin, lsig.zonemax); }
-    // Main thread: the position clamped, or wrapped, into the zone range of
+    void setpos(double x) { tr.pos = clampinto(x, audio_plan.zonemin, audio_plan.zonemax); }
+    // [main-thread] the position clamped, or wrapped, into the zone range of
     // the settings, sent to the signal routine; a non-finite value or an
     // empty zone range gives zonemin when wrapping.
     void sendpos(double x);
@@ -75,22 +74,48 @@ public:
         return obrix_clampinto(x, lo, hi);   // NaN: the start
     }
 
-    // ---- zone computation (main thread) ----
-    // Derives zonelen, zonemin and zonemax from the range, the buffer
-    // length and the fade mode; false (and nothing changed) without a
-    // buffer with frames or with a zero unit factor.
+    // ---- zone computation ----
+    // The zone range and length for a range, a requested length and a fade
+    // mode in a buffer of `frames` frames; false (and nothing changed)
+    // without a buffer with frames or with a zero unit factor.  Pure.
+    static bool PlaceZone(float units_per_frame, int rngmin, int rngmax, float req,
+                          int xfade, int frames, int32_t &zmin,
+                          int32_t &zmax, float &zlen);
+    // Derive (tonbank.h) of the looper's plan: the players' part, then the
+    // zone placed in the buffer, the loop engine that goes with it and the
+    // zone's geometry.
+    static void Derive(LooperSig &L, const BufShape &b);
+    // [main-thread] zonelen, zonemin and zonemax for the settings.
     bool do_xzone();
 
-    // ---- position engines (audio thread) ----
-    // The engine of the record (audio thread; tblooper_engines.cpp).
-    void posfun(int n, t_sample *const *in, t_sample *const *out);
-    // The engines by number, as the record names them.
-    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_loopzn };
-    void s_pos_off(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_once(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_loop(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_bidir(int n, t_sample *const *in, t_sample *const *out);
-    void s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out);
+    // ---- position engines ([audio-thread]; tblooper_engines.cpp) ----
+    // One vector as the engines see it: the players' block, the vectors,
+    // nouts + 1 pointers for stretches of the crossfading engine, and the
+    // bang the engine raises (sent by the caller).
+    struct LoopBlock : Block {
+        int n;
+        t_sample *const *in;
+        t_sample *const *out;
+        t_sample **scratch;
+        bool bang;
+    };
+    // An engine: a function of the plan, the transport it moves and the
+    // block alone.
+    typedef void (*Engine)(const LooperSig &p, obrix_transport &t,
+                           LoopBlock &b);
+    // The engines by number, as the plan names them.
+    enum { eng_off = 0, eng_once, eng_loop, eng_bidir, eng_crossfade };
+    static Engine EngineOf(int e);
+    static void engine_stopped(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_once(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    static void engine_crossfade(const LooperSig &p, obrix_transport &t, LoopBlock &b);
+    // Runs engine e for one vector with the plan and the transport of the
+    // signal routine, over the buffer it claimed last, and sends the bang
+    // ([audio-thread]; tests and benchmarks call it directly after a vector
+    // took the plan).
+    void RunEngine(Engine e, int n, t_sample *const *in, t_sample *const *out);
 
     // The fade tables of every crossfade shape (dsp/fade.h), made at the
     // first call, which the class set-up makes; read-only afterwards.
@@ -99,7 +124,7 @@ public:
     static void setup(obrix_class *c);
 
     // The position and direction as the signal routine published them, or
-    // as the commands not yet applied make them (main thread).
+    // as the commands not yet applied make them [main-thread].
     double ObservedPos() const { return View().pos; }
     float ObservedDir() const { return View().dir; }
 
@@ -107,22 +132,16 @@ protected:
     friend struct tbdesc::Entries;
 
     // (Re)allocates the zone vectors for the vector size of the last
-    // "dsp64" when it differs from the one they have (main thread); the
+    // "dsp64" when it differs from the one they have [main-thread]; the
     // vectors replaced are freed once the signal routine has let go.
     void PrepZone();
     void FreeZone();
     // the hand-off (tonbank.h, tbvoice.h)
     void FillSig() override;
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        Derive(static_cast<LooperSig &>(p), b);
+    }
     void SigAdapt() override;
-    // One stretch of at most zoneblk samples of the crossfading engine.
-    void zonechunk(int n, const t_sample *spd, t_sample *const *out,
-                   double &o, bool &bang);
-    // The frame of the moving engines for a boundary rule of dsp/loop.h;
-    // true when a boundary was met (audio thread).
-    template <class Rule>
-    bool moving(Rule &rule, int n, t_sample *const *in, t_sample *const *out);
-    // The position outlet's values from frames, in place (audio thread).
-    void scalepos(int n, t_sample *pos) const;
 
     float zonereq;       // requested zone length, frames
     float zonelen;       // effective zone length, frames
@@ -138,13 +157,13 @@ protected:
     int engine;          // the engine while playing (eng_*)
 
 private:
-    LooperSig lmsg, lsig;   // the hand-off records (main, audio thread)
+    LooperSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
     // Whether anything reads the position outlet (the host counted a
     // connection at the last "dsp64"); when nothing does, the engines leave
-    // it unwritten (main thread; the engines read the record's).
+    // it unwritten ([main-thread]; the engines read the record's).
     bool posout = true;
 };
 

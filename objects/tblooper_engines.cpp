@@ -12,6 +12,11 @@
 // output is written, so the speed input may share memory with any output
 // vector.
 //
+// The engines are functions of their arguments alone: the plan (LooperSig),
+// the transport they move, and the block of the vector (the vectors, the
+// buffer claimed, the zone vectors' scratch pointers, and the bang they
+// raise); the signal routine sends the bang.
+//
 // Non-finite positions: a NaN or infinite speed makes the position
 // non-finite; the boundary rules catch it (a NaN counts as past the top) and
 // every remainder that comes out non-finite restarts the position at the
@@ -27,100 +32,151 @@
 #include <algorithm>
 #include <cmath>
 
-// The position outlet: positions in frames to the scale mode, in place.
-// A factor of exactly 1 needs no multiply (x * 1 is x).
-void tblooper::scalepos(int n, t_sample *pos) const
+namespace {
+
+typedef tblooper::LooperSig Plan;
+typedef tblooper::LoopBlock Block;
+typedef tonbank::t_sample t_sample;
+
+// Frames clamped into the plan's [zonemin, zonemax] as the transport's
+// position; a NaN becomes zonemin.
+void putpos(const Plan &p, obrix_transport &t, double x)
 {
-    const LooperSig &L = lsig;
-    if (L.sclfact == 1.0f) {
-        const double add = double(-float(L.scloffs) * L.sclfact);
-        for (int i = 0; i < n; ++i) pos[i] = pos[i] + add;
-    } else
-        SigArrScale(n, pos, pos);
+    t.pos = tblooper::clampinto(x, p.zonemin, p.zonemax);
 }
 
-// ---------------------------------------------------------------------------
-// Engines without crossfade.
-
-void tblooper::s_pos_off(int n, t_sample *const *in, t_sample *const *out)
+// The position outlet: positions in frames to the scale mode, in place.
+// A factor of exactly 1 needs no multiply (x * 1 is x).
+void scalepos(const Plan &p, int n, t_sample *pos)
 {
-    const LooperSig &L = lsig;
-    (void)in;
-    t_sample *pos = out[nouts];
-    t_sample *posv[1] = {pos};
-    SetSamples(pos, n, tr.pos);
-    playfun(n, posv, out);
-    if (L.posout) SetSamples(pos, n, (double)SigScale((float)tr.pos));
+    if (p.sclfact == 1.0f) {
+        const double add = double(-float(p.scloffs) * p.sclfact);
+        for (int i = 0; i < n; ++i) pos[i] = pos[i] + add;
+    } else
+        tonbank::PlanArrScale(p, n, pos, pos);
+}
+
+void playat(const Plan &p, const obrix_transport &t, const Block &b, int n,
+            t_sample *const *posv, t_sample *const *out)
+{
+    tbvoice::play(p, t.run, b, n, posv, out);
 }
 
 // The frame of the three moving engines: positions by the rule into the
 // position outlet, the play kernel reading them there, then the outlet
-// formatted in place.  False (and s_pos_off run) for an empty or inverted
-// range; otherwise whether a boundary was met.
+// formatted in place.  Whether a boundary was met.
 template <class Rule>
-bool tblooper::moving(Rule &rule, int n, t_sample *const *in,
-                      t_sample *const *out)
+bool moving(const Plan &p, obrix_transport &t, Block &b, Rule &rule)
 {
-    const LooperSig &L = lsig;
-    t_sample *pos = out[nouts];
-    double o = tr.pos;
-    if (!L.posout && nouts > 0) {
+    const int n = b.n;
+    t_sample *const *in = b.in;
+    t_sample *const *out = b.out;
+    t_sample *pos = out[b.nouts];
+    double o = t.pos;
+    if (!p.posout && b.nouts > 0) {
         // Nothing reads the position outlet: the positions go into the
         // first audio vector, where the kernel reads them in place.
         const bool bang = tbdsp::positions(rule, o, in[0], out[0], n);
-        setpos(o);
-        playfun(n, out, out);
+        putpos(p, t, o);
+        playat(p, t, b, n, out, out);
         return bang;
     }
     const bool bang = tbdsp::positions(rule, o, in[0], pos, n);
-    setpos(o);
+    putpos(p, t, o);
     t_sample *posv[1] = {pos};
-    playfun(n, posv, out);
-    scalepos(n, pos);
+    playat(p, t, b, n, posv, out);
+    scalepos(p, n, pos);
     return bang;
 }
 
-void tblooper::s_pos_once(int n, t_sample *const *in, t_sample *const *out)
+// One stretch of at most zoneblk samples of the crossfading engine.  A
+// stretch at constant speed whose positions all lie between the zones
+// (tested at its ends) is the plain loop: the closed-form positions and the
+// main reader alone.
+void zonechunk(const Plan &p, const obrix_transport &t, const Block &b,
+               int n, const t_sample *spd, t_sample *const *out, double &o,
+               bool &bang)
 {
-    const LooperSig &L = lsig;
-    const int mn = L.rngmin, mx = L.rngmax;
+    const tbdsp::zone_geometry &g = p.geom;
+    t_sample *pos = out[b.nouts];
+    t_sample *posv[1] = {pos};
+    if (tbdsp::ramp(g, o, spd, pos, n)) {
+        playat(p, t, b, n, posv, out);
+        return;
+    }
+
+    t_sample *zp = p.zonepos, *zg = p.zonegain;
+    const bool inzone = tbdsp::zone_pass(g, o, spd, pos, zp, zg, n, bang);
+    playat(p, t, b, n, posv, out);   // main reader
+
+    if (inzone) {
+        t_sample *zpv[1] = {zp};
+        playat(p, t, b, n, zpv, p.zonesig);   // second reader, all channels
+        tonbank::ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
+        // the gains: a one-channel table read linearly, one output vector
+        tbdsp::play2<1, 1, false>(p.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zg, &zg);
+        tbdsp::play2<1, 1, false>(p.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
+                                  zp, &zp);
+        for (int c = 0; c < b.nouts; ++c)
+            tbdsp::crossmix(out[c], p.zonesig[c], zg, zp, n);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engines without crossfade.
+
+void tblooper::engine_stopped(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+{
+    const int n = b.n;
+    t_sample *pos = b.out[b.nouts];
+    t_sample *posv[1] = {pos};
+    SetSamples(pos, n, t.pos);
+    playat(p, t, b, n, posv, b.out);
+    if (p.posout) SetSamples(pos, n, (double)PlanScale(p, (float)t.pos));
+}
+
+// For an empty or inverted range the moving engines run engine_stopped.
+void tblooper::engine_once(const LooperSig &p, obrix_transport &t, LoopBlock &b)
+{
+    const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(n, in, out);
+        engine_stopped(p, t, b);
         return;
     }
     tbdsp::once_rule rule{double(mn), double(mx)};
-    if (moving(rule, n, in, out)) {
-        // End of playback: the silent kernels and s_pos_off from the next
+    if (moving(p, t, b, rule)) {
+        // End of playback: the silent kernels and engine_stopped from the next
         // vector on.
-        tr.run = false;
-        ToOutBang(tbdesc::looper_out::loop_bang(portch));
+        t.run = false;
+        b.bang = true;
     }
 }
 
-void tblooper::s_pos_loop(int n, t_sample *const *in, t_sample *const *out)
+void tblooper::engine_loop(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
-    const LooperSig &L = lsig;
-    const int mn = L.rngmin, mx = L.rngmax;
+    const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(n, in, out);
+        engine_stopped(p, t, b);
         return;
     }
     tbdsp::loop_rule rule{double(mn), double(mx), double(mx - mn)};
-    if (moving(rule, n, in, out)) ToOutBang(tbdesc::looper_out::loop_bang(portch));
+    if (moving(p, t, b, rule)) b.bang = true;
 }
 
-void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
+void tblooper::engine_bidir(const LooperSig &p, obrix_transport &t, LoopBlock &b)
 {
-    const LooperSig &L = lsig;
-    const int mn = L.rngmin, mx = L.rngmax;
+    const int mn = p.rngmin, mx = p.rngmax;
     if ((int64_t)mx - mn <= 0) {
-        s_pos_off(n, in, out);
+        engine_stopped(p, t, b);
         return;
     }
-    tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), tr.dir};
-    const bool bang = moving(rule, n, in, out);
-    tr.dir = rule.dir;
-    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
+    tbdsp::bidir_rule rule{double(mn), double(mx), double(mx - mn), t.dir};
+    const bool bang = moving(p, t, b, rule);
+    t.dir = rule.dir;
+    if (bang) b.bang = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,119 +186,102 @@ void tblooper::s_pos_bidir(int n, t_sample *const *in, t_sample *const *out)
 // of it and the main reader jumps by the looped length at the middle of
 // each zone.  Inside a zone a second reader plays the material on the other
 // side of the seam; the two are weighted from the fade table.  The kernels
-// read inside the zone range through the kernel range of tbvoice, so the
+// read inside the zone range through the block's kernel range, so the
 // range that messages see stays as it is.
 
-void tblooper::s_pos_loopzn(int n, t_sample *const *in, t_sample *const *out)
+void tblooper::engine_crossfade(const LooperSig &p, obrix_transport &t,
+                            LoopBlock &b)
 {
-    const LooperSig &L = lsig;
-    if (L.zoneblk <= 0) {
+    if (p.zoneblk <= 0) {
         // No zone vectors (allocation failed): loop without a zone.
-        s_pos_loop(n, in, out);
+        engine_loop(p, t, b);
         return;
     }
 
-    const int lo = L.zonemin, hi = L.zonemax;
-    bool bang = false;
-
-    if (lo < 0 || hi > view.frames || (int64_t)hi - lo < 0) {
+    const int lo = p.zonemin, hi = p.zonemax;
+    if (lo < 0 || hi > b.frames || (int64_t)hi - lo < 0) {
         // A zone range from an earlier, longer buffer: never read outside
         // the current one.
-        s_pos_off(n, in, out);
+        engine_stopped(p, t, b);
         return;
     }
 
-    SetKernelRange(lo, hi);
+    LoopBlock z = b;   // the kernels read in the zone range
+    z.zone = true;
+    z.zmin = lo;
+    z.zmax = hi;
     if (hi - lo <= 0) {
-        s_pos_off(n, in, out);
-    } else {
-        const t_sample *spd = in[0];
-        double o = tr.pos;
-        const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
-        if (!L.posout && nouts > 0 && tbdsp::ramp(g, o, spd, out[0], n)) {
-            // between the zones, nothing reading the position outlet: the
-            // plain loop, the kernel reading the positions in place from
-            // the first audio vector
-            setpos(o);
-            playfun(n, out, out);
-            ClearKernelRange();
-            return;
-        }
-        if (n <= L.zoneblk) {
-            zonechunk(n, spd, out, o, bang);
-        } else {
-            // More frames than the vectors hold: in stretches, with the
-            // same samples as one pass.
-            for (int off = 0; off < n; off += L.zoneblk) {
-                const int m = std::min(L.zoneblk, n - off);
-                for (int c = 0; c <= nouts; ++c) zoneout[c] = out[c] + off;
-                zonechunk(m, spd + off, zoneout, o, bang);
-            }
-        }
-        setpos(o);
-        if (L.posout) scalepos(n, out[nouts]);
-    }
-    ClearKernelRange();
-    if (bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
-}
-
-// One stretch of at most zoneblk samples.  A stretch at constant speed
-// whose positions all lie between the zones (tested at its ends) is the
-// plain loop: the closed-form positions and the main reader alone.
-void tblooper::zonechunk(int n, const t_sample *spd, t_sample *const *out,
-                         double &o, bool &bang)
-{
-    const LooperSig &L = lsig;
-    const tbdsp::zone_geometry g(L.zonemin, L.zonemax, L.zonelen);
-    t_sample *pos = out[nouts];
-    t_sample *posv[1] = {pos};
-    if (tbdsp::ramp(g, o, spd, pos, n)) {
-        playfun(n, posv, out);
+        engine_stopped(p, t, z);
+        b.bang = z.bang;
         return;
     }
-
-    t_sample *zp = L.zonepos, *zg = L.zonegain;
-    const bool inzone = tbdsp::zone_pass(g, o, spd, pos, zp, zg, n, bang);
-    playfun(n, posv, out);   // main reader
-
-    if (inzone) {
-        t_sample *zpv[1] = {zp};
-        playfun(n, zpv, L.zonesig);   // second reader, all channels
-        ScaleSamples(zp, zg, -1, tbdsp::fade_top, n);
-        // the gains: a one-channel table read linearly, one output vector
-        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
-                                  zg, &zg);
-        tbdsp::play2<1, 1, false>(L.fadetab, 0, tbdsp::fade_entries, n, 1, 1,
-                                  zp, &zp);
-        for (int c = 0; c < nouts; ++c)
-            tbdsp::crossmix(out[c], L.zonesig[c], zg, zp, n);
+    const int n = b.n;
+    t_sample *const *out = b.out;
+    const t_sample *spd = b.in[0];
+    double o = t.pos;
+    bool bang = false;
+    if (!p.posout && b.nouts > 0 && tbdsp::ramp(p.geom, o, spd, out[0], n)) {
+        // between the zones, nothing reading the position outlet: the
+        // plain loop, the kernel reading the positions in place from the
+        // first audio vector
+        putpos(p, t, o);
+        playat(p, t, z, n, out, out);
+        return;
     }
+    if (n <= p.zoneblk) {
+        zonechunk(p, t, z, n, spd, out, o, bang);
+    } else {
+        // More frames than the vectors hold: in stretches, with the same
+        // samples as one pass.
+        for (int off = 0; off < n; off += p.zoneblk) {
+            const int m = std::min(p.zoneblk, n - off);
+            for (int c = 0; c <= b.nouts; ++c) b.scratch[c] = out[c] + off;
+            zonechunk(p, t, z, m, spd + off, b.scratch, o, bang);
+        }
+    }
+    putpos(p, t, o);
+    if (p.posout) scalepos(p, n, out[b.nouts]);
+    if (bang) b.bang = true;
 }
 
 // ---------------------------------------------------------------------------
 // Signal routine (audio thread).
 
-void tblooper::CbSignal()
+void tblooper::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
     if (!SigBegin()) {
-        zerofun(n, in, out);
-        if (lsig.posout) ZeroSamples(out[nouts], n);
+        silence(n, nouts, out);
+        if (audio_plan.posout) ZeroSamples(out[nouts], n);
     } else {
-        posfun(n, in, out);
+        RunEngine(EngineOf(tr.run ? audio_plan.engine : int(eng_off)), n, in, out);
     }
     SigEnd();
 }
 
-void tblooper::posfun(int n, t_sample *const *in, t_sample *const *out)
+tblooper::Engine tblooper::EngineOf(int e)
 {
-    switch (tr.run ? lsig.engine : eng_off) {
-    case eng_once: s_pos_once(n, in, out); break;
-    case eng_loop: s_pos_loop(n, in, out); break;
-    case eng_bidir: s_pos_bidir(n, in, out); break;
-    case eng_loopzn: s_pos_loopzn(n, in, out); break;
-    default: s_pos_off(n, in, out); break;
+    switch (e) {
+    case eng_once: return &engine_once;
+    case eng_loop: return &engine_loop;
+    case eng_bidir: return &engine_bidir;
+    case eng_crossfade: return &engine_crossfade;
+    default: return &engine_stopped;
     }
+}
+
+void tblooper::RunEngine(Engine e, int n, t_sample *const *in,
+                         t_sample *const *out)
+{
+    LoopBlock b;
+    static_cast<Block &>(b) = VoiceBlock();
+    b.n = n;
+    b.in = in;
+    b.out = out;
+    b.scratch = zoneout;
+    b.bang = false;
+    e(audio_plan, tr, b);
+    if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
 }

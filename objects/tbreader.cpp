@@ -8,10 +8,10 @@
 
 tbreader::tbreader(int argc, const atom *argv)
 {
-    loopmode = xsl_once;
-    std::memset(static_cast<void *>(&rmsg), 0, sizeof rmsg);
-    std::memset(static_cast<void *>(&rsig), 0, sizeof rsig);
-    SigRecords(&rmsg, &rsig, sizeof rmsg);
+    loopmode = reader_clamped;
+    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
+    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
+    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
 
     const int n = ReadArguments(tbdesc::reader_shape, argc, argv);
     if (n < 0) return;   // refused: the creation fails
@@ -23,27 +23,35 @@ tbreader::~tbreader() {}
 
 // Audio thread, once per vector.  The inlet may share memory with any
 // outlet.
-void tbreader::CbSignal()
+void tbreader::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
 
     if (!SigBegin() || nouts < 1) {
-        if (nouts >= 1) zerofun(n, out, out);
+        if (nouts >= 1) silence(n, nouts, out);
         SigEnd();
         return;
     }
-    if (1.0f / sig_->s2u == 1.0f) {
+    read(audio_plan, tr, VoiceBlock(), n, in, out);
+    SigEnd();
+}
+
+void tbreader::read(const VoiceSig &p, const obrix_transport &t,
+                    const Block &b, int n, t_sample *const *in,
+                    t_sample *const *out)
+{
+    const float fac = 1.0f / p.units_per_frame;
+    if (fac == 1.0f) {
         // frames already (x * 1 is x): the kernel reads the inlet itself,
         // each position before any output of its sample is written
-        playfun(n, in, out);
+        play(p, t.run, b, n, in, out);
     } else {
         // positions in units to frames, into the first outlet's vector
-        SigArrMul(n, in[0], out[0]);
-        playfun(n, out, out);
+        MulSamples(out[0], in[0], fac, n);
+        play(p, t.run, b, n, out, out);
     }
-    SigEnd();
 }
 
 void tbreader::m_loop(tb_loop mode)
@@ -56,8 +64,8 @@ void tbreader::m_print()
 {
     const char *in = tbdesc::print_name(tbdesc::interp_mode, interp,
                                         tbdesc::interp_values[0].print);
-    const float length = s2u * float(smpbuf.Frames());
-    const float perunit = 1.0f / s2u;
+    const float length = units_per_frame * float(smpbuf.Frames());
+    const float perunit = 1.0f / units_per_frame;
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          double(length), smpbuf.Channels());

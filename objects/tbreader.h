@@ -10,22 +10,27 @@ class tbreader : public tbvoice {
     OBRIX_CLASS(tbreader, tbvoice)
 
 public:
-    // Creation arguments [channels] [buffer] (main thread); a channel count
+    // Creation arguments [channels] [buffer] [main-thread]; a channel count
     // outside 0 .. 255 fails the creation with a report.
     tbreader(int argc, const atom *argv);
     ~tbreader() override;
 
-    // audio thread
-    void CbSignal() override;
+    // [audio-thread]
+    void CbSignal() OBRIX_NONBLOCKING override;
+    // The reader's engine: plays at the positions of in[0], in units, for
+    // one vector of n samples; the inlet may share memory with any outlet.
+    static void read(const VoiceSig &p, const obrix_transport &t,
+                     const Block &b, int n, t_sample *const *in,
+                     t_sample *const *out);
 
-    // messages (main thread)
+    // messages [main-thread]
     void m_print() override;
     void m_loop(tb_loop mode);
 
     static void setup(obrix_class *c);
 
 private:
-    VoiceSig rmsg, rsig;   // the hand-off records (main, audio thread)
+    VoiceSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 };
 
 #endif

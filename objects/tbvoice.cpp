@@ -5,14 +5,8 @@
 
 tbvoice::tbvoice()
     : nouts(1),
-      interp(xsi_4p),
-      loopmode(xsl_loop),
-      playptr(&tbdsp::play0<-1, -1>),
-      kgeneral(&tbdsp::play0<-1, -1>),
-      kchans(0),
-      kzone(false),
-      kmin(0),
-      kmax(0)
+      interp(interp_4point),
+      loopmode(loop_forward)
 {
 }
 
@@ -35,27 +29,10 @@ void tbvoice::m_stop()
 void tbvoice::FillSig()
 {
     tonbank::FillSig();
-    VoiceSig &v = vmsg();
-    v.playptr = playptr;
-    v.kgeneral = kgeneral;
-    v.kchans = kchans;
+    VoiceSig &v = main_voice();
     v.interp = interp;
     v.loopmode = loopmode;
-}
-
-// The buffer~ changed under the record: the kernels for its channels now,
-// as the update that follows on the main thread chooses them.
-void tbvoice::SigAdapt()
-{
-    tonbank::SigAdapt();
-    VoiceSig &v = vsig();
-    if (!v.bufdata || view.chans != v.kchans) {
-        const int fam = family(v.interp);
-        const bool wrap = v.loopmode == xsl_loop;
-        v.playptr = tbdsp::select(fam, wrap, view.chans, nouts);
-        v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
-        v.kchans = view.chans;
-    }
+    v.nouts = nouts;
 }
 
 void tbvoice::m_chans(int n)
@@ -101,23 +78,18 @@ void tbvoice::m_interp(tb_intp mode)
     Update(upd_play, true);
 }
 
-// Chooses the kernels for the state, the modes and the buffer's shape now.
-// Runs at every update with upd_play, which every change of the buffer
-// raises, so the signal path never chooses.  Main thread; the kernels are
-// those for playing (the signal routine is silent while stopped).
-void tbvoice::DoUpdate(unsigned int flags)
+// Chooses the kernels for the modes and the buffer's shape, so the signal
+// path never chooses; a buffer without frames keeps the channel count the
+// kernels were last chosen for.
+void tbvoice::KernelsFor(VoiceSig &v, const BufShape &b)
 {
-    tonbank::DoUpdate(flags);
-    if (!(flags & upd_play)) return;
-
-    if (!smpbuf.Ok()) {
-        playptr = kgeneral = &tbdsp::play0<-1, -1>;
+    if (!b.bound) {
+        v.playptr = v.kgeneral = &tbdsp::play0<-1, -1>;
         return;
     }
-
-    const int fam = family(interp);
-    const bool wrap = loopmode == xsl_loop;
-    kchans = smpbuf.Channels();
-    playptr = tbdsp::select(fam, wrap, kchans, nouts);
-    kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
+    const int fam = family(v.interp);
+    const bool wrap = v.loopmode == loop_wraps;
+    v.kchans = b.chans;
+    v.playptr = tbdsp::select(fam, wrap, v.kchans, v.nouts);
+    v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
 }

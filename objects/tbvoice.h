@@ -1,10 +1,9 @@
 // tbvoice: the base of the two players.  Adds the play state, the
 // interpolation and loop modes, the number of outputs, and the playback
-// kernels, one of which is selected per update into playptr.
+// kernels, one of which the plan derives into playptr.
 //
-// Threads: the settings and the kernel choice belong to the message side
-// (main thread) and reach the signal routine in the record VoiceSig; the
-// play state is the signal routine's (tr.run), changed by commands.
+// Each operation carries its thread: [main-thread] (object locked),
+// [audio-thread] or [any-thread]; the hand-off between them is tonbank.h's.
 #ifndef TONBANK_OBJECTS_TBVOICE_H
 #define TONBANK_OBJECTS_TBVOICE_H
 
@@ -16,29 +15,47 @@
 class tbvoice : public tonbank {
 public:
     // Stored without a range check: a fixed 32-bit type holds any value.
-    enum tb_loop : int32_t { xsl_once = 0, xsl_loop = 1, xsl_bidir = 2 };
+    typedef int32_t tb_loop;
+    static constexpr tb_loop loop_once = tbdesc::value_of(tbdesc::looper_loop_mode, "off");
+    static constexpr tb_loop loop_forward =
+        tbdesc::value_of(tbdesc::looper_loop_mode, "forward");
+    static constexpr tb_loop loop_bidirectional =
+        tbdesc::value_of(tbdesc::looper_loop_mode, "bidirectional");
+    static constexpr tb_loop reader_clamped =
+        tbdesc::value_of(tbdesc::reader_loop_mode, "clamped");
+    // The players' kernels wrap for one value: the looper's loop and the
+    // reader's wrap.
+    static constexpr tb_loop loop_wraps = loop_forward;
+    static_assert(tbdesc::value_of(tbdesc::reader_loop_mode, "wrapped") ==
+                      loop_wraps,
+                  "the reader wraps at the value at which the looper loops");
     // Interpolation modes (tbdesc::interp_mode names them and gives the
     // family each selects); any value is stored.
-    enum tb_intp : int32_t { xsi_none = 0, xsi_4p = 1, xsi_lin = 2 };
+    typedef int32_t tb_intp;
+    static constexpr tb_intp interp_4point = tbdesc::value_of(tbdesc::interp_mode, "4-point");
+    static_assert(loop_once >= 0 && loop_forward >= 0 &&
+                      loop_bidirectional >= 0 && reader_clamped >= 0 &&
+                      interp_4point >= 0,
+                  "every mode word the players rely on is in its table");
 
     // What the players' signal routines read besides SigBase.
     struct VoiceSig : SigBase {
-        tbdsp::kernel playptr;    // for kchans buffer channels, playing
-        tbdsp::kernel kgeneral;   // the general member of its family
+        tbdsp::kernel playptr;    // derived: for kchans buffer channels
+        tbdsp::kernel kgeneral;   // derived: the general member of its family
         int kchans;
         int interp;
         int loopmode;
+        int nouts;
     };
     tbvoice();
     ~tbvoice() override;
 
-    void DoUpdate(unsigned int flags) override;
 
     // The play state: what the signal routine published last, or what the
-    // commands it has not applied yet make of it (main thread).
+    // commands it has not applied yet make of it [main-thread].
     bool ObservedPlaying() const { return View().run; }
 
-    // messages (main thread)
+    // messages [main-thread]
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
@@ -47,80 +64,94 @@ public:
 
     // The multichannel form: its audio outlet carries mcchans channels, or
     // with 0 the buffer's channels as they are when the chain is built
-    // (main thread, before "dsp64"); "dsp64" takes what the host made of
+    // [main-thread], before "dsp64"; "dsp64" takes what the host made of
     // it (CbDsp).
     long CbMultichannelOutputs(int outlet) override;
     bool CbDsp() override;
 
-    // Audio thread: the kernel selected at the last update reads the buffer
-    // at the n positions in posv[0] into the nouts output vectors; silence
-    // when the kernel range holds no frame.  zerofun writes silence.
-    void playfun(int n, t_sample *const *posv, t_sample *const *out) {
+    // One vector as the kernels see it [audio-thread]: the number of
+    // outputs, the buffer claimed for the vector, and the range the kernels
+    // read in (the plan's range, or the zone range of the crossfading
+    // engine when zone is set).
+    struct Block {
+        int nouts;
+        const float *data;
+        int frames, chans;
+        bool zone;
+        int zmin, zmax;
+    };
+    // The block of a vector over the buffer claimed [audio-thread].
+    Block VoiceBlock() const {
+        return Block{nouts, view.data, view.frames, view.chans, false, 0, 0};
+    }
+    // The plan's kernel reads the buffer at the n positions in posv[0] into
+    // the b.nouts vectors out; silence when not running or when the kernel
+    // range holds no frame [audio-thread].
+    static void play(const VoiceSig &p, bool run, const Block &b, int n,
+                     t_sample *const *posv, t_sample *const *out) {
         int lo, hi;
-        if (!tr.run || !KernelRange(lo, hi)) {
-            tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
+        if (!run || !kernel_range(p, b, lo, hi)) {
+            silence(n, b.nouts, out);
             return;
         }
-        const VoiceSig &v = vsig();
-        const int bc = view.chans;
         // A buffer whose channel count differs from the selection's is read
         // by the general member.
-        const tbdsp::kernel k = bc == v.kchans ? v.playptr : v.kgeneral;
-        k(view.data, lo, hi, n, bc, nouts, posv[0], out);
+        const tbdsp::kernel k = b.chans == p.kchans ? p.playptr : p.kgeneral;
+        k(b.data, lo, hi, n, b.chans, b.nouts, posv[0], out);
     }
-    void zerofun(int n, t_sample *const *, t_sample *const *out) {
+    static void silence(int n, int nouts, t_sample *const *out) {
         tbdsp::play0<-1, -1>(nullptr, 0, 0, n, 0, nouts, nullptr, out);
     }
-
-    typedef buffer::Element Element;
-
-    static void __setup__(obrix_class *c) { tonbank::__setup__(c); }
-
-protected:
-    friend struct tbdesc::Entries;
-
-    // the records of the most derived class, seen as the players' part
-    VoiceSig &vmsg() { return *static_cast<VoiceSig *>(msig_); }
-    const VoiceSig &vsig() const { return *static_cast<const VoiceSig *>(sig_); }
-    VoiceSig &vsig() { return *static_cast<VoiceSig *>(sig_); }
-
-    void FillSig() override;
-    void SigAdapt() override;
-
-    // audio thread: range for the kernels during one vector
-    void SetKernelRange(int lo, int hi) {
-        kzone = true;
-        kmin = lo;
-        kmax = hi;
-    }
-    void ClearKernelRange() { kzone = false; }
-    int KMin() const { return kzone ? kmin : sig_->rngmin; }
-    int KMax() const { return kzone ? kmax : sig_->rngmax; }
-
-    // audio thread: the kernel range of this vector limited to the buffer
-    // as it is now; false when there is no frame to read (no samples, no
-    // frames, no channels, or an empty range at the buffer's end).
-    bool KernelRange(int &lo, int &hi) const {
-        const int fr = view.frames;
-        if (!view.data || fr <= 0 || view.chans <= 0) return false;
-        lo = KMin();
-        hi = KMax();
+    // The kernel range of the block limited to the buffer as it is now;
+    // false when there is no frame to read (no samples, no frames, no
+    // channels, or an empty range at the buffer's end).
+    static bool kernel_range(const VoiceSig &p, const Block &b, int &lo,
+                             int &hi) {
+        const int fr = b.frames;
+        if (!b.data || fr <= 0 || b.chans <= 0) return false;
+        lo = b.zone ? b.zmin : p.rngmin;
+        hi = b.zone ? b.zmax : p.rngmax;
         if (hi > fr) hi = fr;
         if (lo < 0) lo = 0;
         if (lo > hi) lo = hi;
         return lo < fr;
     }
 
+    typedef buffer::Element Element;
+
+    static void __setup__(obrix_class *c) { tonbank::__setup__(c); }
+
+    // The kernels for the plan's modes and the buffer's shape: those for
+    // playing (the signal routine is silent while stopped); the silent ones
+    // without a usable buffer.
+    static void KernelsFor(VoiceSig &v, const BufShape &b);
+    // Derive (tonbank.h) of the players' plan: the base's part, then the
+    // kernels.
+    static void Derive(VoiceSig &v, const BufShape &b) {
+        tonbank::Derive(v, b);
+        KernelsFor(v, b);
+    }
+
+protected:
+    friend struct tbdesc::Entries;
+
+    // the records of the most derived class, seen as the players' part
+    VoiceSig &main_voice() { return *static_cast<VoiceSig *>(msig_); }
+    const VoiceSig &audio_voice() const { return *static_cast<const VoiceSig *>(sig_); }
+    VoiceSig &audio_voice() { return *static_cast<VoiceSig *>(sig_); }
+
+    void FillSig() override;
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        Derive(static_cast<VoiceSig &>(p), b);
+    }
+
     int nouts;      // audio channels played (output vectors before the others)
     int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
-    // Main thread, at "dsp64": the multichannel form plays n channels from
+    // [main-thread] At "dsp64": the multichannel form plays n channels from
     // now on (the signal routine of the chain being built reads them).
     virtual void SetOutputChannels(int n) { nouts = n; }
     tb_intp interp;
     tb_loop loopmode;
-    tbdsp::kernel playptr;   // selected kernel for kchans buffer channels
-    tbdsp::kernel kgeneral;  // the general member of playptr's family
-    int kchans;
 
 private:
     // The family an interpolation mode selects; other values play without
@@ -129,9 +160,6 @@ private:
         return tbdesc::code_of(tbdesc::interp_mode, interp,
                                tbdsp::interp_none::code);
     }
-
-    bool kzone;
-    int kmin, kmax;
 };
 
 #endif

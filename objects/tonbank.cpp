@@ -8,18 +8,16 @@
 tonbank::tonbank()
     : mcform(tbdesc::is_mc_name(thisName())),
       smpbuf(),
-      unitmode(xsu_ms),
-      sclmode(xss_unitsinbuf),
+      unitmode(unit_ms),
+      sclmode(scale_units),
       rngmin(0),
       rngmax(1 << 30),
-      scloffs(0),
-      sclfact(0),
-      s2u(0),
+      units_per_frame(0),
       updmask(upd_all),
       argsbad(false),
       bufnews(false)
 {
-    UnitsPerFrame(s2u);
+    UnitsPerFrame(units_per_frame);
     smpbuf.SetOwner(reinterpret_cast<object *>(thisHdr()));
     view.held = nullptr;
     view.data = nullptr;
@@ -52,7 +50,7 @@ bool tonbank::CbLoadbang()
 
 bool tonbank::CbDsp()
 {
-    // s2u follows the sample rate of this signal set-up
+    // units_per_frame follows the sample rate of this signal set-up
     Update(upd_buffer, true);
     CbCommit();
     return true;
@@ -73,6 +71,11 @@ void tonbank::Refresh()
             bufnews = false;
             DoUpdate(upd_buffer);
         }
+        // the message side's plan follows the settings at once
+        if (msig_) {
+            FillSig();
+            DeriveSig(*msig_, MainShape());
+        }
     }
 }
 
@@ -88,11 +91,73 @@ void tonbank::FillSig()
     s.bufchans = smpbuf.Channels();
     s.rngmin = rngmin;
     s.rngmax = rngmax;
-    s.scloffs = scloffs;
-    s.sclfact = sclfact;
-    s.s2u = s2u;
+    s.units_per_frame = units_per_frame;
+    s.sr = Samplerate();
     s.unitmode = unitmode;
     s.sclmode = sclmode;
+}
+
+// ---------------------------------------------------------------------------
+// The derivation of a plan: the one place of these rules, for the message
+// side's updates and plans and for the signal routine meeting a new buffer.
+
+void tonbank::ClampRange(int &mn, int &mx, int frames)
+{
+    if (mn < 0)
+        mn = 0;
+    else if (mn > frames)
+        mn = frames;
+    if (mx > frames)
+        mx = frames;
+    else if (mx < mn)
+        mx = mn;
+}
+
+bool tonbank::UnitsFor(int32_t mode, int frames, float sr, float &f)
+{
+    switch (mode) {
+    case unit_frames: f = 1; return true;
+    case unit_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
+    case unit_ms: f = 1000.0f / sr; return true;
+    case unit_s: f = 1.0f / sr; return true;
+    default: return false;
+    }
+}
+
+// The scaling of modes 1 and 3 depends on the range, so a new range
+// rescales the positions going out too.
+void tonbank::ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int frames,
+                       int &offs, float &fact)
+{
+    switch (mode) {
+    case scale_units:
+        offs = 0;
+        fact = units_per_frame;
+        break;
+    case scale_units_in_loop:
+        offs = mn;
+        fact = units_per_frame;
+        break;
+    case scale_buffer:
+        offs = 0;
+        fact = frames > 0 ? 1.0f / float(frames) : 0.0f;
+        break;
+    case scale_loop:
+        offs = mn;
+        fact = mn < mx ? 1.0f / float(mx - mn) : 0.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void tonbank::Derive(SigBase &p, const BufShape &b)
+{
+    const int frames = b.bound ? b.frames : 0;
+    if (b.bound) ClampRange(p.rngmin, p.rngmax, b.frames);
+    UnitsFor(p.unitmode, frames, p.sr, p.units_per_frame);
+    ScaleFor(p.sclmode, p.units_per_frame, p.rngmin, p.rngmax, frames, p.scloffs,
+             p.sclfact);
 }
 
 // Every host entry leaving the object: the record and the commands sent go
@@ -100,8 +165,14 @@ void tonbank::FillSig()
 void tonbank::CbCommit()
 {
     if (!msig_ || Initing()) return;
+    // Retired zone vectors are freed on the main thread only: a handler on
+    // the scheduler's thread (the audio thread between vectors, say) leaves
+    // them to a visit of the main thread.
+    const bool main = OnMain();
+    if (!main && handoff.Waiting()) VisitOnMain();
     FillSig();
-    handoff.Publish(msig_);
+    DeriveSig(*msig_, MainShape());
+    handoff.Publish(msig_, main);
 }
 
 // The signal routine found the buffer~ changed under it: the main thread
@@ -112,21 +183,23 @@ void tonbank::CbQueued(int)
     ChkBuffer(true);
 }
 
-// The host's notifications for the buffer reference.  A buffer~ modified
-// or bound to the name is re-checked from the queue's clock, as a change
-// the signal routine finds is, so that the reports come in the same order
-// whoever found the change first.  A buffer~ whose samples changed but not
-// its shape (a recorder's "dirty", an edit) needs no check: nothing that
-// depends on the buffer changed.
+// The host's notifications, whatever their sender's name and message:
+// each is passed on to the buffer reference, and then what the reference
+// holds now is compared with what the object last took from it.  Another
+// buffer~, another shape or no buffer~ any more is checked at once, so a
+// name rebound with audio off is followed (and its range reported) before
+// any vector; on a thread that runs a signal routine the check waits for
+// the queue's clock instead.  Nothing changed (a recorder's "dirty", an
+// edit of the samples, a notice about something else): nothing to do.
 t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
                             void *data)
 {
     const t_max_err r = smpbuf.Notify(s, msg, sender, data);
-    static const symbol *const modified = gensym("buffer_modified");
-    static const symbol *const binding = gensym("globalsymbol_binding");
-    if (s != smpbuf.Symbol()) return r;
-    if (msg == binding || (msg == modified && !smpbuf.Unchanged()))
+    if (smpbuf.Unchanged()) return r;
+    if (InDSP())
         ToQueueCall(0);
+    else
+        ChkBuffer(true);
     return r;
 }
 
@@ -142,6 +215,7 @@ bool tonbank::SigBegin()
         // Changed under the record: play within the buffer as it is now
         // and have the main thread bring the settings up to date (once for
         // each new shape).
+        DeriveSig(*sig_, BufShape{view.frames, view.chans, true});
         SigAdapt();
         sig_->bufdata = view.data;
         sig_->bufframes = view.frames;
@@ -163,55 +237,11 @@ void tonbank::SigEnd()
     handoff.Done(&tr);
 }
 
-void tonbank::SigAdapt()
+void tonbank::PlanArrScale(const SigBase &p, int n, const t_sample *src,
+                           t_sample *dst)
 {
-    SigBase &s = *sig_;
-    const int frames = view.frames;
-    if (s.rngmin < 0)
-        s.rngmin = 0;
-    else if (s.rngmin > frames)
-        s.rngmin = frames;
-    if (s.rngmax > frames)
-        s.rngmax = frames;
-    else if (s.rngmax < s.rngmin)
-        s.rngmax = s.rngmin;
-    // the units and the scale that depend on the buffer, as DoUpdate
-    // makes them
-    if (s.unitmode == xsu_buffer)
-        s.s2u = frames > 0 ? 1.0f / float(frames) : 0.0f;
-    switch (s.sclmode) {
-    case xss_unitsinbuf:
-        s.scloffs = 0;
-        s.sclfact = s.s2u;
-        break;
-    case xss_unitsinloop:
-        s.scloffs = s.rngmin;
-        s.sclfact = s.s2u;
-        break;
-    case xss_buffer:
-        s.scloffs = 0;
-        s.sclfact = frames > 0 ? 1.0f / float(frames) : 0.0f;
-        break;
-    case xss_loop:
-        s.scloffs = s.rngmin;
-        s.sclfact =
-            s.rngmin < s.rngmax ? 1.0f / float(s.rngmax - s.rngmin) : 0.0f;
-        break;
-    default:
-        break;
-    }
-}
-
-void tonbank::SigArrScale(int n, const t_sample *src, t_sample *dst) const
-{
-    const float add = -float(sig_->scloffs) * sig_->sclfact;
-    ScaleSamples(dst, src, sig_->sclfact, add, n);
-}
-
-void tonbank::SigArrMul(int n, const t_sample *src, t_sample *dst) const
-{
-    const float fac = 1.0f / sig_->s2u;
-    MulSamples(dst, src, fac, n);
+    const float add = -float(p.scloffs) * p.sclfact;
+    ScaleSamples(dst, src, p.sclfact, add, n);
 }
 
 int tonbank::ChkBuffer(bool refresh)
@@ -247,54 +277,25 @@ void tonbank::DoUpdate(unsigned int flags)
     const bool bound = smpbuf.Ok();
     const int frames = smpbuf.Frames();
 
-    if ((flags & upd_range) && bound) {
-        if (rngmin < 0)
-            rngmin = 0;
-        else if (rngmin > frames)
-            rngmin = frames;
-        if (rngmax > frames)
-            rngmax = frames;
-        else if (rngmax < rngmin)
-            rngmax = rngmin;
-    }
+    if ((flags & upd_range) && bound) ClampRange(rngmin, rngmax, frames);
 
     if (flags & upd_units) {
-        UnitsPerFrame(s2u);
+        UnitsPerFrame(units_per_frame);
         if (!tbdesc::valid(tbdesc::unit_mode, unitmode))
             post("%s - Unknown unit mode", thisName());
     }
 
-    // The scaling of modes 1 and 3 depends on the range, so a new range
-    // rescales the positions going out too; an unknown mode is reported at
-    // every units update, until it is corrected.
-    if (flags & (upd_units | upd_range)) {
-        switch (sclmode) {
-        case xss_unitsinbuf:
-            scloffs = 0;
-            sclfact = s2u;
-            break;
-        case xss_unitsinloop:
-            scloffs = rngmin;
-            sclfact = s2u;
-            break;
-        case xss_buffer:
-            scloffs = 0;
-            sclfact = (bound && frames > 0) ? 1.0f / float(frames) : 0.0f;
-            break;
-        case xss_loop:
-            scloffs = rngmin;
-            sclfact = rngmin < rngmax ? 1.0f / float(rngmax - rngmin) : 0.0f;
-            break;
-        default:
-            break;
-        }
-        if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
-            post("%s - Unknown scale mode", thisName());
-    }
+    // The scale itself is derived with the plan (Derive); an unknown mode
+    // is reported at every units update, until it is corrected.
+    if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
+        post("%s - Unknown scale mode", thisName());
 }
 
 void tonbank::m_set(int argc, const atom *argv)
 {
+    // The buffer reference is rebound on the main thread only.
+    static const symbol *const sym_set = gensym("set");
+    if (DeferToMain(sym_set, argc, argv)) return;
     const symbol *name =
         (argc >= 1 && argv && IsSymbol(argv[0])) ? GetSymbol(argv[0]) : nullptr;
     const int r = smpbuf.Set(name, false);
@@ -319,15 +320,8 @@ void tonbank::m_all()
 
 bool tonbank::UnitsPerFrame(float &f) const
 {
-    const bool bound = smpbuf.Ok();
-    const int frames = bound ? smpbuf.Frames() : 0;
-    switch (unitmode) {
-    case xsu_sample: f = 1; return true;
-    case xsu_buffer: f = frames > 0 ? 1.0f / float(frames) : 0.0f; return true;
-    case xsu_ms: f = 1000.0f / Samplerate(); return true;
-    case xsu_s: f = 1.0f / Samplerate(); return true;
-    default: return false;
-    }
+    return UnitsFor(unitmode, smpbuf.Ok() ? smpbuf.Frames() : 0, Samplerate(),
+                    f);
 }
 
 void tonbank::m_units(tb_unit mode)
@@ -336,7 +330,7 @@ void tonbank::m_units(tb_unit mode)
     // While the object is built the refresh waits for the first update; the
     // factor is set at once so that positions given as creation attributes
     // (@min, @max, @pos, @xzone) are converted in the units chosen so far.
-    if (Initing()) UnitsPerFrame(s2u);
+    if (Initing()) UnitsPerFrame(units_per_frame);
     Update(upd_units, true);
 }
 
@@ -346,18 +340,18 @@ void tonbank::m_sclmode(tb_sclmd mode)
     Update(upd_units, true);
 }
 
-// Units to the nearest frame: value / s2u + 0.5 in single precision,
+// Units to the nearest frame: value / units_per_frame + 0.5 in single precision,
 // truncated toward zero (saturating; NaN gives 0).
-static int UnitsToFrame(float value, float s2u)
+static int UnitsToFrame(float value, float units_per_frame)
 {
-    const float fr = value / s2u + 0.5f;
+    const float fr = value / units_per_frame + 0.5f;
     return obrix_single::FloatToInt(fr);
 }
 
 void tonbank::m_min(float mn)
 {
-    if (ChkBuffer(true) == 0 || s2u == 0) return;
-    const int fr = UnitsToFrame(mn, s2u);
+    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
+    const int fr = UnitsToFrame(mn, units_per_frame);
     if (fr < 0)
         rngmin = 0;
     else if (fr > rngmax)
@@ -369,8 +363,8 @@ void tonbank::m_min(float mn)
 
 void tonbank::m_max(float mx)
 {
-    if (ChkBuffer(true) == 0 || s2u == 0) return;
-    const int fr = UnitsToFrame(mx, s2u);
+    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
+    const int fr = UnitsToFrame(mx, units_per_frame);
     if (fr > smpbuf.Frames())
         rngmax = smpbuf.Frames();
     else if (fr < rngmin)
@@ -388,14 +382,8 @@ void tonbank::mg_buffer(AtomList &l) const
     l(1, &a);
 }
 
-void tonbank::arrscale(int n, const t_sample *src, t_sample *dst) const
-{
-    const float add = -float(scloffs) * sclfact;
-    ScaleSamples(dst, src, sclfact, add, n);
-}
-
 void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 {
-    const float fac = 1.0f / s2u;
+    const float fac = 1.0f / units_per_frame;
     MulSamples(dst, src, fac, n);
 }

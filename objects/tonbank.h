@@ -22,6 +22,7 @@
 #include "obrix.h"
 
 #include "describe/describe.h"
+#include "describe/objects.h"
 #include "describe/glue.h"
 
 #include <cstdint>
@@ -31,14 +32,26 @@ class tonbank : public obrix_dsp_single {
 public:
     typedef double t_sample;
 
-    // The modes are stored without a range check: fixed 32-bit types hold
-    // any value a message gives.
-    enum tb_unit : int32_t {
-        xsu_sample = 0, xsu_buffer = 1, xsu_ms = 2, xsu_s = 3
-    };
-    enum tb_sclmd : int32_t {
-        xss_unitsinbuf = 0, xss_unitsinloop = 1, xss_buffer = 2, xss_loop = 3
-    };
+    // The modes are stored without a range check: a 32-bit integer holds
+    // any value a message gives.  The values the behaviour depends on are
+    // found in the mode tables by their help words (describe/objects.h),
+    // which stay the one place that numbers them.
+    typedef int32_t tb_unit;
+    typedef int32_t tb_sclmd;
+    static constexpr tb_unit unit_frames = tbdesc::value_of(tbdesc::unit_mode, "frames");
+    static constexpr tb_unit unit_buffer = tbdesc::value_of(tbdesc::unit_mode, "buffer size");
+    static constexpr tb_unit unit_ms = tbdesc::value_of(tbdesc::unit_mode, "ms");
+    static constexpr tb_unit unit_s = tbdesc::value_of(tbdesc::unit_mode, "s");
+    static constexpr tb_sclmd scale_units = tbdesc::value_of(tbdesc::scale_mode, "units");
+    static constexpr tb_sclmd scale_units_in_loop =
+        tbdesc::value_of(tbdesc::scale_mode, "units in loop");
+    static constexpr tb_sclmd scale_buffer = tbdesc::value_of(tbdesc::scale_mode, "buffer");
+    static constexpr tb_sclmd scale_loop = tbdesc::value_of(tbdesc::scale_mode, "loop");
+    static_assert(unit_frames >= 0 && unit_buffer >= 0 && unit_ms >= 0 &&
+                      unit_s >= 0 && scale_units >= 0 &&
+                      scale_units_in_loop >= 0 && scale_buffer >= 0 &&
+                      scale_loop >= 0,
+                  "every mode word the base relies on is in its table");
 
     enum {
         upd_units = 0x01,
@@ -51,17 +64,41 @@ public:
         upd_all = 0xffff
     };
 
-    // What every signal routine reads, filled by the message side (plain
-    // values, compared and copied as bytes).
+    // What every signal routine reads, a plan made by the message side
+    // (plain values, compared and copied as bytes): the settings, copied in
+    // by FillSig, and what follows from them and the buffer's shape,
+    // derived by Derive.
     struct SigBase {
         t_buffer_ref *bufref;   // the host's reference (lives as the object)
         const void *bufdata;    // the buffer as the record was made for
         int bufframes, bufchans;
-        int rngmin, rngmax;     // frames, end exclusive
-        int scloffs;
-        float sclfact, s2u;
+        int rngmin, rngmax;     // frames, end exclusive; within the buffer
+        int scloffs;            // derived: the output scale
+        float sclfact;
+        float units_per_frame;              // units per frame
+        float sr;               // the sample rate of the units
         int unitmode, sclmode;
     };
+
+    // ---- the derivation of a plan (pure, allocating nothing: [any-thread]) --
+    // The shape of the buffer a plan is derived for; bound: usable.
+    struct BufShape {
+        int frames, chans;
+        bool bound;
+    };
+    // The range [mn, mx) kept within a buffer of `frames` frames.
+    static void ClampRange(int &mn, int &mx, int frames);
+    // Units per frame for a unit mode, a buffer of `frames` frames (0: none
+    // usable) and a sample rate; false (f unchanged) for an unknown mode.
+    static bool UnitsFor(int32_t mode, int frames, float sr, float &f);
+    // The output scale for a scale mode, the units, the range and the
+    // buffer's frames (0: none usable); unchanged for an unknown mode.
+    static void ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int frames,
+                         int &offs, float &fact);
+    // What follows in p from its settings and the buffer's shape: the range
+    // within the buffer (when usable), the units and the scale.  The
+    // derived classes' Derive does its own part after its base's.
+    static void Derive(SigBase &p, const BufShape &b);
 
     tonbank();
     ~tonbank() override;
@@ -97,7 +134,7 @@ public:
     // unchanged) for an unknown mode.
     bool UnitsPerFrame(float &f) const;
 
-    // messages and attributes (main thread)
+    // messages and attributes [main-thread]
     void m_set(int argc, const atom *argv);
     void m_refresh() { Update(upd_buffer, true); }
     void m_reset();
@@ -106,14 +143,16 @@ public:
     void m_sclmode(tb_sclmd mode);
     void m_min(float mn);
     void m_max(float mx);
-    void mg_min(float &v) const { v = s2u * rngmin; }
-    void mg_max(float &v) const { v = s2u * rngmax; }
+    void mg_min(float &v) const { v = units_per_frame * rngmin; }
+    void mg_max(float &v) const { v = units_per_frame * rngmax; }
     void mg_buffer(AtomList &l) const;
     void ms_buffer(const AtomList &l) { m_set(l.Count(), l.Atoms()); }
 
-    // position conversion
-    float scale(float smp) const { return sclfact * (smp - scloffs); }
-    void arrscale(int n, const t_sample *src, t_sample *dst) const;
+    // position conversion with the scale of the message side's plan
+    float scale(float smp) const { return PlanScale(*msig_, smp); }
+    void arrscale(int n, const t_sample *src, t_sample *dst) const {
+        PlanArrScale(*msig_, n, src, dst);
+    }
     void arrscale(int n, const t_sample *src, t_sample *dst, t_sample add,
                   t_sample mul) const {
         ScaleSamples(dst, src, mul, add, n);
@@ -124,19 +163,20 @@ public:
         MulSamples(dst, src, fac, n);
     }
 
-    // Audio thread, at the top of a vector: takes the newest record and
+    // [audio-thread] At the top of a vector: takes the newest record and
     // applies the commands sent with it, then claims the buffer~ for the
     // vector (view).  False (nothing claimed) when the object must be
     // silent.  SigEnd releases the claim and publishes the signal
     // routine's state; it is called after every SigBegin.
     bool SigBegin();
     void SigEnd();
-    // Audio thread: output positions from frames with the record's scale.
-    float SigScale(float smp) const {
-        return sig_->sclfact * (smp - sig_->scloffs);
+    // Output positions from frames with the scale of the plan p (any
+    // thread).
+    static float PlanScale(const SigBase &p, float smp) {
+        return p.sclfact * (smp - p.scloffs);
     }
-    void SigArrScale(int n, const t_sample *src, t_sample *dst) const;
-    void SigArrMul(int n, const t_sample *src, t_sample *dst) const;
+    static void PlanArrScale(const SigBase &p, int n, const t_sample *src,
+                             t_sample *dst);
 
     static void __setup__(obrix_class *c) { obrix_dsp_single::__setup__(c); }
 
@@ -173,23 +213,29 @@ protected:
         sigsize_ = size;
         handoff.Init(size);
     }
-    // Main thread: fills the record from the settings; each level its own
+    // [main-thread] fills the record with the settings; each level its own
     // fields, its base's first.
     virtual void FillSig();
-    // Audio thread: the buffer changed under the record (view differs from
-    // what it was made for): keeps the record's fields within the buffer as
-    // it is, allocating nothing.  Each level its base's first.
-    virtual void SigAdapt();
-    // Main thread: a command for the signal routine's transport (tr); it
+    // [any-thread] Derive of the most derived class's record.
+    virtual void DeriveSig(SigBase &p, const BufShape &b) const { Derive(p, b); }
+    // [main-thread] the shape of the buffer as the message side sees it.
+    BufShape MainShape() const {
+        return BufShape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
+    }
+    // [audio-thread] the buffer changed under the record and the record was
+    // derived again for the buffer as it is: keeps what the signal routine
+    // owns within it, allocating nothing.  Each level its base's first.
+    virtual void SigAdapt() {}
+    // [main-thread] a command for the signal routine's transport (tr); it
     // takes effect with the settings as the host entry leaves the object.
     void Send(int32_t op, double a = 0, double b = 0) {
         handoff.Send(obrix_cmd{op, a, b});
     }
-    // Main thread: the transport as the signal routine published it, with
+    // [main-thread] the transport as the signal routine published it, with
     // every command sent since applied.
     obrix_transport View() const { return handoff.View(); }
 
-    // The buffer~ claimed for this vector and the transport (audio thread).
+    // The buffer~ claimed for this vector and the transport [audio-thread].
     buffer::Claim view;
     obrix_transport tr;
     obrix_handoff handoff;
@@ -200,9 +246,7 @@ protected:
     tb_unit unitmode;
     tb_sclmd sclmode;
     int rngmin, rngmax;   // frames, end exclusive
-    int scloffs;          // frame subtracted before scaling
-    float sclfact;        // output factor
-    float s2u;            // units per frame
+    float units_per_frame;            // units per frame
     unsigned int updmask;
 
 private:
@@ -210,10 +254,10 @@ private:
 
     // Set by DoUpdate when its re-check of the binding found a changed
     // buffer in an update without all of upd_buffer; Refresh then runs the
-    // buffer update (main thread).
+    // buffer update [main-thread].
     bool bufnews;
 
-    // audio thread
+    // [audio-thread]
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
 };

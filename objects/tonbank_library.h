@@ -5,7 +5,7 @@
 // Posts the banner and registers the three classes [main-thread], at load.
 void tonbank_main();
 
-// The "helpname" message of the shared host class (A_CANT, main thread):
+// The "helpname" message of the shared host class (A_CANT) [main-thread]:
 // writes the name the object was created under into the host's buffer of
 // at least 256 characters.
 struct object;

@@ -249,12 +249,15 @@ private:
         jack_nframes_t frames;
         int offset;
         double samplerate;
+        bool first;  // the plan's first vector
         static void run(void *arg)
         {
-            const Fill &f = *static_cast<const Fill *>(arg);
+            Fill &f = *static_cast<Fill *>(arg);
             const int vs = f.plan->vs;
             for (const LivePlan::Inlet &in : f.plan->inlets) {
-                if (in.source)
+                if (in.constant && !f.first)
+                    in.source->position += vs;
+                else if (in.source)
                     in.source->fill(in.in, vs, f.samplerate);
                 else
                     std::fill(in.in, in.in + vs, 0.0);
@@ -265,6 +268,7 @@ private:
                         in.in[i] += static_cast<double>(buf[f.offset + i]);
                 }
             }
+            f.first = false;
         }
     };
 
@@ -285,8 +289,10 @@ private:
             if (wake > longest_wake_us_.load(std::memory_order_relaxed))
                 longest_wake_us_.store(wake, std::memory_order_relaxed);
         }
-        if (LivePlan *p = pending_.exchange(nullptr, std::memory_order_acq_rel))
+        if (LivePlan *p = pending_.exchange(nullptr, std::memory_order_acq_rel)) {
             current_ = p;
+            fresh_ = true;
+        }
         const LivePlan *plan = current_;
         const jack_nframes_t frames = static_cast<jack_nframes_t>(n);
         if (plan) {
@@ -298,10 +304,11 @@ private:
         if (plan && plan->chain && !held) {
             const int vs = plan->vs;
             if (vs > 0 && n % vs == 0) {
-                Fill fill{plan, frames, 0, samplerate_};
+                Fill fill{plan, frames, 0, samplerate_, fresh_};
                 for (int off = 0; off < n; off += vs) {
                     fill.offset = off;
                     if (!hostsim::audio_drive(&Fill::run, &fill)) break;
+                    fresh_ = false;
                     for (const LivePlan::Out &o : plan->outs) {
                         float *buf = static_cast<float *>(
                             jack_port_get_buffer(static_cast<jack_port_t *>(o.port), frames)) +
@@ -341,6 +348,7 @@ private:
     // shared with the callback
     std::atomic<LivePlan *> pending_{nullptr};
     LivePlan *current_ = nullptr;  // the callback's
+    bool fresh_ = false;           // current_ has run no vector yet
     std::atomic<uint64_t> safe_{0};
     std::atomic<bool> hold_{false}, busy_{false};
     std::atomic<int64_t> frames_{0}, callbacks_{0}, xruns_{0}, late_{0}, mismatched_{0};

@@ -44,11 +44,14 @@ private:
 // What one callback does, made by the main thread and never changed once
 // published.  Ports are the client's jack_port_t handles.
 struct LivePlan {
-    // A signal inlet fed by a source (may be null) plus input ports.
+    // A signal inlet fed by a source (may be null) plus input ports.  A
+    // constant alone stays in the inlet's feed, which only the callback
+    // writes: it is written at the plan's first vector only.
     struct Inlet {
         double *in = nullptr;
         SignalSource *source = nullptr;  // the callback moves its position
         std::vector<void *> ports;
+        bool constant = false;           // a constant source, no ports
     };
     // An output port and the signal outlets that play into it (summed).
     struct Out {

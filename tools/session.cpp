@@ -290,7 +290,9 @@ void Session::install_sinks()
     hostsim::set_console_sink([this](const hostsim::ConsoleLine &l) {
         // The banner of the module, under --quiet, is left out.
         if (loading_ && options_.quiet && !l.error) return;
-        print_line(l.text);
+        // an error as the host's console marks it, the text as posted
+        const std::string shown = l.error ? "error: " + l.text : l.text;
+        print_line(shown);
         // Errors, and the reports of a value or message refused: a warning,
         // told with its line once the main thread is back from the host,
         // and under --strict the end of the run.
@@ -299,7 +301,7 @@ void Session::install_sinks()
         ++refusals_;
         if (!options_.strict) ++warnings_;
         std::lock_guard<std::mutex> lock(library_mutex_);
-        if (!options_.strict || library_lines_.empty()) library_lines_.push_back(l.text);
+        if (!options_.strict || library_lines_.empty()) library_lines_.push_back(shown);
         library_pending_.store(true);
     });
     hostsim::set_outlet_sink([this](const hostsim::OutletMessage &m) {

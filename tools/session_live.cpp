@@ -149,6 +149,9 @@ void Session::live_publish()
         for (const LiveState::PortUse &u : L.ins)
             for (const Port &p : u.ends)
                 if (LivePlan::Inlet *in = inlet(p)) in->ports.push_back(u.port);
+        for (LivePlan::Inlet &in : plan->inlets)
+            in.constant = in.source && in.source->kind == SignalSource::constant &&
+                          in.ports.empty();
         for (const LiveState::PortUse &u : L.outs) {
             LivePlan::Out o;
             o.port = u.port;

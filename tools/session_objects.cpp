@@ -99,7 +99,10 @@ void Session::c_send(const std::vector<Word> &w)
         const int64_t refused = refusals_.load();
         // The answer to a get... query is printed even under --quiet.
         answering_ = sel.compare(0, 3, "get") == 0 ? r.object : nullptr;
-        hostsim::send_box(r.object, r.index, word_atoms(m, 2));
+        // As a timing source of the host sends it: on the scheduler
+        // (TONBANK_SCHEDULER), what it defers to the main thread run after.
+        const std::vector<t_atom> atoms = word_atoms(m, 2);
+        hostsim::scheduled([&] { hostsim::send_box(r.object, r.index, atoms); });
         answering_ = nullptr;
         note_buffer_name(r.object, m, 2, false);
         // A value the object refused has been reported by the object.

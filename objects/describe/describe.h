@@ -99,6 +99,11 @@ constexpr int code_of(const Mode &m, int v, int other)
     return other;
 }
 
+// The first value whose help word is `word`; -1 when none has it.  The
+// objects name the values their behaviour depends on by it, so that the
+// table stays the one place that numbers them.
+constexpr int value_of(const Mode &m, const char *word);
+
 enum Kind : int { k_method, k_attribute };
 
 struct Argument {
@@ -176,6 +181,13 @@ constexpr bool same(const char *a, const char *b)
 {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
+}
+
+constexpr int value_of(const Mode &m, const char *word)
+{
+    for (int i = 0; i < m.count; ++i)
+        if (same(m.values[i].help, word)) return m.values[i].value;
+    return -1;
 }
 
 // Index of the first copy of the named port in a list, for an object with

@@ -7,6 +7,7 @@
 #include "describe.h"
 #include "../dsp/fade.h"
 #include "../dsp/interp.h"
+#include "../dsp/zone.h"
 #include "tonbank_version.h"
 
 namespace tbdesc {
@@ -29,9 +30,12 @@ inline constexpr ModeValue looper_loop_values[] = {
     {2, "bidir", "bidirectional"}};
 inline constexpr ModeValue reader_loop_values[] = {
     {0, "clamp", "clamped"}, {1, "wrap", "wrapped"}, {2, "clamp", "clamped"}};
+// The code is the zone placement rule's (dsp/zone.h) that the looper uses.
 inline constexpr ModeValue xfade_values[] = {
-    {0, "keep loop", "keep loop"}, {1, "keep loop length", "keep loop length"},
-    {2, "keep fade", "keep fade"}, {3, "inside loop", "inside loop"}};
+    {0, "keep loop", "keep loop", tbdsp::keep_loop},
+    {1, "keep loop length", "keep loop length", tbdsp::keep_loop_length},
+    {2, "keep fade", "keep fade", tbdsp::keep_fade},
+    {3, "inside loop", "inside loop", tbdsp::inside_loop}};
 // The code is the shape's (dsp/fade.h) whose table the looper selects.
 inline constexpr ModeValue xshape_values[] = {
     {0, "linear", "linear", tbdsp::fade_linear::code},

@@ -29,7 +29,7 @@
 // wide steps run in double precision (W holds doubles).  Here are the
 // scalar lane types; playvec.h and play_avx2.cpp add the vector ones.
 //
-// Pure functions; any thread.
+// Pure functions; [any-thread].
 #ifndef TONBANK_OBJECTS_DSP_INTERP_H
 #define TONBANK_OBJECTS_DSP_INTERP_H
 

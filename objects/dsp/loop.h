@@ -1,6 +1,6 @@
 // Speed-driven positions: one skeleton for the three moving loop engines
 // (once, looping, back and forth), each given by its boundary rule, over
-// plain arguments (a position, a speed vector, a range).  Any thread; keeps
+// plain arguments (a position, a speed vector, a range).  [any-thread]; keeps
 // no state.
 //
 // The plain definition is the sequential chain: for each sample, apply the

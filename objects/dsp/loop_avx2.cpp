@@ -4,7 +4,7 @@
 // is formed differently from the SSE2 form, which does not matter: every
 // position written is proved to be the chain's before it is written.
 // No fused multiply-add is used (the function is compiled for AVX2 alone).
-// Any thread.
+// [any-thread]
 #include "loop.h"
 
 #include <cstring>
@@ -20,13 +20,38 @@ namespace detail {
 // call a kernel.
 const bool loop_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
+// One block of four speeds v from base: the running sums c within the
+// block (q0, q0 + q1, ...: any order, the proof decides), the candidate
+// positions pr (p0 .. p3) and the lanes proved to be the chain's (each
+// candidate plus its speed gives the next, and every p1 .. p4 lies in the
+// range).
+struct block4 {
+    __m256d c, pr, ok;
+};
+__attribute__((target("avx2"), always_inline)) inline block4
+sweep_block(__m256d base, __m256d v, __m256d M, __m256d L, __m256d H)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d q = _mm256_sub_pd(_mm256_add_pd(v, M), M);
+    __m256d c = _mm256_add_pd(
+        q, _mm256_blend_pd(_mm256_permute4x64_pd(q, 0x90), zero, 1));
+    c = _mm256_add_pd(c, _mm256_permute2f128_pd(c, c, 0x08));
+    const __m256d p = _mm256_add_pd(base, c);   // p1 .. p4
+    const __m256d pr = _mm256_blend_pd(_mm256_permute4x64_pd(p, 0x90),
+                                       base, 1);   // p0 .. p3
+    const __m256d ok = _mm256_and_pd(
+        _mm256_cmp_pd(_mm256_add_pd(pr, v), p, _CMP_EQ_OQ),
+        _mm256_and_pd(_mm256_cmp_pd(p, L, _CMP_GE_OQ),
+                      _mm256_cmp_pd(p, H, _CMP_LT_OQ)));
+    return block4{c, pr, ok};
+}
+
 __attribute__((target("avx2"))) int
 sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
            double *pos, int n, double m)
 {
     const __m256d M = _mm256_set1_pd(m), sg = _mm256_set1_pd(sign);
     const __m256d L = _mm256_set1_pd(lo), H = _mm256_set1_pd(hi);
-    const __m256d zero = _mm256_setzero_pd();
     const bool fwd = sign == 1.0;
     __m256d base = _mm256_set1_pd(o);
     int i = 0;
@@ -40,21 +65,10 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
         for (; i < m4; i += 4) {
             __m256d v = _mm256_loadu_pd(spd + i);
             if (!fwd) v = _mm256_mul_pd(v, sg);
-            const __m256d q = _mm256_sub_pd(_mm256_add_pd(v, M), M);
-            __m256d c = _mm256_add_pd(
-                q, _mm256_blend_pd(_mm256_permute4x64_pd(q, 0x90), zero, 1));
-            c = _mm256_add_pd(c, _mm256_permute2f128_pd(c, c, 0x08));
-            const __m256d p = _mm256_add_pd(base, c);
-            const __m256d pr = _mm256_blend_pd(
-                _mm256_permute4x64_pd(p, 0x90), base, 1);
-            all = _mm256_and_pd(
-                all,
-                _mm256_and_pd(
-                    _mm256_cmp_pd(_mm256_add_pd(pr, v), p, _CMP_EQ_OQ),
-                    _mm256_and_pd(_mm256_cmp_pd(p, L, _CMP_GE_OQ),
-                                  _mm256_cmp_pd(p, H, _CMP_LT_OQ))));
-            _mm256_storeu_pd(pos + i, pr);
-            base = _mm256_add_pd(base, _mm256_permute4x64_pd(c, 0xff));
+            const block4 b = sweep_block(base, v, M, L, H);
+            all = _mm256_and_pd(all, b.ok);
+            _mm256_storeu_pd(pos + i, b.pr);
+            base = _mm256_add_pd(base, _mm256_permute4x64_pd(b.c, 0xff));
         }
         if (_mm256_movemask_pd(all) != 15) return 0;
         o = _mm256_cvtsd_f64(base);
@@ -63,23 +77,11 @@ sweep_avx2(double lo, double hi, double sign, double &o, const double *spd,
     for (; i + 4 <= n; i += 4) {
         __m256d v = _mm256_loadu_pd(spd + i);
         if (!fwd) v = _mm256_mul_pd(v, sg);
-        const __m256d q = _mm256_sub_pd(_mm256_add_pd(v, M), M);
-        // running sums within the block: q0, q0 + q1, ... (any order: the
-        // proof below decides)
-        __m256d c = _mm256_add_pd(
-            q, _mm256_blend_pd(_mm256_permute4x64_pd(q, 0x90), zero, 1));
-        c = _mm256_add_pd(c, _mm256_permute2f128_pd(c, c, 0x08));
-        const __m256d p = _mm256_add_pd(base, c);   // p1 .. p4
-        const __m256d pr = _mm256_blend_pd(_mm256_permute4x64_pd(p, 0x90),
-                                           base, 1);   // p0 .. p3
-        const __m256d ok = _mm256_and_pd(
-            _mm256_cmp_pd(_mm256_add_pd(pr, v), p, _CMP_EQ_OQ),
-            _mm256_and_pd(_mm256_cmp_pd(p, L, _CMP_GE_OQ),
-                          _mm256_cmp_pd(p, H, _CMP_LT_OQ)));
-        if (_mm256_movemask_pd(ok) != 15) break;
-        _mm256_storeu_pd(pos + i, pr);
+        const block4 b = sweep_block(base, v, M, L, H);
+        if (_mm256_movemask_pd(b.ok) != 15) break;
+        _mm256_storeu_pd(pos + i, b.pr);
         // p4, by the same sum off the block's own chain
-        base = _mm256_add_pd(base, _mm256_permute4x64_pd(c, 0xff));
+        base = _mm256_add_pd(base, _mm256_permute4x64_pd(b.c, 0xff));
     }
     o = _mm256_cvtsd_f64(base);
     return i;

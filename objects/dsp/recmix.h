@@ -1,5 +1,5 @@
 // recmix: what a recorded sample becomes, from the input x, the old buffer
-// sample b and the control value g, by mix mode (any thread).
+// sample b and the control value g, by mix mode [any-thread].
 #ifndef TONBANK_OBJECTS_DSP_RECMIX_H
 #define TONBANK_OBJECTS_DSP_RECMIX_H
 

@@ -3,7 +3,7 @@
 // doubles.  The sequential chain is the definition; where it provably
 // equals the arithmetic progression s0 + j * D, the positions are computed
 // in closed form, four independent lanes at a time, which gives the same
-// bits (any thread; no allocation).
+// bits; [any-thread], allocating nothing.
 //
 // Two cases are exact:
 //  - no rounding at all: s0 and d are multiples of 2^q and every value of
@@ -187,7 +187,7 @@ inline void put_run(double *at, run_kind kind, int32_t frame, int count)
 
 // The position outlet's format: positions scaled by sclfact from scloffs
 // (scaled()), the chain accumulated in single precision as positions()
-// does it, written as doubles over the runs of n samples (any thread).
+// does it, written as doubles over the runs of n samples [any-thread].
 inline void scaled_positions(double *out, int n, float sclfact, int scloffs)
 {
     float s = 0;

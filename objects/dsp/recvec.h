@@ -3,7 +3,7 @@
 // whatever the compiler's vectoriser decides.  Lane by lane the same IEEE
 // operations in the same order and precision as the scalar forms in
 // recmix.h and recpos.h, so the results are bit-identical; intrinsics are
-// never fused into multiply-adds.  Any thread.
+// never fused into multiply-adds.  [any-thread]
 #ifndef TONBANK_OBJECTS_DSP_RECVEC_H
 #define TONBANK_OBJECTS_DSP_RECVEC_H
 

@@ -3,7 +3,7 @@
 // loaded); the build itself targets processors without it.  Lane by lane
 // the same IEEE operations in the same order and precision as mixsample()
 // in recmix.h, so the results are bit-identical; no fused multiply-add is
-// used (the functions are compiled for AVX2 alone).  Any thread.
+// used (the functions are compiled for AVX2 alone).  [any-thread]
 #include "recvec.h"
 
 #ifdef TBREC_AVX2

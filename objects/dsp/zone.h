@@ -2,7 +2,7 @@
 // length and the fade mode, and the per-sample pass of the crossfading
 // engine that moves the main reader across the loop at the middle of each
 // zone and places the second reader.  Free functions over plain values;
-// any thread.
+// [any-thread].
 #ifndef TONBANK_OBJECTS_DSP_ZONE_H
 #define TONBANK_OBJECTS_DSP_ZONE_H
 
@@ -22,11 +22,14 @@ struct zone {
     float zonelen;
 };
 
+// The placement rules by code; the xfade mode table (describe/objects.h)
+// gives each of its values the code of its rule.
 enum fade_mode { keep_loop = 0, keep_loop_length = 1, keep_fade = 2,
                  inside_loop = 3 };
 
 // Places a zone of the requested length (frames) for the range
-// [rmin, rmax) of a buffer of `frames` frames by fade mode:
+// [rmin, rmax) of a buffer of `frames` frames by the code of a placement
+// rule:
 //   keep loop (0): the seams on the range ends, the zones half outside it,
 //     both shortened where the buffer has no room (a loop over the whole
 //     buffer gets a length of 0 or less, no crossfade);
@@ -37,7 +40,7 @@ enum fade_mode { keep_loop = 0, keep_loop_length = 1, keep_fade = 2,
 //   inside loop (3): the zones inside the range, at most half of it each.
 // Halves of integers truncate toward zero; rounding is v + 0.5 in single
 // precision, truncated.  z keeps the previous zone range for any other
-// mode.  False (z unchanged) for a buffer without frames.
+// code.  False (z unchanged) for a buffer without frames.
 inline bool place_zone(int64_t rmin, int64_t rmax, float request, int mode,
                        int64_t frames, zone &z)
 {
@@ -126,6 +129,7 @@ struct zone_geometry {
     double J;             // jump at a seam: the looped length
     double A, B;          // the seams, in the middle of each zone
 
+    zone_geometry() = default;
     zone_geometry(int64_t zlo, int64_t zhi, float zl)
         : lo(double(zlo)),
           hi(double(zhi)),

@@ -87,11 +87,6 @@ bool obrix_single::GetABool(const atom &a)
     return GetAInt(a, 0) != 0;
 }
 
-const symbol *obrix_single::GetASymbol(const atom &a, const symbol *def)
-{
-    return IsSymbol(a) ? GetSymbol(a) : def;
-}
-
 void obrix_single::SetFloat(atom &a, float f)
 {
     a.a_type = A_FLOAT;

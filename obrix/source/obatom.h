@@ -22,7 +22,6 @@ public:
     static bool IsFloat(const atom &a) { return a.a_type == A_FLOAT; }
     static bool IsInt(const atom &a) { return a.a_type == A_LONG; }
     static bool IsSymbol(const atom &a) { return a.a_type == A_SYM; }
-    static bool IsString(const atom &a) { return IsSymbol(a); }
     static bool CanbeFloat(const atom &a) { return IsFloat(a) || IsInt(a); }
     static bool CanbeInt(const atom &a) { return IsFloat(a) || IsInt(a); }
     static bool CanbeBool(const atom &a) { return IsFloat(a) || IsInt(a); }
@@ -34,7 +33,6 @@ public:
     static float GetAFloat(const atom &a, float def = 0);
     static int GetAInt(const atom &a, int def = 0);
     static bool GetABool(const atom &a);
-    static const symbol *GetASymbol(const atom &a, const symbol *def = nullptr);
     static void SetFloat(atom &a, float f);
     static void SetInt(atom &a, int i);
     static void SetBool(atom &a, bool b);
@@ -74,7 +72,7 @@ public:
     // True while a perform routine runs an object's signal handler on the
     // calling thread: each audio thread answers for itself, and a message
     // thread is never taken for one (any thread).
-    static bool InDSP() { return obrix_thread::InSignal(); }
+    static bool InDSP() OBRIX_NONBLOCKING { return obrix_thread::InSignal(); }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;

@@ -54,15 +54,10 @@ bool obrix_base_single::InitAttrib(int argc, const atom *argv)
         if (IsMarker(argv[j])) {
             const symbol *name = MakeSymbol(GetString(argv[j]) + 1);
             AttrItem *setter = FindAttrib(name, false, true);
-            if (setter && attrdata) {
-                AttrData *d = attrdata->find(name);
-                if (!d) {
-                    d = new AttrData;
-                    attrdata->insert(name, d);
-                }
-                d->SetInit(true);
-                d->SetInitValue(i - j - 1, argv + j + 1);
-                SetAttrib(name, setter, d->GetInitValue());
+            if (setter && attrtbl) {
+                AtomList value;
+                value(i - j - 1, argv + j + 1);
+                SetAttrib(name, setter, value);
             }
         }
         j = i;

@@ -52,46 +52,6 @@ void obrix_base_single::AddMethod(obrix_class *c, int inlet, methfun_f m)
               arg_float, arg_end);
 }
 
-void obrix_base_single::AddMethod(obrix_class *c, int inlet,
-                                  const symbol *tag, methfun_0 m)
-{
-    AddMethod(ClMeths(c), inlet, tag, m, arg_end);
-}
-
-void obrix_base_single::AddMethod(obrix_class *c, int inlet,
-                                  const symbol *tag, methfun_f m)
-{
-    AddMethod(ClMeths(c), inlet, tag, obrix_fncast<methfun>(m), arg_float,
-              arg_end);
-}
-
-void obrix_base_single::AddMethod(obrix_class *c, int inlet,
-                                  const symbol *tag, methfun_V m)
-{
-    const int code = arg_list;
-    obrix_registry::AddMethod(ClMeths(c), inlet, tag,
-                              obrix_fncast<methfun>(m), 1, &code, true);
-}
-
-void obrix_base_single::AddMethod(obrix_class *c, int inlet,
-                                  const symbol *tag, methfun_CV m)
-{
-    AddMethod(ClMeths(c), inlet, tag, obrix_fncast<methfun>(m), arg_list,
-              arg_end);
-}
-
-void obrix_base_single::AddMethod(obrix_class *c, int inlet, const char *tag,
-                                  methfun_0 m)
-{
-    AddMethod(c, inlet, MakeSymbol(tag), m);
-}
-
-void obrix_base_single::AddMethod(obrix_class *c, int inlet, const char *tag,
-                                  methfun_CV m)
-{
-    AddMethod(c, inlet, MakeSymbol(tag), m);
-}
-
 void obrix_base_single::AddAttrib(ItemCont *aa, ItemCont *ma,
                                   const symbol *attr, int tp, methfun gfun,
                                   methfun sfun)
@@ -103,34 +63,6 @@ void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr, int tp,
                                   methfun gfun, methfun sfun)
 {
     AddAttrib(ClAttrs(c), ClMeths(c), attr, tp, gfun, sfun);
-}
-
-void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr,
-                                  methfun_f g, methfun_f s)
-{
-    AddAttrib(c, attr, arg_float, obrix_fncast<methfun>(g),
-              obrix_fncast<methfun>(s));
-}
-
-void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr,
-                                  methfun_i g, methfun_i s)
-{
-    AddAttrib(c, attr, arg_int, obrix_fncast<methfun>(g),
-              obrix_fncast<methfun>(s));
-}
-
-void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr,
-                                  methfun_b g, methfun_b s)
-{
-    AddAttrib(c, attr, arg_bool, obrix_fncast<methfun>(g),
-              obrix_fncast<methfun>(s));
-}
-
-void obrix_base_single::AddAttrib(obrix_class *c, const symbol *attr,
-                                  methfun_L g, methfun_L s)
-{
-    AddAttrib(c, attr, arg_atomlist, obrix_fncast<methfun>(g),
-              obrix_fncast<methfun>(s));
 }
 
 // ---- inlets and outlets ---------------------------------------------------

@@ -39,6 +39,9 @@ public:
     virtual void CbQueued(int what) { (void)what; }
     // A notification from the host ("notify": a buffer~ referred to was
     // modified, or its name bound or unbound), main thread, object locked.
+    // It changes no setting (what it needs done it queues, ToQueueCall),
+    // so leaving it commits nothing: a notice costs the signal routine no
+    // plan and the message side no copy of the record.
     virtual t_max_err CbNotify(const symbol *s, const symbol *msg,
                                void *sender, void *data) {
         (void)s; (void)msg; (void)sender; (void)data;
@@ -68,8 +71,6 @@ public:
     typedef obrix_attritem AttrItem;
     typedef obrix_itemset ItemSet;     // TablePtrMap<const symbol*, Item*, 8>
     typedef obrix_itemcont ItemCont;
-    typedef obrix_attrdata AttrData;
-    typedef obrix_attrdatacont AttrDataCont;   // ... <..., AttrData*, 8>
 
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
@@ -80,31 +81,37 @@ public:
                           methfun fun, int tp, ...);
     static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
     static void AddMethod(obrix_class *c, int inlet, methfun_f m);
-    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
-                          methfun_0 m);
-    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
-                          methfun_f m);
-    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
-                          methfun_V m);
-    static void AddMethod(obrix_class *c, int inlet, const symbol *tag,
-                          methfun_CV m);
-    static void AddMethod(obrix_class *c, int inlet, const char *tag,
-                          methfun_0 m);
-    static void AddMethod(obrix_class *c, int inlet, const char *tag,
-                          methfun_CV m);
+    // A method taking what its handler's type gives (obmeth.h:
+    // obrix_code): nothing, a float, or a list (of non-const atoms for a
+    // methfun_V).
+    template <class F, int Code = obrix_code<F>::value,
+              std::enable_if_t<(Code == arg_end || Code == arg_float ||
+                                Code == arg_list), int> = 0>
+    static void AddMethod(obrix_class *c, int inlet, const symbol *tag, F m) {
+        const int codes[1] = {Code};
+        obrix_registry::AddMethod(ClMeths(c), inlet, tag,
+                                  obrix_fncast<methfun>(m),
+                                  Code == arg_end ? 0 : 1, codes,
+                                  std::is_same<F, methfun_V>::value);
+    }
+    template <class F>
+    static void AddMethod(obrix_class *c, int inlet, const char *tag, F m) {
+        AddMethod(c, inlet, MakeSymbol(tag), m);
+    }
 
     static void AddAttrib(ItemCont *aa, ItemCont *ma, const symbol *attr,
                           int tp, methfun gfun, methfun sfun);
     static void AddAttrib(obrix_class *c, const symbol *attr, int tp,
                           methfun gfun, methfun sfun);
-    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_f g,
-                          methfun_f s);
-    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_i g,
-                          methfun_i s);
-    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_b g,
-                          methfun_b s);
-    static void AddAttrib(obrix_class *c, const symbol *attr, methfun_L g,
-                          methfun_L s);
+    // An attribute of the value type its accessors' type gives (obmeth.h:
+    // obrix_code); either accessor may be null.
+    template <class F, int Code = obrix_code<F>::value,
+              std::enable_if_t<(Code > 0), int> = 0>
+    static void AddAttrib(obrix_class *c, const symbol *attr, F g,
+                          std::common_type_t<F> s) {
+        AddAttrib(c, attr, Code, obrix_fncast<methfun>(g),
+                  obrix_fncast<methfun>(s));
+    }
 
     // ---- attributes (obattr.cpp; main thread, object locked) ----
     static int CheckAttrib(int argc, const atom *argv);
@@ -137,7 +144,6 @@ public:
     bool InitInlets();
     bool InitOutlets();
 
-    int CntOut() const { return xlets.outcnt; }
     int CntInSig() const { return xlets.insigs; }
     int CntOutSig() const { return xlets.outsigs; }
     // outlet ix, or null when the object has no such outlet
@@ -218,7 +224,6 @@ public:
 protected:
     obrix_xlets xlets;        // inlets, outlets, assistance texts
     ItemCont *attrtbl;        // object's own attributes (null w/o attributes)
-    AttrDataCont *attrdata;   // creation-time attribute values
 
 private:
     // ---- dispatch (obdispatch.cpp; main thread, object locked) ----

@@ -60,8 +60,7 @@ const char *ClassName(const object *o)
 }  // namespace
 
 obrix_single::buffer::buffer(const symbol *s, bool justname)
-    : sym(nullptr), data(nullptr), chns(0), frames(0), inuse(nullptr),
-      depth(0)
+    : sym(nullptr), data(nullptr), chns(0), frames(0)
 {
     if (!sym_buftilde.load(std::memory_order_relaxed))
         sym_buftilde.store(gensym("buffer~"), std::memory_order_relaxed);
@@ -104,17 +103,10 @@ bool obrix_single::buffer::Read(Element *&d, int &nc, int &nf) const
 
 bool obrix_single::buffer::Unchanged() const
 {
-    if (!ref) return false;
     Element *d = nullptr;
     int nc = 0, nf = 0;
-    return Read(d, nc, nf) && d == data && nc == chns && nf == frames;
-}
-
-t_buffer *obrix_single::buffer::Bound() const
-{
-    if (!sym) return nullptr;
-    object *o = BoundObject(sym);
-    return IsBufferClass(o) ? reinterpret_cast<t_buffer *>(o) : nullptr;
+    if (!ref || !Read(d, nc, nf)) return data == nullptr;
+    return d == data && nc == chns && nf == frames;
 }
 
 int obrix_single::buffer::Set(const symbol *s, bool justname)
@@ -150,20 +142,15 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
         Forget();
         return had ? -2 : result;
     }
-    if (ref) {
-        Element *bd = nullptr;
-        int nc = 0, nf = 0;
-        if (!Read(bd, nc, nf)) return result;   // not valid now
-        if (bd != data || nc != chns || nf != frames) {
-            data = bd;
-            chns = nc;
-            frames = nf;
-            result = 1;
-        }
-        return result;
+    Element *bd = nullptr;
+    int nc = 0, nf = 0;
+    if (!Read(bd, nc, nf)) return result;   // not valid now
+    if (bd != data || nc != chns || nf != frames) {
+        data = bd;
+        chns = nc;
+        frames = nf;
+        result = 1;
     }
-    t_buffer *b = reinterpret_cast<t_buffer *>(o);
-    if (Take(b)) result = 1;
     return result;
 }
 
@@ -174,75 +161,27 @@ void obrix_single::buffer::Forget()
     chns = 0;
 }
 
-bool obrix_single::buffer::Take(const t_buffer *b)
+bool obrix_single::buffer::Update()
 {
-    Element *bd = reinterpret_cast<Element *>(b->b_samples);
-    const int nc = int(b->b_nchans), nf = int(b->b_frames);
-    // the three fields in one test: a single branch in the common case
-    const bool same = ((reinterpret_cast<uintptr_t>(bd) ^
-                        reinterpret_cast<uintptr_t>(data)) |
-                       uintptr_t(uint32_t(nc ^ chns)) |
-                       uintptr_t(uint32_t(nf ^ frames))) == 0;
-    if (same) return false;
+    Element *bd = nullptr;
+    int nc = 0, nf = 0;
+    if (!Read(bd, nc, nf)) {
+        Forget();
+        return true;
+    }
+    if (bd == data && nc == chns && nf == frames) return false;
     data = bd;
     chns = nc;
     frames = nf;
     return true;
 }
 
-bool obrix_single::buffer::Update()
-{
-    if (ref) {
-        Element *bd = nullptr;
-        int nc = 0, nf = 0;
-        if (!Read(bd, nc, nf)) {
-            Forget();
-            return true;
-        }
-        if (bd == data && nc == chns && nf == frames) return false;
-        data = bd;
-        chns = nc;
-        frames = nf;
-        return true;
-    }
-    t_buffer *b = Bound();
-    if (!b) {
-        Forget();
-        return true;
-    }
-    return Take(b);
-}
-
 bool obrix_single::buffer::Valid() const
 {
-    if (ref) {
-        Claim c;
-        if (!ClaimSamples(ref, c)) return false;
-        Release(c);
-        return true;
-    }
-    const t_buffer *b = Bound();
-    // the host turns b_valid off (from another thread) while it changes the
-    // samples
-    return b && __atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) != 0;
-}
-
-int32_t obrix_single::buffer::Lock()
-{
-    if (depth++ > 0) return 1;
-    inuse = Bound();
-    if (!inuse) return 0;
-    // counted before the samples are used: the host waits for 0 before it
-    // frees or replaces them
-    __atomic_add_fetch(&inuse->b_inuse, 1, __ATOMIC_SEQ_CST);
-    return __atomic_load_n(&inuse->b_valid, __ATOMIC_SEQ_CST) != 0 ? 1 : 0;
-}
-
-void obrix_single::buffer::Unlock(int32_t)
-{
-    if (depth <= 0 || --depth > 0) return;
-    if (inuse) __atomic_sub_fetch(&inuse->b_inuse, 1, __ATOMIC_SEQ_CST);
-    inuse = nullptr;
+    Claim c;
+    if (!ClaimSamples(ref, c)) return false;
+    Release(c);
+    return true;
 }
 
 bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
@@ -271,19 +210,11 @@ void obrix_single::buffer::Release(Claim &c)
 
 void obrix_single::buffer::Dirty(bool)
 {
-    if (ref) {
-        // inside a claim, so the buffer~ stays while it is told
-        t_buffer_obj *o = buffer_ref_getobject(ref);
-        if (o && buffer_locksamples(o)) {
-            buffer_setdirty(o);
-            buffer_unlocksamples(o);
-        }
-        return;
+    // inside a claim, so the buffer~ stays while it is told; only a buffer~
+    // is referred to, so nothing else is told
+    t_buffer_obj *o = ref ? buffer_ref_getobject(ref) : nullptr;
+    if (o && buffer_locksamples(o)) {
+        buffer_setdirty(o);
+        buffer_unlocksamples(o);
     }
-    // Only a buffer~ is told; another object bound to the name would not
-    // understand the message.
-    t_buffer *b = Bound();
-    if (!b) return;
-    const symbol *d = sym_dirty ? sym_dirty : gensym("dirty");
-    object_method_typed(b, const_cast<symbol *>(d), 0, nullptr, nullptr);
 }

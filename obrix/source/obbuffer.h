@@ -7,8 +7,9 @@
  * and written only inside a claim (buffer_locksamples ...
  * buffer_unlocksamples), during which the host neither frees nor replaces
  * them.  The signal routine claims through the reference alone
- * (ClaimSamples) and never looks at what the name is bound to.  A handle
- * without an owner reads the buffer~ record directly.
+ * (ClaimSamples) and never looks at what the name is bound to.  Nothing
+ * reads the buffer~ record itself: a handle without an owner has no
+ * reference and so never holds a buffer~.
  *
  * Threads: everything but ClaimSamples and Release on the main thread.
  */
@@ -56,17 +57,6 @@ public:
     int Frames() const { return frames; }
     const symbol *Symbol() const { return sym; }
     const char *Name() const { return sym ? sym->s_name : ""; }
-    // Audio thread, around every pass over the samples: counts the bound
-    // buffer~'s b_inuse up (Lock, which returns 1 when the buffer is valid)
-    // and down again (Unlock, given what Lock returned); nested pairs count
-    // once.
-    int32_t Lock();
-    void Unlock(int32_t);
-    // True when a Lock is held on the buffer~ now bound (audio thread).
-    bool Holds() const {
-        return depth > 0 && inuse != nullptr && inuse == Bound();
-    }
-
     // A buffer~ claimed for one signal vector: its samples and shape.
     struct Claim {
         void *held;   // what Release gives back; null when nothing is held
@@ -80,25 +70,20 @@ public:
     static bool ClaimSamples(t_buffer_ref *ref, Claim &c);
     static void Release(Claim &c);
     void Dirty(bool refresh = false);
-    // Main thread: true when the referred buffer~ is valid and holds the
-    // samples, channels and frames cached here (its content may have
-    // changed, its shape not).
+    // True when what the reference holds is what is cached here: a valid
+    // buffer~ with the samples, channels and frames cached (its content may
+    // have changed, its shape not), or nothing valid and nothing cached.
+    // One claim, no allocation.
     bool Unchanged() const;
     void SetRefrIntv(float) {}
 
 private:
-    // The buffer~ bound to the name, or null.
-    t_buffer *Bound() const;
-    // The cache from the record; true when it changed.
-    bool Take(const t_buffer *b);
     // Empties the cache: no data, no frames, no channels.
     void Forget();
     const symbol *sym;
     Element *data;
     int chns;
     int frames;
-    t_buffer *inuse;   // the record whose b_inuse Lock raised
-    int depth;         // Lock calls not yet matched by Unlock
     object *owner = nullptr;
     t_buffer_ref *ref = nullptr;
     // Names the reference (made with the first one).

@@ -182,39 +182,13 @@ constexpr auto obrix_setter = obrix_bind::setter<M>(M);
 // the two are put together, and a mismatch does not build:
 //   static_assert(obrix_code_of(obrix_setter<&CL::m_pos>) ==
 //                 obrix_single::arg_float, "pos takes a float");
-// A function of no registration type has no code: the call does not build.
-constexpr int obrix_code_of(obrix_base_single::methfun_0)
+// A function of no registration type has no code: the call does not build
+// (obmeth.h: obrix_code).
+template <class F>
+constexpr int obrix_code_of(F)
 {
-    return obrix_single::arg_end;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_f)
-{
-    return obrix_single::arg_float;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_i)
-{
-    return obrix_single::arg_int;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_b)
-{
-    return obrix_single::arg_bool;
-}
-constexpr int obrix_code_of(obrix_methfun_S) { return obrix_single::arg_symbol; }
-constexpr int obrix_code_of(obrix_base_single::methfun_CV)
-{
-    return obrix_single::arg_list;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_V)
-{
-    return obrix_single::arg_list;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_A)
-{
-    return obrix_single::arg_anything;
-}
-constexpr int obrix_code_of(obrix_base_single::methfun_L)
-{
-    return obrix_single::arg_atomlist;
+    static_assert(obrix_code<F>::value >= 0, "a registration type");
+    return obrix_code<F>::value;
 }
 
 template <class F>

@@ -3,6 +3,7 @@
 // class's codes, the host record made, the object constructed into it and
 // initialised; and the way back.
 #include "obbase.h"
+#include "obdefer.h"
 #include "oblib.h"
 
 #include <cmath>
@@ -90,6 +91,18 @@ ArgFailure ConvertArgs(const obrix_class *cls, int argc, const atom *argv,
     return arg_ok;
 }
 
+// The object being made or freed, for the console lines posted meanwhile;
+// the one before it again when the scope ends.
+class SpeakerScope {
+public:
+    SpeakerScope() : before(obrix_defer::Creating(nullptr)) {}
+    ~SpeakerScope() { obrix_defer::Creating(before); }
+    void set(t_object *who) { obrix_defer::Creating(who); }
+
+private:
+    t_object *before;
+};
+
 }  // namespace
 
 void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
@@ -132,9 +145,12 @@ void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
     initing = true;
     obrix_hdr *rec = nullptr;
     bool ok = false;
+    // what is posted while the object is made is about it
+    SpeakerScope speaking;
     try {
         rec = static_cast<obrix_hdr *>(newobject(getClass(cls)));
         if (rec) {
+            speaking.set(reinterpret_cast<t_object *>(rec));
             m_holder = rec;
             m_holdclass = cls;
             m_holdname = s;
@@ -183,6 +199,7 @@ void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
         return rec;
     }
     cls->freefn(rec);
+    speaking.set(nullptr);   // the record goes
     // The host never sees this record: hand it back rather than leak it.
     // (Its free routine finds no instance and does nothing more.)
     freeobject(reinterpret_cast<t_object *>(rec));
@@ -199,6 +216,8 @@ void obrix_obj_single::obj_free(obrix_hdr *h)
     obrix_class *cls = FindName(o->thisNameSym());
     if (!cls) return;
     const char *name = o->thisName();
+    SpeakerScope speaking;
+    speaking.set(reinterpret_cast<t_object *>(h));
 
     try {
         o->Exit();

@@ -19,11 +19,17 @@ struct Held {
     const t_symbol *selector;
     std::vector<t_atom> atoms;
     std::string text;
+    t_object *who = nullptr;   // a console line: the object it is about
 };
 
 struct ThreadState {
     int depth = 0;            // object locks held by this thread
     std::vector<Held> held;   // in the order made
+    // the objects whose locks are held, innermost last (beyond the table
+    // the innermost in it stands for the rest)
+    static constexpr int kept = 16;
+    t_object *who[kept] = {};
+    t_object *creating = nullptr;
 };
 
 OBRIX_THREAD_LOCAL ThreadState t_state;
@@ -32,11 +38,29 @@ OBRIX_THREAD_LOCAL ThreadState t_state;
 
 namespace obrix_defer {
 
-void Enter() { ++t_state.depth; }
+void Enter(t_object *who)
+{
+    if (t_state.depth < ThreadState::kept) t_state.who[t_state.depth] = who;
+    ++t_state.depth;
+}
 
 bool Leave() { return --t_state.depth == 0; }
 
 bool Holding() { return t_state.depth > 0; }
+
+t_object *Speaker()
+{
+    const int d = t_state.depth;
+    if (d > 0) return t_state.who[d <= ThreadState::kept ? d - 1 : ThreadState::kept - 1];
+    return t_state.creating;
+}
+
+t_object *Creating(t_object *who)
+{
+    t_object *before = t_state.creating;
+    t_state.creating = who;
+    return before;
+}
 
 void OutBang(obrix_target target, int outlet)
 {
@@ -56,10 +80,10 @@ void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
     t_state.held.push_back(std::move(h));
 }
 
-void Post(bool error, const char *text)
+void Post(bool error, const char *text, t_object *who)
 {
     t_state.held.push_back(Held{error ? k_error : k_post, {nullptr, nullptr}, 0, 0,
-                                nullptr, {}, text ? text : ""});
+                                nullptr, {}, text ? text : "", who});
 }
 
 void Send()
@@ -80,8 +104,8 @@ void Send()
                     h.target.self, h.outlet, h.selector, int(h.atoms.size()),
                     h.atoms.empty() ? nullptr : h.atoms.data());
                 break;
-            case k_post: object_post(nullptr, "%s", h.text.c_str()); break;
-            case k_error: object_error(nullptr, "%s", h.text.c_str()); break;
+            case k_post: object_post(h.who, "%s", h.text.c_str()); break;
+            case k_error: object_error(h.who, "%s", h.text.c_str()); break;
             }
         }
     }

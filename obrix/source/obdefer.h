@@ -42,19 +42,27 @@ struct obrix_target {
 
 namespace obrix_defer {
 
-// Called by an object's Lock() once its region is held.
-void Enter();
+// Called by an object's Lock() once its region is held; who is the
+// object's host record, which the console lines posted meanwhile name.
+void Enter(t_object *who);
 // Called by an object's Unlock(): true when the calling thread holds no
 // object's lock any more, so Send() is to follow once the region is left.
 bool Leave();
 // True while the calling thread holds an object's lock.
 bool Holding();
+// The object a console line posted now on this thread is about: the one
+// whose lock the thread entered last, else the one it is creating, else
+// none (null).
+t_object *Speaker();
+// Sets the object this thread is creating or freeing (null: none any
+// more); returns the one set before.
+t_object *Creating(t_object *who);
 // Holds a bang, a float, a message (the atoms are copied) / a console line.
 void OutBang(obrix_target target, int outlet);
 void OutFloat(obrix_target target, int outlet, float f);
 void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
          const t_atom *argv);
-void Post(bool error, const char *text);
+void Post(bool error, const char *text, t_object *who);
 // Sends what the calling thread holds, in the order it was held.
 void Send();
 

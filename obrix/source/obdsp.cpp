@@ -4,6 +4,7 @@
 // handler needs from the message side comes through the object's hand-off
 // (obplan.h).
 #include "obdsp.h"
+#include "obqueue.h"
 
 obrix_dsp_single::obrix_dsp_single()
     : samplerate(sys_getsr()), blocksize(sys_getblksize()),
@@ -46,6 +47,10 @@ int obrix_dsp_single::OutSigChannels(int i) const
 
 void obrix_dsp_single::Exit()
 {
+    if (inchain) {
+        inchain = false;
+        obrix_output::ExpectInChain(-1, 0);
+    }
     obrix_base_single::Exit();
 }
 
@@ -55,12 +60,12 @@ bool obrix_dsp_single::CbDsp()
     return true;
 }
 
-void obrix_dsp_single::CbSignal()
+void obrix_dsp_single::CbSignal() OBRIX_NONBLOCKING
 {
     m_signal(VectorSize(), InSig(), OutSig());
 }
 
-void obrix_dsp_single::m_signal(int n, double *const *, double *const *out)
+void obrix_dsp_single::m_signal(int n, double *const *, double *const *out) OBRIX_NONBLOCKING
 {
     if (!out) return;
     for (int i = 0; i < CntOutSig(); ++i)

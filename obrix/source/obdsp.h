@@ -57,9 +57,9 @@ public:
 
     // virtual callbacks (slot order fixed)
     virtual bool CbDsp();
-    virtual void CbSignal();
+    virtual void CbSignal() OBRIX_NONBLOCKING;
     virtual void m_dsp(int, double *const *, double *const *) {}
-    virtual void m_signal(int n, double *const *in, double *const *out);
+    virtual void m_signal(int n, double *const *in, double *const *out) OBRIX_NONBLOCKING;
     // Asked by the host before "dsp64" (main thread, object locked): the
     // channels of multichannel outlet `outlet` (0 leftmost, among all
     // outlets); default 1.  Then the channels of each signal inlet, as the
@@ -78,7 +78,8 @@ public:
                          double samplerate, long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
                           long numins, double **outs, long numouts,
-                          long sampleframes, long flags, void *param);
+                          long sampleframes, long flags, void *param)
+        OBRIX_NONBLOCKING;
     // "multichanneloutputs" and "inputchanged" (main thread, object locked)
     static long cb_mcoutputs(obrix_hdr *h, long outlet);
     static long cb_inputchanged(obrix_hdr *h, long inlet, long count);
@@ -105,6 +106,7 @@ private:
     const short *dspcount = nullptr;   // the counts, during "dsp64" only
     object *dspchain = nullptr;        // the chain, during "dsp64" only
     bool mcinlets = false;
+    bool inchain = false;   // counted by the deferred queue's pool
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "obdsp.h"
 #include "obentry.h"
 #include "oblib.h"
+#include "obqueue.h"
 
 #include <cstring>
 #include <exception>
@@ -148,9 +149,11 @@ t_max_err obrix_base_single::cb_notify(obrix_hdr *h, const symbol *s,
                                        const symbol *msg, void *sender,
                                        void *data)
 {
-    t_max_err r = 0;
-    Enter(h, [&](obrix_base_single *o) { r = o->CbNotify(s, msg, sender, data); });
-    return r;
+    // a notice changes no setting: leaving it commits nothing
+    if (!h || !h->instance) return 0;
+    obrix_obj_single::Locker lock(h);
+    lock.Quiet();
+    return thisObject(h)->CbNotify(s, msg, sender, data);
 }
 
 void obrix_base_single::cb_loadbang(obrix_hdr *h)
@@ -227,9 +230,15 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
     const bool add = CbDsp();
     dspcount = nullptr;
     dspchain = nullptr;
-    if (add)
+    if (add) {
         dsp_add64(dsp64, reinterpret_cast<t_object *>(thisHdr()),
                   obrix_entry::Perform, 0, this);
+        // room in the deferred queue for what its vectors may send, made
+        // now, so that not even the first vector allocates
+        obrix_output::ExpectInChain(inchain ? 0 : 1,
+                                    sr > 0 ? 1000.0 * double(maxvectorsize) / sr : 0);
+        inchain = true;
+    }
 }
 
 // The perform routine (audio thread): stores the vectors, tests the
@@ -237,7 +246,7 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
 // call: the handler takes what the message side published (obplan.h).
 void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
                                  double **outs, long, long sampleframes, long,
-                                 void *param)
+                                 void *param) OBRIX_NONBLOCKING
 {
     obrix_dsp_single *o = static_cast<obrix_dsp_single *>(param);
     if (!o || !h) return;
@@ -266,7 +275,7 @@ void ObjFree(t_object *x)
 
 void Perform(t_object *x, t_object *dsp64, double **ins, long numins,
              double **outs, long numouts, long sampleframes, long flags,
-             void *param)
+             void *param) OBRIX_NONBLOCKING
 {
     obrix_dsp_single::dspmeth64(Hdr(x), dsp64, ins, numins, outs, numouts,
                                 sampleframes, flags, param);

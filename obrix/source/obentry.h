@@ -17,7 +17,7 @@ void ObjFree(t_object *x);
 // The perform routine added to the host's signal chain (audio thread).
 void Perform(t_object *x, t_object *dsp64, double **ins, long numins,
              double **outs, long numouts, long sampleframes, long flags,
-             void *param);
+             void *param) OBRIX_NONBLOCKING;
 
 }  // namespace obrix_entry
 

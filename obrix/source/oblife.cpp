@@ -5,12 +5,9 @@
 #include "obbase.h"
 
 obrix_base_single::obrix_base_single()
-    : attrtbl(nullptr), attrdata(nullptr)
+    : attrtbl(nullptr)
 {
-    if (obrix_obj_single::HasAttributes()) {
-        attrtbl = new ItemCont;
-        attrdata = new AttrDataCont;
-    }
+    if (obrix_obj_single::HasAttributes()) attrtbl = new ItemCont;
 }
 
 obrix_base_single::~obrix_base_single()
@@ -56,8 +53,6 @@ void obrix_base_single::Teardown()
 {
     delete attrtbl;
     attrtbl = nullptr;
-    delete attrdata;
-    attrdata = nullptr;
 
     xlets.Release();
 }

@@ -46,12 +46,6 @@ void obrix_itemset::clear()
     TablePtrMap::clear();
 }
 
-void obrix_attrdatacont::clear()
-{
-    for (iterator it(*this); it; ++it) delete it.data();
-    TablePtrMap::clear();
-}
-
 obrix_itemcont::obrix_itemcont()
     : members(0), memsize(0), size(0), cont(nullptr)
 {

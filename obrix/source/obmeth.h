@@ -1,7 +1,7 @@
 /*
  * obmeth.h - the method and attribute registry: the per-inlet tables that
  * file items under their message tag, registration into them, and the
- * per-object records of attribute values given at creation.  The object
+ * codes of the handler types.  The object
  * classes reach these types under the names obrix_base_single gives them
  * (Item, MethItem, ItemCont ...).
  *
@@ -25,6 +25,8 @@
 
 #include "obatom.h"
 #include "obtable.h"
+
+#include <type_traits>
 
 class obrix_base_single;
 
@@ -114,43 +116,36 @@ protected:
     obrix_itemset **cont;
 };
 
-// Per-object record of an attribute given as a creation argument.
-class obrix_attrdata : public obrix_root_single {
-public:
-    enum { attr_unchanged = 0, init_given = 2, init_stored = 4 };
-
-    obrix_attrdata() : flags(0) {}
-    void SetInit(bool given) {
-        if (given)
-            flags |= init_given;
-        else
-            flags &= ~init_given;
-    }
-    bool IsInit() const { return (flags & init_given) != 0; }
-    // Stores a copy of the atoms as the initial value.
-    void SetInitValue(int argc, const atom *argv) {
-        init(argc, argv);
-        flags |= init_stored;
-    }
-    bool IsInitValue() const { return (flags & init_stored) != 0; }
-    const obrix_single::AtomList &GetInitValue() const { return init; }
-
-    int flags;
-    obrix_single::AtomList init;
-};
-
-// Attribute name -> per-object record.
-class obrix_attrdatacont
-    : public TablePtrMap<const symbol *, obrix_attrdata *, 8> {
-public:
-    obrix_attrdatacont() {}
-    ~obrix_attrdatacont() override { obrix_attrdatacont::clear(); }
-    // Destroys every record, then empties the table.
-    void clear() override;
-};
-
 // Accessor type of a symbol attribute (value code 4).
 typedef bool (*obrix_methfun_S)(obrix_base_single *, const symbol *&);
+
+// The code each handler type stands for (see above): the argument code of
+// a method (arg_end for none), the value code of an attribute accessor;
+// obrix_code<F>::value, -1 for a type of none.
+template <class F, int Code>
+struct obrix_coded {};
+template <class F, class... Coded>
+struct obrix_code_in {
+    enum { value = -1 };
+};
+template <class F, class G, int Code, class... Rest>
+struct obrix_code_in<F, obrix_coded<G, Code>, Rest...> {
+    enum {
+        value = std::is_same<F, G>::value ? Code
+                                          : int(obrix_code_in<F, Rest...>::value)
+    };
+};
+template <class F>
+using obrix_code = obrix_code_in<
+    F, obrix_coded<obrix_methfun, obrix_single::arg_end>,
+    obrix_coded<obrix_methfun_f, obrix_single::arg_float>,
+    obrix_coded<obrix_methfun_i, obrix_single::arg_int>,
+    obrix_coded<obrix_methfun_b, obrix_single::arg_bool>,
+    obrix_coded<obrix_methfun_S, obrix_single::arg_symbol>,
+    obrix_coded<obrix_methfun_CV, obrix_single::arg_list>,
+    obrix_coded<obrix_methfun_V, obrix_single::arg_list>,
+    obrix_coded<obrix_methfun_A, obrix_single::arg_anything>,
+    obrix_coded<obrix_methfun_L, obrix_single::arg_atomlist>>;
 
 // Registration (main thread, while a class is set up).
 namespace obrix_registry {

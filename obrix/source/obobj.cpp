@@ -7,6 +7,7 @@
 #include "obdefer.h"
 #include "oblib.h"
 
+#include <climits>
 #include <cstdarg>
 
 obrix_hdr *obrix_obj_single::m_holder = nullptr;
@@ -29,6 +30,50 @@ obrix_obj_single::obrix_obj_single()
 obrix_obj_single::~obrix_obj_single()
 {
     if (hdr) hdr->instance = nullptr;
+}
+
+// ---- threads --------------------------------------------------------------
+
+bool obrix_obj_single::OnMain() { return systhread_ismainthread() != 0; }
+
+bool obrix_obj_single::DeferToMain(const symbol *s, int argc, const atom *argv)
+{
+    if (OnMain() && (inmain || mainwait.load(std::memory_order_acquire) == 0))
+        return false;
+    if (!hdr || !s) return false;
+    if (argc < 0 || !argv) argc = 0;
+    if (argc > SHRT_MAX) argc = SHRT_MAX;
+    mainwait.fetch_add(1, std::memory_order_acq_rel);
+    defer_low(hdr, obrix_fncast<method>(&RunDeferred), const_cast<symbol *>(s),
+              short(argc), const_cast<atom *>(argv));
+    return true;
+}
+
+// The host calls it on the main thread; the message goes through the
+// object's entry as any other (its lock, its commit).  The host drops what
+// is deferred for an object that is freed.
+void obrix_obj_single::RunDeferred(obrix_hdr *h, symbol *s, short argc, atom *argv)
+{
+    obrix_obj_single *o = h ? h->instance : nullptr;
+    if (!o) return;
+    o->inmain = true;
+    typedmess(reinterpret_cast<object *>(h), s, argc, argv);
+    o->inmain = false;
+    o->mainwait.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void obrix_obj_single::VisitOnMain()
+{
+    if (!hdr || visitwait.exchange(true, std::memory_order_acq_rel)) return;
+    defer_low(hdr, obrix_fncast<method>(&RunVisit), nullptr, 0, nullptr);
+}
+
+void obrix_obj_single::RunVisit(obrix_hdr *h, symbol *, short, atom *)
+{
+    obrix_obj_single *o = h ? h->instance : nullptr;
+    if (!o) return;
+    o->visitwait.store(false, std::memory_order_release);
+    Locker l(o);   // leaving commits
 }
 
 bool obrix_obj_single::HasAttributes() const
@@ -111,16 +156,16 @@ void obrix_obj_single::__setup__(obrix_class *)
 void obrix_obj_single::Lock()
 {
     critical_enter(lock);
-    obrix_defer::Enter();
+    obrix_defer::Enter(reinterpret_cast<t_object *>(hdr));
 }
 
 // What the handlers changed goes to the signal routine while the region is
 // still held; what they sent leaves once the thread holds no object's lock
 // any more.
-void obrix_obj_single::Unlock()
+void obrix_obj_single::Unlock(bool commit)
 {
     try {
-        CbCommit();
+        if (commit) CbCommit();
     } catch (...) {
         // no memory for the plan: the signal routine keeps the last one,
         // and the next entry commits again
@@ -163,5 +208,5 @@ obrix_obj_single::Locker::~Locker()
     if (global)
         SysUnlock();
     else
-        obj->Unlock();
+        obj->Unlock(commit);
 }

@@ -17,6 +17,8 @@
 
 #include "obatom.h"
 
+#include <atomic>
+
 struct obrix_class;
 struct obrix_library;
 
@@ -45,9 +47,10 @@ public:
     static bool Initing() { return initing; }
 
     // ---- locks (obobj.cpp) ----
-    // The object's critical region (main thread); Unlock commits first.
+    // The object's critical region (main thread); Unlock commits first
+    // unless told that the entry changed nothing.
     void Lock();
-    void Unlock();
+    void Unlock(bool commit = true);
     static void SysLock();
     static void SysUnlock();
     // Scope guard: an object (or, for null, the host's global region).
@@ -56,13 +59,32 @@ public:
         Locker(obrix_hdr *h);
         Locker(obrix_obj_single *o);
         ~Locker();
+        // The entry changed nothing the signal routine reads: leaving
+        // commits nothing.
+        void Quiet() { commit = false; }
 
     private:
         obrix_obj_single *obj;
         bool global;
+        bool commit = true;
         Locker(const Locker &) = delete;
         Locker &operator=(const Locker &) = delete;
     };
+    // ---- threads (obobj.cpp) ----
+    // True on the host's main thread (any thread asks).
+    static bool OnMain();
+    // For what only the main thread may do (rebind a buffer reference,
+    // free): on another thread, sends the message s argc argv to this
+    // object again on the main thread (the host's defer_low), after what
+    // it deferred there before, and yields true; on the main thread, with
+    // nothing of this object waiting there, yields false and the caller
+    // does it at once.  Any thread, inside a handler.
+    bool DeferToMain(const symbol *s, int argc, const atom *argv);
+    // Enters and leaves the object on the main thread soon, so that its
+    // commit runs there (defer_low; one visit waits at a time).  Any
+    // thread.
+    void VisitOnMain();
+
     // ---- library and class registry (oblib.h; main thread, at load) ----
     static void lib_init(const char *name, void (*setupfun)());
     // Every class belongs to the library being set up (lib_init).
@@ -108,6 +130,13 @@ protected:
     t_critical lock;
     object *canvas;
     const symbol *namesym;
+
+private:
+    static void RunDeferred(obrix_hdr *h, symbol *s, short argc, atom *argv);
+    static void RunVisit(obrix_hdr *h, symbol *s, short argc, atom *argv);
+    std::atomic<bool> visitwait{false};   // a visit is deferred
+    std::atomic<int> mainwait{0};   // messages deferred to the main thread
+    bool inmain = false;            // one of them runs now (main thread)
 };
 
 #endif

@@ -26,9 +26,9 @@ bool obrix_handoff::Init(size_t bytes)
     return true;
 }
 
-bool obrix_handoff::Publish(const void *record)
+bool obrix_handoff::Publish(const void *record, bool collect)
 {
-    Collect();
+    if (collect) Collect();
     if (!mem) return false;
     if (seq && pending.Empty() && std::memcmp(last.data(), record, size) == 0)
         return false;

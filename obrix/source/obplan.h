@@ -28,8 +28,10 @@
  * freed on the main thread once the audio thread has used a newer plan.
  *
  * Threads: Init, Send, View, Publish, Retire, Collect, Latest, Seq on the
- * main thread (the one that holds the object's critical region); Take and
- * Done on the audio thread that runs the object's perform routine.
+ * thread that holds the object's critical region (the main thread, or the
+ * scheduler's, where Publish frees nothing and Collect is not called);
+ * Take and Done on the audio thread that runs the object's perform
+ * routine.
  */
 #ifndef OBRIX_SOURCE_OBPLAN_H
 #define OBRIX_SOURCE_OBPLAN_H
@@ -58,10 +60,12 @@ public:
     // Main thread: the transport as the signal routine published it, with
     // every command sent since applied.
     obrix_transport View() const;
-    // Main thread: publishes a copy of the record with the commands sent
-    // since the last plan, unless the record is the newest plan's and no
-    // command was sent; true when a plan was published.
-    bool Publish(const void *record);
+    // Publishes a copy of the record with the commands sent since the last
+    // plan, unless the record is the newest plan's and no command was
+    // sent; true when a plan was published.  First frees what the audio
+    // thread has passed (Collect), unless collect is false (a thread where
+    // nothing may be freed: a later Collect does it).
+    bool Publish(const void *record, bool collect = true);
     // Main thread: frees mem (with release) once no plan published so far
     // is in use.
     void Retire(void *mem, void (*release)(void *));

@@ -3,14 +3,42 @@
 // through the queue while a signal handler runs (see obqueue.h).
 #include "obqueue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#endif
+#endif
 
 Queue *QVars::queue = nullptr;
 t_clock *QVars::qclk = nullptr;
 
 namespace {
+
+// A top-up waits for the main thread.
+std::atomic<bool> topup_waiting{false};
+
+// The one allocation an audio thread may make, while the main thread does
+// not run: the realtime sanitizer lets it pass.
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#define OBRIX_RTSAN 1
+#endif
+#endif
+#if defined(OBRIX_RTSAN)
+struct AllowedOnAudio {
+    AllowedOnAudio() { __rtsan_disable(); }
+    ~AllowedOnAudio() { __rtsan_enable(); }
+};
+#else
+struct AllowedOnAudio {
+    AllowedOnAudio() {}
+};
+#endif
 
 // The host's output lock-out, raised for the lifetime of the guard and put
 // back to what it was (main thread or any thread sending at once).
@@ -56,7 +84,24 @@ MsgBundle *MsgBundle::New()
 {
     MsgBundle *b = nullptr;
     try {
-        b = QVars::queue ? QVars::queue->New(true) : new MsgBundle;
+        if (Queue *q = QVars::queue) {
+            b = q->New(false);
+            if (!b && obrix_single::InDSP() && q->MainLate()) {
+                // the pool is used up because the main thread has not run
+                // for longer than it holds room for: memory is taken here
+                // rather than output lost (counted, said later, given back)
+                q->MadeOnAudio();
+                AllowedOnAudio allowed;
+                b = new MsgBundle;
+            } else if (!b) {
+                // on an audio thread a fault of the pool's size (counted;
+                // the realtime sanitizer stops here)
+                if (obrix_single::InDSP()) q->MadeOnAudio();
+                b = new MsgBundle;
+            }
+        } else {
+            b = new MsgBundle;
+        }
     } catch (...) {
         return nullptr;
     }
@@ -140,15 +185,88 @@ MsgBundle::AtomBlock *Queue::TakeBlock() { return blocks.Get(); }
 
 void Queue::GiveBlock(MsgBundle::AtomBlock *b) { blocks.Put(b); }
 
-void Queue::TopUp(long n)
+void Queue::Delivered(long n)
 {
-    if (n > most) most = n;
-    const long want = 2 * most;
+    long m = recent.load(std::memory_order_relaxed);
+    while (n > m && !recent.compare_exchange_weak(m, n, std::memory_order_relaxed)) {
+    }
+}
+
+long Queue::Want() const
+{
+    const long chain = expected * per_vector * vectors_ahead;
+    return std::max<long>({long(spare_bundles), 2 * MostDelivered(), chain});
+}
+
+void Queue::Visited()
+{
+    main_ms.store(double(gettime()), std::memory_order_relaxed);
+}
+
+bool Queue::MainLate() const
+{
+    // gettime() counts whole milliseconds: one more is allowed for that
+    return double(gettime()) - main_ms.load(std::memory_order_relaxed) >
+           ahead_ms.load(std::memory_order_relaxed) + 1;
+}
+
+void Queue::Expect(int n, double vector_ms)
+{
+    expected = std::max<long>(0, expected + n);
+    if (vector_ms > 0)
+        ahead_ms.store(vectors_ahead * vector_ms, std::memory_order_relaxed);
+    if (n >= 0) {
+        Visited();
+        Fill();
+    }
+}
+
+void Queue::Fill()
+{
+    const long want = Want();
     try {
         for (long have = Pooled(); have < want; ++have) Reserve(1);
     } catch (...) {
         // no memory now: the next tick tries again
     }
+}
+
+void Queue::TopUp()
+{
+    Visited();
+    const long made = MadeOnAudioCount();
+    const long n = recent.exchange(0, std::memory_order_relaxed);
+    if (n > most_cur) most_cur = n;
+    most = std::max(most_cur, most_prev);
+    if (++epoch == epoch_ticks) {
+        most_prev = most_cur;
+        most_cur = 0;
+        epoch = 0;
+    }
+    Fill();
+    const long want = Want();
+    // What the pool holds beyond twice its need goes back (what an audio
+    // thread took while this thread did not run, once the recent ticks
+    // have forgotten that backlog; a steady pattern neither takes nor
+    // gives).
+    if (Pooled() > 2 * want) {
+        while (Pooled() > want) {
+            MsgBundle *b = New(false);
+            if (!b) break;
+            delete b;
+        }
+    }
+    // Said once, when the audio thread has stopped taking memory.
+    if (made == made_seen && made > made_reported) {
+        obrix_root_single::post(
+            "obrix - %ld deferred outputs took memory on the audio thread: "
+            "the main thread did not run for a long time",
+            made - made_reported);
+        made_reported = made;
+    }
+    // one more tick tells whether they stopped
+    if (made != made_seen) Trigger();
+    made_seen = made;
 }
 
 long Queue::NewlyDropped()
@@ -164,6 +282,30 @@ void Trigger()
     if (QVars::qclk) clock_delay(QVars::qclk, 0);
 }
 
+namespace {
+
+// The message side's part of a tick, on the main thread.
+void MainTopUp()
+{
+    Queue *q = QVars::queue;
+    if (!q) return;
+    q->TopUp();
+    // said once per tick, on the main thread, never where it was dropped
+    if (const long n = q->NewlyDropped())
+        obrix_root_single::post(
+            "obrix - %ld deferred outputs dropped: the main thread fell "
+            "behind the audio thread",
+            n);
+}
+
+void DeferredTopUp(void *, t_symbol *, short, t_atom *)
+{
+    topup_waiting.store(false, std::memory_order_release);
+    MainTopUp();
+}
+
+}  // namespace
+
 void QTick(void *)
 {
     long sent = 0;
@@ -171,15 +313,13 @@ void QTick(void *)
     // one tick going for ever: a tick sends a bounded number, and the rest
     // goes with the next.
     if (QWork(&sent, Queue::most_per_tick)) Trigger();
-    if (QVars::queue) QVars::queue->TopUp(sent);
-    // said once per tick, on the main thread, never where it was dropped
-    if (QVars::queue) {
-        if (const long n = QVars::queue->NewlyDropped())
-            obrix_root_single::post(
-                "obrix - %ld deferred outputs dropped: the main thread fell "
-                "behind the audio thread",
-                n);
-    }
+    if (!QVars::queue) return;
+    QVars::queue->Delivered(sent);
+    // Memory is taken and given back on the main thread only.
+    if (systhread_ismainthread())
+        MainTopUp();
+    else if (!topup_waiting.exchange(true, std::memory_order_acq_rel))
+        defer_low(nullptr, obrix_fncast<method>(&DeferredTopUp), nullptr, 0, nullptr);
 }
 
 bool QWork(long *sent, long most)
@@ -212,6 +352,11 @@ void StartQueue()
 }
 
 bool QueueStarted() { return QVars::queue != nullptr; }
+
+void ExpectInChain(int n, double vector_ms)
+{
+    if (QVars::queue) QVars::queue->Expect(n, vector_ms);
+}
 
 void Flush()
 {

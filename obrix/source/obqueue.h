@@ -8,18 +8,26 @@
  * Signal handlers run on the audio thread, where the framework does not call
  * the host's outlet operations.  Output made while any signal handler runs
  * (InDSP()) is queued as MsgBundles in one process-wide lock-free queue and
- * sent from a host clock on the main thread, in the order queued, over all
- * objects.  Bundles, with their fifo nodes, come from a pool made when the
- * queue is started, and so do the atom blocks of messages of 9 to 64
- * atoms.  When the pool is used up a new bundle comes from the allocator,
- * on any thread, so nothing queued is lost; each clock tick then tops the
- * pool up (on the main thread) to twice the largest number of bundles a
- * tick has delivered, so a steady pattern of output allocates nothing
- * after the first ticks.  Only a failed allocation drops output; that is
- * counted and posted at the next tick, for which the clock is set.
+ * sent from a host clock (on the scheduler: the main thread, the timer
+ * thread or the audio thread between vectors), in the order queued, over
+ * all objects.  Bundles, with their fifo nodes, come from a pool made when
+ * the queue is started, and so do the atom blocks of messages of 9 to 64
+ * atoms.  The message side keeps the pool ahead of the audio thread, on the
+ * main thread only: at "dsp64" it holds room for every object in the chain
+ * to queue its most (per_vector) for vectors_ahead vectors, and after each
+ * tick twice the largest number of bundles a tick has delivered, so the
+ * first vector, bursts and a steady pattern of output allocate nothing.
+ * Only when the main thread does not run for long does the pool run out:
+ * then a new bundle comes from the allocator, on any thread, so nothing
+ * queued is lost; the main thread counts those made on an audio thread,
+ * posts their number once it is back ahead, and gives what the pool holds
+ * beyond its need back to the allocator.  Only a failed allocation drops
+ * output; that is counted and posted at the next tick, for which the clock
+ * is set.
  *
  * Threads: New/Add/Free and Queue::Push from any thread; Send, QWork and the
- * clock tick on the main thread.
+ * clock tick on the scheduler; TopUp, Expect and the reports on the main
+ * thread.
  */
 #ifndef OBRIX_SOURCE_OBQUEUE_H
 #define OBRIX_SOURCE_OBQUEUE_H
@@ -93,6 +101,12 @@ public:
     // Spares made when the queue starts: bundles (with their nodes), and
     // atom blocks for messages of 9 to 64 atoms.
     enum { spare_bundles = 4096, spare_blocks = 64 };
+    // What one object in the chain may queue in one vector (a report and a
+    // call for the main thread), and for how many vectors the pool holds
+    // room before a tick has emptied the queue.
+    enum { per_vector = 2, vectors_ahead = 2 };
+    // Top-ups of one epoch of the recent ticks.
+    enum { epoch_ticks = 512 };
     // The most bundles one tick of the clock sends.
     enum { most_per_tick = 65536 };
 
@@ -112,16 +126,48 @@ public:
     long DroppedCount() const { return dropped.load(std::memory_order_relaxed); }
     // Dropped since the last call (main thread).
     long NewlyDropped();
-    // After a tick that delivered n bundles: makes spares until the pool
-    // holds twice the most any tick has delivered (main thread).
-    void TopUp(long n);
+    // After a tick that delivered n bundles (any thread).
+    void Delivered(long n);
+    // Takes in the ticks since the last call: the most one of the recent
+    // ticks (this epoch of epoch_ticks top-ups and the one before)
+    // delivered is part of the need; makes spares until the pool holds the
+    // need (Want), and gives back what it holds beyond twice that; posts,
+    // once the allocations stopped, how many bundles an audio thread took
+    // from the allocator (main thread).
+    void TopUp();
     long MostDelivered() const { return most; }
+    // One more (n > 0), the same (0) or one less (n < 0) object in the
+    // signal chain, each
+    // queueing at most per_vector a vector of vector_ms milliseconds; makes
+    // room for them (main thread).
+    void Expect(int n, double vector_ms);
+    // True when the main thread has not been here (TopUp, Expect) for
+    // longer than the pool holds room for: the vectors_ahead vectors of
+    // the chain (any thread).
+    bool MainLate() const;
+    // The spares the pool should hold now.
+    long Want() const;
+    // Bundles made on an audio thread because the pool was used up.
+    void MadeOnAudio() { made_on_audio.fetch_add(1, std::memory_order_relaxed); }
+    long MadeOnAudioCount() const { return made_on_audio.load(std::memory_order_relaxed); }
 
 private:
     lockfree::TypedFifo<MsgBundle::AtomBlock> blocks;
     std::atomic<long> dropped{0};
     long reported = 0;
-    long most = 0;   // the most bundles one tick delivered (main thread)
+    std::atomic<long> recent{0};   // the most one tick delivered lately
+    // the most one tick delivered in this epoch, the one before, and of
+    // both (main thread)
+    long most_cur = 0, most_prev = 0, most = 0;
+    long epoch = 0;   // top-ups in this epoch
+    long expected = 0;           // objects in the chain (main thread)
+    std::atomic<long> made_on_audio{0};
+    long made_seen = 0, made_reported = 0;   // main thread
+    // scheduler time of the main thread's last visit, and how long the
+    // pool's room lasts
+    std::atomic<double> main_ms{0}, ahead_ms{0};
+    void Visited();
+    void Fill();   // spares up to Want (main thread)
 };
 
 // Process-wide queue state.
@@ -154,6 +200,11 @@ void ToQueue(obrix_target target, int n, const symbol *s, int argc,
              const atom *argv);
 // Makes the queue and its clock (main thread, at load; once).
 void StartQueue();
+// An object joins (n = 1), set up again (0) or leaves (n = -1) the signal
+// chain whose
+// vectors last vector_ms milliseconds (main thread): the pool makes room
+// for what it may queue.
+void ExpectInChain(int n, double vector_ms);
 bool QueueStarted();
 // Sends everything queued (main thread).
 void Flush();

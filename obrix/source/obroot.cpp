@@ -2,7 +2,10 @@
 //
 // post/error may be called from any thread: the text is formatted into a
 // buffer on the caller's stack and handed to the host as the argument of a
-// "%s" format, so a '%' inside a name is printed as it stands.  Called
+// "%s" format, so a '%' inside a name is printed as it stands.  The host
+// gets the object the line is about (the one whose lock the thread holds,
+// or the one being created), so its console can show and find it; it marks
+// an error as one itself, so the text carries no marking of ours.  Called
 // inside an object's lock, the text is handed over when the lock is left
 // (obdefer.h), so a slow console never holds up the object's signal routine.
 //
@@ -21,7 +24,6 @@
 namespace {
 
 const size_t kReportSize = 1024;      // one console line, terminator included
-const char kErrorPrefix[] = "error: ";
 const size_t kHostHeapLimit = 32000;  // totals below this use the host heap
 
 }  // namespace
@@ -37,26 +39,23 @@ void obrix_root_single::post(const char *format, ...)
     if (n < 0) buf[0] = 0;
     // inside an object's lock the line waits until the lock is left
     if (obrix_defer::Holding())
-        obrix_defer::Post(false, buf);
+        obrix_defer::Post(false, buf, obrix_defer::Speaker());
     else
-        object_post(nullptr, "%s", buf);
+        object_post(obrix_defer::Speaker(), "%s", buf);
 }
 
 void obrix_root_single::error(const char *format, ...)
 {
     char buf[kReportSize];
-    const size_t plen = sizeof kErrorPrefix - 1;
-    memcpy(buf, kErrorPrefix, plen);
     va_list ap;
     va_start(ap, format);
-    // The formatted part gets at most 1016 characters.
-    int n = vsnprintf(buf + plen, sizeof buf - plen, format, ap);
+    int n = vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (n < 0) buf[plen] = 0;
+    if (n < 0) buf[0] = 0;
     if (obrix_defer::Holding())
-        obrix_defer::Post(true, buf);
+        obrix_defer::Post(true, buf, obrix_defer::Speaker());
     else
-        object_error(nullptr, "%s", buf);
+        object_error(obrix_defer::Speaker(), "%s", buf);
 }
 
 // ---- heap choice ----------------------------------------------------------

@@ -57,10 +57,10 @@ struct obrix_hdr {
 class obrix_root_single {
 public:
     // printf-style into a 1024-byte stack buffer, cut to 1023 characters,
-    // handed to object_post as the argument of "%s".
+    // handed to object_post (error: object_error, which the host marks as
+    // an error) as the argument of "%s", with the object whose lock the
+    // thread holds or which it is creating (else none).
     static void post(const char *format, ...) OBRIX_PRINTF(1, 2);
-    // "error: " + printf-style (the formatted part cut to 1016 characters),
-    // handed to object_error as the argument of "%s".
     static void error(const char *format, ...) OBRIX_PRINTF(1, 2);
 
     // Blocks carry a 64-bit size header (requested size + 8); totals below

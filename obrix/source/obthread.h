@@ -18,19 +18,34 @@
 #define OBRIX_THREAD_LOCAL thread_local
 #endif
 
+// Marks a function of the audio thread (a perform routine, a signal
+// handler): clang's realtime sanitizer (-fsanitize=realtime) stops at run
+// time where anything called from it allocates, frees, locks, waits or
+// does I/O, and -Wfunction-effects checks at compile time the calls it
+// can follow.  Written after the parameter list; nothing for compilers
+// without it.
+#if defined(__clang__) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::nonblocking)
+#define OBRIX_NONBLOCKING [[clang::nonblocking]]
+#endif
+#endif
+#ifndef OBRIX_NONBLOCKING
+#define OBRIX_NONBLOCKING
+#endif
+
 namespace obrix_thread {
 
 // True while a perform routine runs an object's signal handler on the
 // calling thread: each audio thread answers for itself, and a message
 // thread is never taken for one.
-bool InSignal();
+bool InSignal() OBRIX_NONBLOCKING;
 
 // Marks the calling thread as running a signal handler for its lifetime:
 // made by the perform routine on its own thread.
 class SignalScope {
 public:
-    SignalScope();
-    ~SignalScope();
+    SignalScope() OBRIX_NONBLOCKING;
+    ~SignalScope() OBRIX_NONBLOCKING;
 
 private:
     bool was;

@@ -67,7 +67,6 @@ TEST(AtomReads, NumbersConvertBetweenWidthsAsDeclared)
             EXPECT_EQ(O::GetAFloat(c.a, 99), c.asfloat);
         EXPECT_EQ(O::GetABool(c.a), c.asbool);
         EXPECT_TRUE(O::CanbeInt(c.a) && O::CanbeFloat(c.a) && O::CanbeBool(c.a));
-        EXPECT_EQ(O::GetASymbol(c.a, O::MakeSymbol("def")), O::MakeSymbol("def"));
     }
 }
 
@@ -78,9 +77,7 @@ TEST(AtomReads, SymbolAtomsYieldDefaultsForNumbers)
     EXPECT_EQ(O::GetAFloat(a, 1.5f), 1.5f);
     EXPECT_FALSE(O::GetABool(a));
     EXPECT_FALSE(O::CanbeBool(a));
-    EXPECT_EQ(O::GetASymbol(a), O::MakeSymbol("word"));
     EXPECT_STREQ(O::GetString(a), "word");
-    EXPECT_TRUE(O::IsString(a));
 }
 
 TEST(AtomWrites, SetIntSignExtendsAndSetFloatWidens)

@@ -143,6 +143,68 @@ TEST_F(DeferredQueue, QueueingAfterWarmUpReusesBundlesAndNodes)
     EXPECT_EQ(hostsim::outlets().size(), 202u);
 }
 
+// The pool is sized at "dsp64" for every object in the chain: many objects
+// queueing their most in the first vector take nothing from the allocator.
+TEST_F(DeferredQueue, ThePoolHoldsRoomForEveryObjectInTheChainFromTheFirstVector)
+{
+    const long before = QVars::queue->Pooled();
+    const int n = int(before / Queue::per_vector) + 100;   // more than it holds
+    std::vector<t_object *> xs;
+    for (int k = 0; k < n; ++k) {
+        xs.push_back(hostsim::new_object("rt_ticker~", {}));
+        ASSERT_NE(xs.back(), nullptr);
+        rt::obj<rt::ticker>(xs.back())->burst = Queue::per_vector;
+    }
+    const long made = QVars::queue->MadeOnAudioCount();
+    hostsim::dsp_start();
+    EXPECT_GE(QVars::queue->Pooled(), long(n) * Queue::per_vector * Queue::vectors_ahead);
+    hostsim::run_vector();
+    hostsim::run_vector();
+    EXPECT_EQ(QVars::queue->MadeOnAudioCount(), made);
+    hostsim::run_clocks();
+    EXPECT_EQ(hostsim::outlets().size(), size_t(n) * Queue::per_vector * 2);
+    EXPECT_TRUE(tbtest::console_texts().empty());
+}
+
+// A main thread that does not run: the audio thread takes what it needs,
+// nothing is lost, the main thread says once how much it took, and gives it
+// back once the recent ticks no longer need it.
+TEST_F(DeferredQueue, WhileTheMainThreadDoesNotRunNothingIsLostAndTheMemoryGoesBack)
+{
+    t_object *x = hostsim::new_object("rt_ticker~", {});
+    ASSERT_NE(x, nullptr);
+    rt::ticker *t = rt::obj<rt::ticker>(x);
+    t->burst = 64;
+    hostsim::dsp_start();
+    const long spare = QVars::queue->Pooled();
+    const long made = QVars::queue->MadeOnAudioCount();
+    const long vectors = spare / 64 + 50;
+    for (long v = 0; v < vectors; ++v) hostsim::run_vector();   // no clock runs
+    const long took = vectors * 64 - spare;
+    EXPECT_EQ(QVars::queue->MadeOnAudioCount() - made, took);
+    hostsim::run_clocks();
+    const auto texts = tbtest::outlet_texts(x);
+    ASSERT_EQ(texts.size(), size_t(vectors * 64));
+    for (long k = 0; k < vectors * 64; k += 997)
+        ASSERT_EQ(texts[size_t(k)], "1 float " + std::to_string(k + 1)) << k;
+    EXPECT_EQ(texts.back(), "1 float " + std::to_string(vectors * 64));
+    // then an ordinary pattern of output: one report, when the taking has
+    // stopped, and the memory back once that backlog is no longer recent
+    t->burst = 1;
+    const long peak = QVars::queue->Pooled();
+    for (int k = 0; k < 2 * Queue::epoch_ticks + 2; ++k) {
+        hostsim::run_vector();
+        hostsim::run_clocks();
+    }
+    const std::string said = "obrix - " + std::to_string(took) +
+                             " deferred outputs took memory on the audio thread: "
+                             "the main thread did not run for a long time";
+    EXPECT_EQ(tbtest::console_texts(), std::vector<std::string>{said});
+    EXPECT_EQ(QVars::queue->MadeOnAudioCount() - made, took);
+    EXPECT_LT(QVars::queue->Pooled(), peak);
+    EXPECT_LE(QVars::queue->Pooled(), 2 * QVars::queue->Want());
+}
+
 struct Cell : lockfree::FifoCell {
     int v = 0;
 };

@@ -17,6 +17,8 @@ typedef obrix_root_single R;
 
 class RootServices : public tbtest::HostTest {};
 
+// An error is the host's to mark: the text carries no marking of ours.
+// Posted outside any object, a line is about no object.
 TEST_F(RootServices, ReportsReachTheConsoleVerbatim)
 {
     R::post("%s", "50% off %d %s");
@@ -26,8 +28,12 @@ TEST_F(RootServices, ReportsReachTheConsoleVerbatim)
     EXPECT_FALSE(hostsim::console()[0].error);
     EXPECT_EQ(hostsim::console()[0].text, "50% off %d %s");
     EXPECT_TRUE(hostsim::console()[1].error);
-    EXPECT_EQ(hostsim::console()[1].text, "error: tb%n: 3");
+    EXPECT_EQ(hostsim::console()[1].text, "tb%n: 3");
     EXPECT_EQ(hostsim::console()[2].text, "plain");
+    for (const auto &l : hostsim::console()) {
+        EXPECT_EQ(l.object, nullptr);
+        EXPECT_EQ(l.source, "");
+    }
 }
 
 TEST_F(RootServices, LongReportsAreCutToTheirBuffer)
@@ -37,7 +43,7 @@ TEST_F(RootServices, LongReportsAreCutToTheirBuffer)
     R::error("%s", big.c_str());
     ASSERT_EQ(hostsim::console().size(), 2u);
     EXPECT_EQ(hostsim::console()[0].text, std::string(1023, 'x'));
-    EXPECT_EQ(hostsim::console()[1].text, "error: " + std::string(1016, 'x'));
+    EXPECT_EQ(hostsim::console()[1].text, std::string(1023, 'x'));
 }
 
 // The block's total (request + 8-byte header) decides the heap.

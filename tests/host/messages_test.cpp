@@ -87,6 +87,39 @@ t_object *probe(const std::vector<t_atom> &args = {})
     return hostsim::new_object("probe", args);
 }
 
+// A signal object that makes its inlets in the order a careless object
+// might: two number inlets left to right, then its signal inlets, then a
+// proxy.
+struct Placed {
+    t_pxobject ob;
+    int32_t field;
+    void *in[3];
+};
+
+t_class *placed_class = nullptr;
+
+void *placed_new(t_symbol *, short, t_atom *)
+{
+    Placed *x = static_cast<Placed *>(newobject(placed_class));
+    x->in[0] = intin(x, 1);
+    x->in[1] = intin(x, 2);
+    z_dsp_setup(&x->ob, 3);
+    x->in[2] = proxy_new(x, 7, &x->field);
+    return x;
+}
+
+void placed_free(Placed *x)
+{
+    for (void *in : x->in) freeobject(static_cast<t_object *>(in));
+}
+
+t_object *placed()
+{
+    register_once(placed_class, "placed", placed_new,
+                  reinterpret_cast<t_freemethod>(&placed_free), sizeof(Placed), [] {});
+    return hostsim::new_object("placed", {});
+}
+
 class Messages : public HostTest {
 protected:
     void SetUp() override
@@ -110,6 +143,26 @@ TEST_F(Messages, CreationRoutineGetsTypedNameAndArguments)
     EXPECT_EQ(plog.at(0), "new probe 2");
     EXPECT_EQ(hostsim::objects(), std::vector<t_object *>{x});
     EXPECT_EQ(hostsim::new_object("no-such-class", {}), nullptr);
+}
+
+// Inlets stand as the host places them: each one made goes right of the
+// object's own, so the first made is the farthest right; z_dsp_setup puts
+// its signal inlets there when it is called.
+TEST_F(Messages, EachNewInletStandsRightOfTheObjectsOwn)
+{
+    t_object *x = placed();
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(hostsim::inlet_count(x), 6);
+    const int numbers[] = {0, 7, 1, 2, 2, 1};
+    const bool signal[] = {true, false, true, true, false, false};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(hostsim::inlet_number(x, k), numbers[k]) << k;
+        EXPECT_EQ(hostsim::inlet_is_signal(x, k), signal[k]) << k;
+    }
+    EXPECT_EQ(hostsim::inlet_number(x, 6), -1);
+    // the probe makes its inlets right to left: each stands at its number
+    t_object *p = probe();
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(hostsim::inlet_number(p, k), k);
 }
 
 TEST_F(Messages, EachNewOutletStandsLeftOfEarlierOnes)

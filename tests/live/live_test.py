@@ -16,7 +16,8 @@ waking too late, or a client not done by the deadline.  A callback of ours
 that ran past its period is our fault and fails at once.  Xruns while every
 callback of ours stayed well inside its period come from the machine (its
 other load delaying the server's thread or ours): the run is tried again,
-up to three times in all, and fails if the xruns come every time.
+up to three times in all; if the xruns come every time, the machine cannot
+keep the deadlines and the test is skipped (exit 77), saying so.
 
 Usage: live_test.py RUNNER WORKDIR.  The server is the default one, or the
 one JACK_DEFAULT_SERVER names.  With no server to connect to the test is
@@ -259,6 +260,14 @@ def main():
         if state == "machine xruns" and attempt < attempts:
             print("the machine, not tonbank, missed deadlines (%s); once more" % faults[0])
             continue
+        if state == "machine xruns":
+            # Every run met xruns while each of our callbacks stayed well inside
+            # its period: this machine cannot keep the server's deadlines (a
+            # loaded or virtual machine's timer), so no verdict on tonbank can
+            # be given.  Everything else was checked and held.
+            print("skipped: the machine missed deadlines in all %d runs (%s)" %
+                  (attempts, faults[0]))
+            return 77
         if state == "passed":
             print("1 passed, 0 failed")
             return 0

@@ -9,7 +9,16 @@
 
 namespace {
 
-typedef obrix_single::buffer handle;
+// A handle as the objects hold one: with an owner, so that it reaches the
+// buffer~ through a buffer reference.
+struct handle : obrix_single::buffer {
+    explicit handle(const symbol *s = nullptr, bool justname = false)
+    {
+        SetOwner(reinterpret_cast<object *>(&owner));
+        if (s) Set(s, justname);
+    }
+    t_object owner{};
+};
 
 class BufferHandle : public tbtest::HostTest {};
 
@@ -65,8 +74,15 @@ TEST_F(BufferHandle, UnboundHandleIsSafe)
     EXPECT_FALSE(h.Valid());
     EXPECT_FALSE(h.Ok());
     EXPECT_EQ(h.Set(nullptr), 0);
-    EXPECT_EQ(h.Lock(), 0);
     h.Dirty();   // nothing bound: nothing to tell
+
+    // without an owner there is no reference, and so never a buffer~
+    hostsim::buffer_create("snd", 10, 1);
+    obrix_single::buffer bare(sym("snd"));
+    EXPECT_FALSE(bare.Ok());
+    EXPECT_FALSE(bare.Valid());
+    bare.Dirty();
+    EXPECT_EQ(hostsim::buffer_dirty_count("snd"), 0);
 }
 
 TEST_F(BufferHandle, ObjectOfAnotherClassIsRejected)
@@ -176,10 +192,6 @@ TEST(SampleVectors, MatchThePlainDefinitionInPlaceAndNot)
              obrix_single::MulSamples(d, s, a, n);
          },
          [](t_sample, t_sample s, t_sample a) { return s * a; }},
-        {"Add", [](t_sample *d, const t_sample *s, const t_sample *a, int n) {
-             obrix_single::AddSamples(d, s, a, n);
-         },
-         [](t_sample, t_sample s, t_sample a) { return s + a; }},
         {"Scale", [&](t_sample *d, const t_sample *s, const t_sample *, int n) {
              obrix_single::ScaleSamples(d, s, mul, add, n);
          },

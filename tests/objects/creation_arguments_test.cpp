@@ -44,7 +44,8 @@ TEST_F(CreationArguments, ChannelCountsOutsideTheLimitsAreRefusedAsWritten)
         EXPECT_EQ(hostsim::new_object(c.cls, c.args), nullptr);
         bool found = false;
         for (const auto &l : hostsim::console())
-            found |= l.error && l.text == std::string("error: ") + c.report;
+            // about the object being made, which the host names beside it
+            found |= l.error && l.text == c.report && l.object && !l.source.empty();
         EXPECT_TRUE(found);
         EXPECT_TRUE(hostsim::objects().empty());
     }

@@ -245,9 +245,9 @@ TEST_F(LooperObject, LoopModeDecidesHowThePositionMovesWhenPlaying)
 }
 
 // A name re-bound to another buffer~ while playing is followed: the main
-// thread learns of it from the host's notice (before any vector runs: the
-// range end follows the shorter buffer and is reported), and the next
-// vector plays the new buffer's samples.
+// thread learns of it from the host's notice (at once, before any vector
+// runs or any clock ticks: the range end follows the shorter buffer and is
+// reported), and the next vector plays the new buffer's samples.
 TEST_F(LooperObject, FollowsItsNameReboundToAnotherBufferWhilePlaying)
 {
     typedef std::vector<double> v;
@@ -260,15 +260,52 @@ TEST_F(LooperObject, FollowsItsNameReboundToAnotherBufferWhilePlaying)
     lp.run({1});
     EXPECT_EQ(lp.audio(), (v{8, 9, 10, 11}));
 
+    hostsim::clear_outlets();
     hostsim::unbind("lb");
     looper::make_buffer("lb", 50, 1, [](int k, int) { return 100.f + k; });
-    hostsim::clear_outlets();
-    hostsim::run_clocks();
     EXPECT_EQ(tbtest::outlet_texts(lp.x),
               (std::vector<std::string>{"2 float 0", "3 float 50"}));
     EXPECT_EQ(lp.get("max"), 50);
     lp.run({1});
     EXPECT_EQ(lp.audio(), (v{112, 113, 114, 115}));
+}
+
+// With audio off, a name re-bound to another buffer~ is followed from the
+// host's notices alone, whatever names they carry: the range is reported
+// and "getmax" answers the new buffer before any vector or clock.  A notice
+// that changes nothing (the buffer~ marked dirty) reports nothing.
+TEST_F(LooperObject, FollowsARebindingWithAudioOffWhateverTheNoticesAreNamed)
+{
+    for (auto names : {hostsim::NoticeNames::ours, hostsim::NoticeNames::other}) {
+        SCOPED_TRACE(names == hostsim::NoticeNames::ours ? "ours" : "other");
+        hostsim::reset();
+        hostsim::set_notice_names(names);
+        looper::make_buffer("lb", 100, 1, [](int, int) { return 0.f; });
+        Looper lp;
+        ASSERT_TRUE(lp.create("1 lb @units 0", 1));
+        EXPECT_EQ(lp.get("max"), 100);
+
+        hostsim::clear_outlets();
+        hostsim::unbind("lb");
+        looper::make_buffer("lb", 30, 1, [](int, int) { return 0.f; });
+        EXPECT_EQ(tbtest::outlet_texts(lp.x),
+                  (std::vector<std::string>{"2 float 0", "3 float 30"}));
+        EXPECT_EQ(lp.get("max"), 30);
+
+        // replaced in place by a shorter one: followed too
+        hostsim::clear_outlets();
+        hostsim::buffer_resize("lb", 20, 1);
+        EXPECT_EQ(tbtest::outlet_texts(lp.x),
+                  (std::vector<std::string>{"2 float 0", "3 float 20"}));
+
+        // only the content changed: nothing to report
+        hostsim::clear_outlets();
+        hostsim::send_box(reinterpret_cast<t_object *>(hostsim::buffer_find("lb")),
+                          0, tbtest::atoms("dirty"));
+        hostsim::run_clocks();
+        EXPECT_TRUE(tbtest::outlet_texts(lp.x).empty());
+        EXPECT_EQ(lp.get("max"), 20);
+    }
 }
 
 TEST_F(LooperObject, ResetRestoresRangePositionAndDirection)

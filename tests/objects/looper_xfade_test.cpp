@@ -114,7 +114,7 @@ TEST_F(LooperXfade, ZoneFollowsFadeMode)
         EXPECT_EQ(lp.get("pos"), c.zmax);
 
         lp.send("start");
-        EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), c.zlen > 0 ? tblooper::eng_loopzn
+        EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), c.zlen > 0 ? tblooper::eng_crossfade
                                                  : tblooper::eng_loop);
         if (c.zlen <= 0) continue;
 
@@ -279,7 +279,7 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     lp.sends("min 100; max 600; xzone 100");
     lp.dsp(4);
     lp.send("start");
-    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_crossfade);
     // a shorter buffer: the range and the zone follow it down
     looper::make_buffer("lb", 300, 1, ramp);
     lp.run({1});
@@ -295,7 +295,7 @@ TEST_F(LooperXfade, ZoneGoneWithBufferAndBackAgain)
     looper::make_buffer("lb", 1000, 1, ramp);
     lp.run({1});
     lp.sends("max 600; min 100");
-    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_crossfade);
 }
 
 TEST_F(LooperXfade, NonFiniteSpeedsInTheZoneEngine)
@@ -346,7 +346,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
     {
         double *in[1] = {spd.data()};
         double *out[3] = {a0.data(), a1.data(), ps.data()};
-        o->s_pos_loopzn(n, in, out);
+        o->RunEngine(&tblooper::engine_crossfade, n, in, out);
     }
     const double after = tbtest::looper_probe::play_pos(o);
     lp.send("pos 590");
@@ -354,7 +354,7 @@ TEST_F(LooperXfade, LongerPerformCallsGiveTheSameSamples)
         const int m = std::min(4, n - off);
         double *in[1] = {spd.data() + off};
         double *out[3] = {b0.data() + off, b1.data() + off, bp.data() + off};
-        o->s_pos_loopzn(m, in, out);
+        o->RunEngine(&tblooper::engine_crossfade, m, in, out);
     }
     EXPECT_EQ(a0, b0);
     EXPECT_EQ(a1, b1);
@@ -376,7 +376,7 @@ TEST_F(LooperXfade, ZoneVectorsFollowTheVectorSize)
     lp.dsp(16);
     EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 16);
     lp.sends("min 100; max 900; start");
-    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_crossfade);
     lp.run({1});
     EXPECT_EQ(tbtest::looper_probe::zone_block(lp.obj()), 16);
 }
@@ -451,7 +451,7 @@ TEST_F(LooperXfade, ZoneTakingEffectInTheSignalRoutineFindsItsVectors)
     // the zone now fits and the crossfading engine takes over there.
     looper::make_buffer("lb", 200, 1, ramp);
     lp.run({1});
-    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_loopzn);
+    EXPECT_EQ(tbtest::looper_probe::engine_of(lp.obj()), tblooper::eng_crossfade);
     EXPECT_EQ(tbtest::looper_probe::zone_min(lp.obj()), 45);
     EXPECT_EQ(tbtest::looper_probe::zone_max(lp.obj()), 105);
     lp.run({1});

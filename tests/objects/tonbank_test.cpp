@@ -69,7 +69,7 @@ TEST_F(Sampler, RangeLimitsRoundToFramesInEachUnit)
             r->m_max(c.value);
         else
             r->m_min(c.value);
-        r->m_units(tonbank::xsu_sample);
+        r->m_units(tonbank::unit_frames);
         EXPECT_EQ(c.ismax ? mgmax(x) : mgmin(x), float(c.frame));
         hostsim::free_object(x);
     }
@@ -95,7 +95,7 @@ TEST_F(Sampler, MillisecondsAndReportedLimits)
     t_object *x = make("1 snd");
     obj(x)->m_min(1000.0f);
     EXPECT_NEAR(mgmin(x), 1000.0f, 1e-3f);
-    obj(x)->m_units(tonbank::xsu_sample);
+    obj(x)->m_units(tonbank::unit_frames);
     EXPECT_EQ(mgmin(x), 44100.0f);
 }
 
@@ -104,16 +104,16 @@ TEST_F(Sampler, NoUsableBufferIgnoresLimits)
     t_object *x = make("1 none");
     // before any buffer: the end stands for the whole buffer
     EXPECT_EQ(mgmax(x), (1000.0f / 44100.0f) * 1073741824.0f);
-    obj(x)->m_units(tonbank::xsu_sample);
+    obj(x)->m_units(tonbank::unit_frames);
     obj(x)->m_min(10.0f);
     EXPECT_EQ(mgmin(x), 0.0f);
     // units 1 without frames: factor 0, limits ignored
     hostsim::buffer_create("none", 0, 1);
-    obj(x)->m_units(tonbank::xsu_buffer);
+    obj(x)->m_units(tonbank::unit_buffer);
     EXPECT_EQ(scale_of(x), 0.0f);
     obj(x)->m_min(0.5f);
     obj(x)->m_max(0.5f);
-    obj(x)->m_units(tonbank::xsu_sample);
+    obj(x)->m_units(tonbank::unit_frames);
     EXPECT_EQ(mgmin(x), 0.0f);
     // the range is the buffer's, clamped when the buffer was found
     EXPECT_EQ(mgmax(x), 0.0f);
@@ -137,7 +137,7 @@ TEST_F(Sampler, ScaleModes)
     }
     // an empty range scales everything to 0
     r->m_max(200);
-    r->m_sclmode(tonbank::xss_loop);
+    r->m_sclmode(tonbank::scale_loop);
     EXPECT_EQ(r->scale(300.0f), 0.0f);
     EXPECT_EQ(r->scale(200.0f), 0.0f);
 }
@@ -256,13 +256,13 @@ TEST_F(Sampler, ScaledPositionsFollowTheRange)
     hostsim::buffer_create("snd", 1000, 1);
     t_object *x = make("1 snd @units 0");
     tbreader *r = obj(x);
-    r->m_sclmode(tonbank::xss_loop);
+    r->m_sclmode(tonbank::scale_loop);
     EXPECT_FLOAT_EQ(r->scale(250.0f), 0.25f);   // whole buffer
     r->m_min(200);
     r->m_max(600);
     EXPECT_FLOAT_EQ(r->scale(300.0f), 0.25f);
     EXPECT_EQ(r->scale(200.0f), 0.0f);
-    r->m_sclmode(tonbank::xss_unitsinloop);
+    r->m_sclmode(tonbank::scale_units_in_loop);
     r->m_min(100);
     EXPECT_FLOAT_EQ(r->scale(300.0f), 200.0f);
     msg(x, "reset");
@@ -342,5 +342,35 @@ TEST_F(Sampler, HelpNamesTheObjectItsOutletsAndItsAttributes)
                         (name == "tbreader~" && a == "sclmode"))
                 << a;
         }
+    }
+}
+
+// What an object posts, from a handler (held until its lock is left) or
+// while it is made, reaches the host with the object, which the host's
+// console shows and finds; an error carries no marking of ours.
+TEST_F(Sampler, ConsoleLinesAreAboutTheirObject)
+{
+    for (const char *cls : {"tbreader~", "tblooper~", "tbcapture~"}) {
+        SCOPED_TRACE(cls);
+        hostsim::reset();
+        hostsim::clear_console();
+        t_object *x = hostsim::new_object(cls, tbtest::atoms("1 nosuch"));
+        ASSERT_NE(x, nullptr);
+        const std::string name = object_classname(x)->s_name;
+        hostsim::send_box(x, 0, tbtest::atoms("set nosuch2"));
+        hostsim::send_box(x, 0, tbtest::atoms("print"));
+        ASSERT_GE(hostsim::console().size(), 3u);
+        for (const auto &l : hostsim::console()) {
+            SCOPED_TRACE(l.text);
+            EXPECT_EQ(l.object, x);
+            EXPECT_EQ(l.source, name);
+            EXPECT_EQ(l.text.rfind("error", 0), std::string::npos);
+        }
+        hostsim::clear_console();
+        EXPECT_EQ(hostsim::new_object(cls, tbtest::atoms("-1")), nullptr);
+        ASSERT_EQ(hostsim::console().size(), 1u);
+        EXPECT_TRUE(hostsim::console()[0].error);
+        EXPECT_NE(hostsim::console()[0].object, nullptr);   // the one being made
+        EXPECT_EQ(hostsim::console()[0].text.rfind(std::string(cls) + " - channel count", 0), 0u);
     }
 }

@@ -18,6 +18,7 @@
 // test; the scenarios where it happened are named.
 #include "interpose.h"
 
+#include "obqueue.h"
 #include "tbtest.h"
 
 #include <fcntl.h>
@@ -388,6 +389,48 @@ void run_scenario(const Case &r, Totals &t)
     if (run.first_counted >= 0) t.counted.push_back(run);
     if (r.mode.bangs && r.change == steady && sent == 0)
         t.silent_loops.push_back(run.name);
+}
+
+// Five thousand loopers, each banging in the first vector: more output
+// than the queue's pool holds when the module loads, yet the pool was made
+// ready at "dsp64" for every object in the chain, so nothing is taken from
+// the allocator on the audio thread, not even in the first vector.  (Each
+// test runs in a process of its own: the pool is the one the module made.)
+TEST_F(RealtimeSafety, LooperCrowdAllocatesNothingFromItsFirstVector)
+{
+    const int loopers = 5000;
+    ASSERT_LT(QVars::queue->Pooled(), loopers);
+    fill(hostsim::buffer_create("crowd", 256, 1));
+    std::vector<t_object *> objs;
+    for (int k = 0; k < loopers; ++k) {
+        objs.push_back(hostsim::new_object("tblooper~", tbtest::atoms("1 crowd")));
+        ASSERT_NE(objs.back(), nullptr);
+        tbtest::send_messages(objs.back(), "units 0; loop 1; min 0; max 20; start");
+    }
+    hostsim::watch_all_outputs(false);
+    hostsim::dsp_start();
+    for (t_object *x : objs) {
+        double *speed = hostsim::signal_input(x, 0);
+        ASSERT_NE(speed, nullptr);
+        for (int i = 0; i < 64; ++i) speed[i] = 1;
+    }
+    const long made = QVars::queue->MadeOnAudioCount();
+    rtcheck::reset();
+    rtcheck::start();
+    hostsim::run_vector();
+    hostsim::run_vector();
+    rtcheck::stop();
+    for (int f = 0; f < rtcheck::fn_count; ++f)
+        EXPECT_EQ(rtcheck::count(rtcheck::Fn(f)), 0) << rtcheck::name(rtcheck::Fn(f));
+    EXPECT_EQ(QVars::queue->MadeOnAudioCount(), made);
+    size_t bangs = 0;
+    hostsim::set_outlet_sink([&bangs](const hostsim::OutletMessage &m) {
+        if (m.selector == "bang") ++bangs;
+    });
+    hostsim::run_clocks();
+    hostsim::set_outlet_sink(nullptr);
+    EXPECT_EQ(bangs, size_t(2 * loopers));   // every looper, every vector
+    EXPECT_EQ(tbtest::console_texts(), std::vector<std::string>{});
 }
 
 TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)

@@ -78,7 +78,8 @@ void send_messages(t_object *x, const std::string &msgs)
 std::vector<std::string> console_texts()
 {
     std::vector<std::string> out;
-    for (const auto &l : hostsim::console()) out.push_back(l.text);
+    for (const auto &l : hostsim::console())
+        out.push_back(l.error ? "error: " + l.text : l.text);
     return out;
 }
 

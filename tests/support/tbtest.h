@@ -25,7 +25,8 @@ std::vector<t_atom> atoms(const std::string &words);
 // Sends several message-box messages separated by ';' to inlet 0 of x.
 void send_messages(t_object *x, const std::string &msgs);
 
-// Console lines since the last reset, texts only.
+// Console lines since the last reset, as the runner shows them: an error
+// marked "error: ".
 std::vector<std::string> console_texts();
 // Outlet messages of x since the last reset, as "N selector atom ..." with
 // floats printed with %g.

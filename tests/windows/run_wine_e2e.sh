@@ -130,7 +130,8 @@ host_names_MaxAPI="setup alias addmess addbang addint addfloat addinx addftx
   lockout_set gensym typedmess object_method_typed object_method object_post
   object_error
   critical_new critical_free critical_enter critical_exit clock_new
-  clock_delay clock_unset gettime sysmem_newptr sysmem_freeptr"
+  clock_delay clock_unset gettime sysmem_newptr sysmem_freeptr defer_low
+  systhread_ismainthread"
 host_names_MaxAudio="z_add_signalmethod z_dsp_setup z_dsp_free dsp_add64
   sys_getsr sys_getblksize buffer_ref_new buffer_ref_set buffer_ref_exists
   buffer_ref_getobject buffer_ref_notify buffer_locksamples

@@ -1,0 +1,51 @@
+# Runs one script with the host's scheduler in each of its modes and
+# compares what tonbank-run prints, its exit status and the files it
+# writes with those of the run on the main thread (for scripts without a
+# committed transcript, such as the examples).
+#   cmake -DRUNNER=tonbank-run -DSCRIPT=dir/NAME.tb -DWORKDIR=dir -P compare_modes.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(v RUNNER SCRIPT WORKDIR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "compare_modes.cmake needs -D${v}=...")
+  endif()
+endforeach()
+get_filename_component(name "${SCRIPT}" NAME_WE)
+set(failed "")
+foreach(mode main thread audio)
+  set(d "${WORKDIR}/${name}/${mode}")
+  file(REMOVE_RECURSE "${d}")
+  file(MAKE_DIRECTORY "${d}")
+  set(ENV{TONBANK_SCHEDULER} "${mode}")
+  if(mode STREQUAL "audio")
+    set(ENV{TONBANK_AUDIO_THREAD} "own")
+  endif()
+  execute_process(COMMAND "${RUNNER}" "${SCRIPT}" WORKING_DIRECTORY "${d}"
+                  OUTPUT_VARIABLE out_${mode} ERROR_VARIABLE err_${mode}
+                  RESULT_VARIABLE rc_${mode})
+  string(REPLACE "${d}" "<rundir>" out_${mode} "${out_${mode}}")
+  if(NOT mode STREQUAL "main")
+    if(NOT out_${mode} STREQUAL out_main)
+      file(WRITE "${d}/${name}.out" "${out_${mode}}")
+      file(WRITE "${WORKDIR}/${name}/main/${name}.out" "${out_main}")
+      set(failed "${failed} ${mode}:output")
+    endif()
+    if(NOT rc_${mode} STREQUAL rc_main OR NOT err_${mode} STREQUAL err_main)
+      set(failed "${failed} ${mode}:status")
+    endif()
+    file(GLOB_RECURSE files RELATIVE "${WORKDIR}/${name}/main" "${WORKDIR}/${name}/main/*")
+    foreach(f ${files})
+      if(f MATCHES "\\.out$")
+        continue()
+      endif()
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                              "${WORKDIR}/${name}/main/${f}" "${d}/${f}"
+                      RESULT_VARIABLE same)
+      if(NOT same EQUAL 0)
+        set(failed "${failed} ${mode}:${f}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "${name}: differs from the run on the main thread in:${failed}")
+endif()
