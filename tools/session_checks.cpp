@@ -17,7 +17,8 @@ namespace tbrun {
 namespace {
 
 // Parts of the console lines by which the library reports a message or
-// value it refused or did not know; error reports count too.
+// value it refused or did not know, or a form it takes but asks to be
+// changed; error reports count too.
 const char *const refusal_texts[] = {
     ": message unhandled - ",
     " - Unknown unit mode",
@@ -29,6 +30,7 @@ const char *const refusal_texts[] = {
     " - shape parameter invalid",
     " - too many inlets",
     " - too many outlets",
+    ": old style command line detected - ",
 };
 
 // The values each settable mode attribute names, from the objects'

@@ -67,6 +67,8 @@ TEST(Strict, EachKindOfMistakeStopsAStrictRunAtItsLineAndCountsInAPlainOne)
         {"a run with the chain off", "run 2s",
          "warning: run 2s with the signal chain off"},
         {"a misspelled class", "new x tblooperr~", "warning: x: could not create tblooperr~"},
+        {"the old form of the creation arguments", "new x tblooper~ b 1",
+         "old style command line detected"},
         {"an object that refuses its arguments", "new x tbcapture~ -1 b",
          "channel count -1 is negative"},
     };
