@@ -101,20 +101,20 @@ public:
         if (fd_ >= 0) close(fd_);
     }
 
-    bool open(const std::string &spec, std::string &reason)
+    bool open(const std::string &where, std::string &reason)
     {
-        std::string host = "127.0.0.1", port = spec;
-        const size_t colon = spec.rfind(':');
+        std::string host = "127.0.0.1", port = where;
+        const size_t colon = where.rfind(':');
         if (colon != std::string::npos) {
-            host = spec.substr(0, colon);
-            port = spec.substr(colon + 1);
+            host = where.substr(0, colon);
+            port = where.substr(colon + 1);
             if (host.size() > 1 && host.front() == '[' && host.back() == ']')
                 host = host.substr(1, host.size() - 2);
         }
         char *end = nullptr;
         const long p = std::strtol(port.c_str(), &end, 10);
         if (port.empty() || *end || p < 1 || p > 65535 || host.empty()) {
-            reason = "--osc needs PORT or HOST:PORT (a UDP port from 1 to 65535), not " + spec;
+            reason = "--osc needs PORT or HOST:PORT (a UDP port from 1 to 65535), not " + where;
             return false;
         }
         addrinfo hints{};
@@ -269,10 +269,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OscServer> OscServer::open(const std::string &spec, std::string &reason)
+std::unique_ptr<OscServer> OscServer::open(const std::string &where, std::string &reason)
 {
     std::unique_ptr<LoServer> s(new LoServer);
-    if (!s->open(spec, reason)) return nullptr;
+    if (!s->open(where, reason)) return nullptr;
     return s;
 }
 

@@ -36,9 +36,9 @@ public:
 
 class OscServer {
 public:
-    // SPEC is PORT (on the loopback interface only) or HOST:PORT (HOST an
+    // WHERE is PORT (on the loopback interface only) or HOST:PORT (HOST an
     // address of this machine to listen on, 0.0.0.0 for every interface).
-    static std::unique_ptr<OscServer> open(const std::string &spec,
+    static std::unique_ptr<OscServer> open(const std::string &where,
                                            std::string &reason);
     virtual ~OscServer() = default;
     virtual int port() const = 0;
