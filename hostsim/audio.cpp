@@ -555,7 +555,6 @@ void dsp_start()
         }
         std::unique_ptr<ObjSig> os(new ObjSig);
         os->x = x;
-        os->mc_inlets = (reinterpret_cast<const t_pxobject *>(x)->z_misc & Z_MC_INLETS) != 0;
         os->in_chans = ins;
         os->out_chans = outs;
         for (int n : ins) {

@@ -66,7 +66,6 @@ private:
 struct ObjSig {
     t_object *x = nullptr;
     int nin = 0, nout = 0;            /* vectors */
-    bool mc_inlets = false;           /* Z_MC_INLETS */
     std::vector<int> in_first, in_chans;     /* per signal inlet */
     std::vector<int> out_first, out_chans;   /* per signal outlet */
     std::vector<double> mem;          /* ins, outs, feeds */

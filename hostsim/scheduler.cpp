@@ -213,8 +213,12 @@ int run_deferred()
             q.waiting.store(false, std::memory_order_release);
         }
         if (batch.empty()) break;
+        /* a deferred call may run the queue again (through scheduled() or
+         * run_clocks): the inner run gives the outer batch back when done */
+        std::deque<Deferred> *outer;
         {
             std::lock_guard<std::mutex> g(q.m);
+            outer = q.running;
             q.running = &batch;
         }
         for (size_t k = 0;; ++k) {
@@ -224,7 +228,7 @@ int run_deferred()
                  * this batch: drop_deferred took them out */
                 std::lock_guard<std::mutex> g(q.m);
                 if (k == batch.size()) {
-                    q.running = nullptr;
+                    q.running = outer;
                     break;
                 }
                 d = std::move(batch[k]);
