@@ -178,10 +178,10 @@ public:
 
     void hold() override
     {
+        // Until the callback under way is done: the chain may change once this
+        // returns.  A server that went away runs no callback.
         hold_.store(true, std::memory_order_seq_cst);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (active_ && busy_.load(std::memory_order_seq_cst) && !gone() &&
-               std::chrono::steady_clock::now() < until)
+        while (active_ && busy_.load(std::memory_order_seq_cst) && !gone())
             std::this_thread::yield();
     }
     void release() override { hold_.store(false, std::memory_order_seq_cst); }

@@ -160,8 +160,11 @@ public:
     {
         pollfd pf{fd_, POLLIN, 0};
         if (::poll(&pf, 1, ms) <= 0) return 0;
+        // At most a batch per call: a sender that never stops must not keep
+        // the main thread here; the rest waits in the socket for the next call.
+        constexpr int batch = 256;
         int n = 0;
-        for (;;) {
+        while (n < batch) {
             sockaddr_storage from{};
             socklen_t len = sizeof from;
             const ssize_t got = recvfrom(fd_, buf_.data(), buf_.size(), MSG_DONTWAIT,

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #if defined(_WIN32)
@@ -82,7 +84,9 @@ long temporary_pid(const std::string &name, const std::string &base)
         return -1;
     const size_t serial_end = digits(pid_end + 1);
     if (serial_end == pid_end + 1 || serial_end != name.size()) return -1;
-    return std::stol(name.substr(prefix.size(), pid_end - prefix.size()));
+    // Ten digits may pass a 32-bit long (Windows): such a name is no process's.
+    const long long pid = std::strtoll(name.c_str() + prefix.size(), nullptr, 10);
+    return pid > std::numeric_limits<long>::max() ? -1 : static_cast<long>(pid);
 }
 
 // Whether the process that made a temporary file is gone.  Windows refuses
