@@ -73,7 +73,7 @@ public:
     ~JackLive() override
     {
         if (client_) {
-            if (active_) jack_deactivate(client_);
+            deactivate();
             jack_client_close(client_);
         }
     }
@@ -117,8 +117,14 @@ public:
     void deactivate() override
     {
         if (!active_) return;
+        // libjack may cancel the process thread wherever it is: first let
+        // the callback under way finish its vectors and run no more, so that
+        // no vector is left half run (the host would wait for its end for
+        // ever when objects are freed).
+        hold();
         if (!gone()) jack_deactivate(client_);
         active_ = false;
+        release();
     }
 
     void *register_port(const std::string &name, bool output,
