@@ -1,6 +1,6 @@
 // Attribute access: creation arguments ("@name values..."), setting and
-// reading by message, listings of attribute and method names (main thread,
-// object locked).
+// reading by message, listings of attribute and method names
+// [main-thread], object locked.
 #include "obbase.h"
 
 namespace {

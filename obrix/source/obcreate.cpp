@@ -1,4 +1,4 @@
-// Creation and destruction of an object (main thread, host's global region
+// Creation and destruction of an object [main-thread] (host's global region
 // held, one object at a time): the creation arguments checked against the
 // class's codes, the host record made, the object constructed into it and
 // initialised; and the way back.

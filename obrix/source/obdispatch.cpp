@@ -1,6 +1,6 @@
 // Message dispatch: lookup of the registered method for a message, its
 // reinterpretations, attribute messages, the last resort and the exception
-// reports (main thread; the host entry points, obentry.cpp, hold the
+// reports [main-thread] (the host entry points, obentry.cpp, hold the
 // object's lock for the whole dispatch).  The method found is called
 // through its handler's exact type by obcall.h.
 #include "obbase.h"

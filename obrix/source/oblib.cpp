@@ -3,8 +3,8 @@
 // A library is one host class reached under the names of all its classes;
 // the framework tells the classes apart by the name the user typed, through
 // the registry: an ordered map from the name symbol (compared by address) to
-// the class record.  Everything here runs on the main thread while the
-// library loads; adding a class holds the host's global region.
+// the class record.  Everything here is [main-thread], while the library
+// loads; adding a class holds the host's global region.
 #include "oblib.h"
 
 #include <cctype>

@@ -5,8 +5,7 @@
  * flags and method and attribute tables.  The registry maps the names the
  * user types to the class records.
  *
- * Threads: filled on the main thread while the library loads, read-only
- * afterwards.
+ * Filled [main-thread] while the library loads, read-only afterwards.
  */
 #ifndef OBRIX_SOURCE_OBLIB_H
 #define OBRIX_SOURCE_OBLIB_H
@@ -42,7 +41,7 @@ struct obrix_class : public obrix_root_single {
     bool IsLib() const { return library != nullptr; }
 };
 
-// The registry (main thread, while the library loads; read afterwards).
+// The registry [main-thread] (while the library loads; read afterwards).
 namespace obrix_registry {
 
 // The library being set up, null outside its set-up.

@@ -1,5 +1,5 @@
 // The life of obrix_base_single: construction, initialisation, teardown and
-// the class set-up step (main thread, global region held).  The parts it is
+// the class set-up step [main-thread] (global region held).  The parts it is
 // made of are filled by the files of their concerns (inlets and outlets
 // obbase.cpp, attributes obattr.cpp) and released here, once.
 #include "obbase.h"

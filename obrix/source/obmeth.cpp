@@ -1,5 +1,5 @@
 // The method and attribute registry: items, per-inlet tables, registration
-// (main thread, while a class is set up).
+// [main-thread] (while a class is set up).
 #include "obmeth.h"
 
 #include <string>
