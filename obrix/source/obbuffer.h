@@ -53,7 +53,7 @@ public:
     bool Ok() const { return sym != nullptr && data != nullptr; }
     Element *Data() { return data; }
     const Element *Data() const { return data; }
-    int Channels() const { return chns; }
+    int Channels() const { return chans; }
     int Frames() const { return frames; }
     const symbol *Symbol() const { return sym; }
     const char *Name() const { return sym ? sym->s_name : ""; }
@@ -82,7 +82,7 @@ private:
     void Forget();
     const symbol *sym;
     Element *data;
-    int chns;
+    int chans;
     int frames;
     object *owner = nullptr;
     t_buffer_ref *ref = nullptr;

@@ -28,8 +28,9 @@ bool obrix_base_single::Init()
 
     if (NeedDSP()) z_dsp_setup(&thisHdr()->header, (short)CntInSig());
 
-    if (obrix_obj_single::HasAttributes() && m_holdaargc && m_holdaargv)
-        return InitAttrib(m_holdaargc, m_holdaargv);
+    if (obrix_obj_single::HasAttributes() && creating_attr_argc &&
+        creating_attr_argv)
+        return InitAttrib(creating_attr_argc, creating_attr_argv);
     return ok;
 }
 

@@ -49,11 +49,11 @@ class obrix_attritem;
 // method; an item owns the rest of its chain.
 class obrix_item {
 public:
-    obrix_item(obrix_attritem *a = nullptr) : attr(a), nxt(nullptr) {}
+    obrix_item(obrix_attritem *a = nullptr) : attr(a), next(nullptr) {}
     virtual ~obrix_item();
     bool IsAttr() const { return attr != nullptr; }
     obrix_attritem *attr;
-    obrix_item *nxt;
+    obrix_item *next;
 };
 
 class obrix_methitem : public obrix_item {

@@ -88,10 +88,11 @@ public:
     // ---- library and class registry (oblib.h) [main-thread], at load ----
     static void lib_init(const char *name, void (*setupfun)());
     // Every class belongs to the library being set up (lib_init).
-    static void obj_add(bool dsp, bool noi, bool attr, const char *idname,
-                        const char *names, void (*setupfun)(obrix_class *),
+    static void obj_add(bool dsp, bool no_signal_in, bool attr,
+                        const char *idname, const char *names,
+                        void (*setupfun)(obrix_class *),
                         obrix_obj_single *(*newfun)(int, atom *),
-                        void (*freefun)(obrix_hdr *), int argtp1, ...);
+                        void (*freefun)(obrix_hdr *), int first_argtype, ...);
     static obrix_class *FindName(const symbol *s, obrix_class *o = nullptr);
     // Word idx of the names list (static 1024-character buffer), the help
     // reference for idx -1, or null.
@@ -116,13 +117,15 @@ public:
 
     // ---- static state ----
     static obrix_library *&curlib;  // the library being set up (oblib.h)
-    static obrix_hdr *m_holder;     // creation state (obcreate.cpp)
-    static obrix_class *m_holdclass;
-    static const symbol *m_holdname;
-    static int m_holdaargc;
-    static atom *m_holdaargv;
+    // creation state (obcreate.cpp): the record, class and name of the
+    // object being constructed, and its "@name values..." arguments
+    static obrix_hdr *creating_hdr;
+    static obrix_class *creating_class;
+    static const symbol *creating_name;
+    static int creating_attr_argc;
+    static atom *creating_attr_argv;
     static bool initing;
-    static const symbol *sym__shP;
+    static const symbol *sym_current_patcher;   // "#P", bound while loading
 
 protected:
     obrix_hdr *hdr;
