@@ -197,6 +197,7 @@ void bufobj_bind(t_symbol *s, t_object *x)
         o->frames.store(b->b_frames, std::memory_order_relaxed);
         o->channels.store(b->b_nchans, std::memory_order_relaxed);
         o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+        o->dirty.store(0);
         o->buf.store(b, std::memory_order_seq_cst);
     }
     notify_refs(o, note_syms().binding, x);

@@ -110,8 +110,11 @@ struct alignas(64) _buffer_obj {
     std::atomic<double> samplerate{0.0};
     alignas(64) std::atomic<long> claims{0};
     std::atomic<long> slot_claims[claim_slots] = {};
-    /* a "buffer_modified" notification is queued (buffer_setdirty) */
+    /* a "buffer_modified" notification is queued (buffer_setdirty), and
+     * the marks ("dirty", buffer_setdirty) the buffer~ record published
+     * here got since it was bound, loaded or replaced */
     std::atomic<bool> modified{false};
+    std::atomic<long> dirty{0};
     std::atomic<_buffer_obj *> next_modified{nullptr};
     /* the references following the name, in the order they took it
      * (Host::refm); a list, so that one leaves it in constant time however
@@ -203,7 +206,6 @@ struct ObjectInfo {
     int nsig_in = 0;
     /* buffer~ */
     bool is_buffer = false;
-    std::atomic<long> dirty{0};
     /* the name's record while bound (buffer~ or not) */
     std::atomic<_buffer_obj *> bufobj{nullptr};
     /* the last notification of buffer references that reached this record
