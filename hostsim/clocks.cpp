@@ -115,8 +115,8 @@ struct Unchecked {
 #endif
 
 /* The clock list's lock, taken and given back outside the realtime
- * sanitizer's check: only the pass and the main thread, which waits for
- * the pass, take it. */
+ * sanitizer's check: the other takers make and free clocks, on the main
+ * thread (which waits while the pass runs) or in the ticks themselves. */
 class ListLock {
 public:
     explicit ListLock(std::mutex &m) : m_(m)

@@ -226,7 +226,9 @@ void job_tick(void *owner) { static_cast<JobSeen *>(owner)->note(); }
 // vectors, never during one (whether the driver runs vectors or only gives
 // the scheduler its turn, as in periods it runs none); the main thread's
 // buffer changes meanwhile wait for the claim of the vector in flight.
-TEST_F(Scheduler, AnOutsideDriverRunsTheSchedulerBetweenItsVectors)
+using DriverConcurrency = HostTest;
+
+TEST_F(DriverConcurrency, AnOutsideDriverRunsTheSchedulerBetweenItsVectors)
 {
     for (bool turns_only : {false, true}) {
         SCOPED_TRACE(turns_only ? "turns only" : "vectors");
@@ -282,7 +284,7 @@ TEST_F(Scheduler, AnOutsideDriverRunsTheSchedulerBetweenItsVectors)
 
 // A driver that stops calling gives a job it has not taken back: it runs
 // on the main thread, marked as the audio thread meanwhile.
-TEST_F(Scheduler, AJobHandedToADriverThatDetachesRunsOnTheMainThread)
+TEST_F(DriverConcurrency, AJobHandedToADriverThatDetachesRunsOnTheMainThread)
 {
     hostsim::set_scheduler(hostsim::SchedulerMode::audio);
     hostsim::buffer_create("dw", 16, 1);
