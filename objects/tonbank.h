@@ -262,6 +262,7 @@ private:
     bool bufnews;
 
     // [audio-thread]
+    void SigChanged();   // SigBegin found the buffer changed under the record
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
 };
