@@ -88,12 +88,21 @@ void attach_locked(_buffer_ref *r, _buffer_obj *o)
 }
 
 /* One owner to notify: its host data and method when the reference found
- * them, else only the owner. */
+ * them, else only the owner; and the reference it is told through. */
 struct Target {
     t_object *x;
     ObjectInfo *info;
     t_notifymethod fn;
+    _buffer_ref *ref;
 };
+
+/* The reference whose owner this thread is notifying now: its owner
+ * passes the notice on to it (buffer_ref_notify), which then needs no
+ * look-up.  Cleared when that reference is freed meanwhile. */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local const _buffer_ref *t_delivering = nullptr;
 
 }  // namespace
 
@@ -240,7 +249,7 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
                 for (size_t i = 0; i < n && !seen; ++i) seen = t[i].x == r->owner;
                 if (seen) continue;
             }
-            t[n++] = Target{r->owner, r->info, r->notify};
+            t[n++] = Target{r->owner, r->info, r->notify, r};
         }
     }
     const NoteSyms &ns = note_syms();
@@ -250,7 +259,10 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
         const Target &c = t[i];
         if (c.info && c.fn &&
             h.records_released.load(std::memory_order_acquire) == released) {
+            const _buffer_ref *outer = t_delivering;
+            t_delivering = c.ref;
             c.fn(c.x, s, msg, o, data);
+            t_delivering = outer;
             continue;
         }
         /* an earlier notification may have freed it */
@@ -305,6 +317,7 @@ void free_refs()
         delete r;
     }
     h.refs.clear();
+    t_delivering = nullptr;
     for (auto &b : h.bufobjs) b.second->refs.clear();
 }
 
@@ -322,6 +335,7 @@ bool free_ref(void *x)
         }
         r->obj.store(nullptr, std::memory_order_release);
     }
+    if (t_delivering == r) t_delivering = nullptr;
     /* a vector running now may have read the reference */
     wait_vectors();
     delete r;
@@ -380,6 +394,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
 
 bool bufref_live(const _buffer_ref *r)
 {
+    if (r && r == t_delivering) return true;
     Host &h = H();
     std::lock_guard<std::mutex> g(h.refm);
     return h.refs.count(const_cast<_buffer_ref *>(r)) != 0;

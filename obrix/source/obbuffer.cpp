@@ -203,9 +203,14 @@ bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
 
 void obrix_single::buffer::Dirty(bool)
 {
+    DirtyRef(ref);
+}
+
+void obrix_single::buffer::DirtyRef(t_buffer_ref *r)
+{
     // inside a claim, so the buffer~ stays while it is told; only a buffer~
     // is referred to, so nothing else is told
-    t_buffer_obj *o = ref ? buffer_ref_getobject(ref) : nullptr;
+    t_buffer_obj *o = r ? buffer_ref_getobject(r) : nullptr;
     if (o && buffer_locksamples(o)) {
         buffer_setdirty(o);
         buffer_unlocksamples(o);

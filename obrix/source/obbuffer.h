@@ -92,6 +92,9 @@ public:
         return ref ? buffer_ref_getobject(ref) : nullptr;
     }
     void Dirty(bool refresh = false);
+    // Any thread: tells the buffer~ the reference refers to now that its
+    // samples changed, inside a claim; nothing when none is valid.
+    static void DirtyRef(t_buffer_ref *ref);
     // True when what the reference holds is what is cached here: a valid
     // buffer~ with the samples, channels and frames cached (its content may
     // have changed, its shape not), or nothing valid and nothing cached.
