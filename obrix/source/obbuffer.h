@@ -11,8 +11,8 @@
  * reads the buffer~ record itself: a handle without an owner has no
  * reference and so never holds a buffer~.
  *
- * Threads: everything but ClaimSamples, ClaimObject, Release and Object on
- * the main thread.
+ * Everything [main-thread] but ClaimSamples, ClaimObject, Release and
+ * Object.
  */
 #ifndef OBRIX_SOURCE_OBBUFFER_H
 #define OBRIX_SOURCE_OBBUFFER_H
@@ -35,8 +35,8 @@ public:
     explicit buffer(const symbol *s = nullptr, bool justname = false);
     ~buffer();
 
-    // The object the host's reference belongs to (main thread, before the
-    // first name; it receives the reference's "notify").
+    // The object the host's reference belongs to, before the first name;
+    // it receives the reference's "notify" [main-thread].
     void SetOwner(object *o) { owner = o; }
     // The host's reference, made with the first name (null without an
     // owner).
@@ -45,7 +45,7 @@ public:
     t_max_err Notify(const symbol *s, const symbol *msg, void *sender,
                      void *data);
 
-    // Binds and checks (main or audio thread): 1 changed, 0 unchanged,
+    // Binds and checks [main-thread] or [audio-thread]: 1 changed, 0 unchanged,
     // -1 no name / nothing bound, -2 bound object is no buffer~.
     int Set(const symbol *s = nullptr, bool justname = false);
     // Refreshes the cache from the bound object; true when it changed.
@@ -54,7 +54,7 @@ public:
     bool Ok() const { return sym != nullptr && data != nullptr; }
     Element *Data() { return data; }
     const Element *Data() const { return data; }
-    int Channels() const { return chns; }
+    int Channels() const { return chans; }
     int Frames() const { return frames; }
     const symbol *Symbol() const { return sym; }
     const char *Name() const { return sym ? sym->s_name : ""; }
@@ -64,7 +64,7 @@ public:
         float *data;
         int frames, chans;
     };
-    // Audio thread (or any): claims the buffer~ the reference refers to
+    // [any-thread], meant for [audio-thread]: claims the buffer~ the reference refers to
     // for one vector, so that the host does not free or replace its
     // samples meanwhile; false (nothing held, c cleared) when there is no
     // valid buffer~.  Every successful claim is given back with Release.
@@ -107,7 +107,7 @@ private:
     void Forget();
     const symbol *sym;
     Element *data;
-    int chns;
+    int chans;
     int frames;
     object *owner = nullptr;
     t_buffer_ref *ref = nullptr;
