@@ -80,11 +80,13 @@ void detach_locked(_buffer_ref *r)
     _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
     if (!old) return;
     old->refs.erase(r->at);
+    old->solo = old->refs.size() == 1 ? old->refs.front() : nullptr;
 }
 
 void attach_locked(_buffer_ref *r, _buffer_obj *o)
 {
     r->at = o->refs.insert(o->refs.end(), r);
+    o->solo = o->refs.size() == 1 ? r : nullptr;
 }
 
 /* One owner to notify: its host data and method when the reference found
@@ -195,6 +197,7 @@ void bufobj_bind(t_symbol *s, t_object *x)
         o->frames.store(b->b_frames, std::memory_order_relaxed);
         o->channels.store(b->b_nchans, std::memory_order_relaxed);
         o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+        o->dirty.store(0);
         o->buf.store(b, std::memory_order_seq_cst);
     }
     notify_refs(o, note_syms().binding, x);
@@ -233,23 +236,29 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
     const uint64_t released = h.records_released.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> g(h.refm);
-        const size_t k = o->refs.size();
-        if (k == 0) return;
-        if (k > 8) {
-            many.resize(k);
-            t = many.data();
-        }
-        const uint64_t stamp = ++h.note_serial;
-        for (_buffer_ref *r : o->refs) {
-            if (r->info) {
-                if (r->info->note_stamp == stamp) continue;
-                r->info->note_stamp = stamp;
-            } else {
-                bool seen = false;
-                for (size_t i = 0; i < n && !seen; ++i) seen = t[i].x == r->owner;
-                if (seen) continue;
-            }
+        if (_buffer_ref *r = o->solo) {
+            /* one reference: one owner, nothing to tell apart */
             t[n++] = Target{r->owner, r->info, r->notify, r};
+        } else {
+            const size_t k = o->refs.size();
+            if (k == 0) return;
+            if (k > 8) {
+                many.resize(k);
+                t = many.data();
+            }
+            const uint64_t stamp = ++h.note_serial;
+            for (_buffer_ref *r : o->refs) {
+                if (r->info) {
+                    if (r->info->note_stamp == stamp) continue;
+                    r->info->note_stamp = stamp;
+                } else {
+                    bool seen = false;
+                    for (size_t i = 0; i < n && !seen; ++i)
+                        seen = t[i].x == r->owner;
+                    if (seen) continue;
+                }
+                t[n++] = Target{r->owner, r->info, r->notify, r};
+            }
         }
     }
     const NoteSyms &ns = note_syms();
@@ -318,7 +327,10 @@ void free_refs()
     }
     h.refs.clear();
     t_delivering = nullptr;
-    for (auto &b : h.bufobjs) b.second->refs.clear();
+    for (auto &b : h.bufobjs) {
+        b.second->refs.clear();
+        b.second->solo = nullptr;
+    }
 }
 
 bool free_ref(void *x)
