@@ -77,8 +77,6 @@ tblooper::tblooper(int argc, const atom *argv)
         delete[] main_plan.zonesig;
         throw;
     }
-
-    ms_xshape(set.xshape);
 }
 
 tblooper::~tblooper()
@@ -257,8 +255,12 @@ void tblooper::ms_xshape(int shape)
 void tblooper::Settle(const Settings &next, unsigned int flags)
 {
     set = next;
-    Bind();
-    Derive(set, MainShape(), main_plan);
+    // While the object is built the plan waits for the first update, as the
+    // updates do.
+    if (!Initing()) {
+        Bind();
+        Derive(set, MainShape(), main_plan);
+    }
     Update(flags, true);
 }
 

@@ -160,7 +160,8 @@ protected:
     }
     void SigAdapt() override;
     // [main-thread] The settings become next: the message side's plan is
-    // derived from them at once, then the updates the flags name run.
+    // derived from them at once, then the updates the flags name run (they
+    // derive it again where they change the settings).
     void Settle(const Settings &next, unsigned int flags);
 
     Settings set;   // what the messages set [main-thread]
