@@ -222,6 +222,7 @@ void swap_samples(t_buffer *b, float *mem, int frames, int channels,
 /* "buffer_modified" to the references to b's name, now (main thread). */
 void notify_modified(t_buffer *b);
 t_buffer *find_buffer(const std::string &name);
+void clear_dirty(t_buffer *b);
 ClassInfo *buffer_class();
 
 /* buffer names and references (bufrefs.cpp) */

@@ -264,7 +264,7 @@ void tbcapture::CbSignal() OBRIX_NONBLOCKING
     b.in = InSig();
     b.out = OutSig();
     record(audio_plan, tr, b);
-    if (b.dirty) MarkDirty();
+    if (b.dirty) MarkDirty(audio_plan.bufref);
     if (b.bang) ToOutBang(tbdesc::capture_out::end_bang(portch));
     SigEnd();
 }
@@ -328,12 +328,12 @@ void tbcapture::KernelFor(const Settings &s, const BufShape &b, CaptureSig &p)
     p.recany = tbrec::select_any(s.sigmode != 0, s.mixmode, s.appmode != 0);
 }
 
-void tbcapture::MarkDirty()
+void tbcapture::MarkDirty(t_buffer_ref *ref)
 {
-    // Marked owed (a load first: most vectors find it marked already), and
-    // the shared clock set once per tick for all recorders.
-    if (!dirtyowed.load(std::memory_order_relaxed))
-        dirtyowed.store(true, std::memory_order_relaxed);
+    // Left owed (a load first: most vectors find it owed already), and the
+    // shared clock set once per tick for all recorders.
+    if (dirtyref.load(std::memory_order_relaxed) != ref)
+        dirtyref.store(ref, std::memory_order_release);
     DirtyClock &d = dirtyclock();
     const uint32_t t = d.ticks.load(std::memory_order_relaxed) + 1;
     if (d.set.load(std::memory_order_relaxed) != t) {
@@ -348,10 +348,9 @@ void tbcapture::DirtyTick(void *)
     d.ticks.store(d.ticks.load(std::memory_order_relaxed) + 1,
                   std::memory_order_relaxed);
     for (tbcapture *r : d.recorders) {
-        if (!r->dirtyowed.load(std::memory_order_relaxed) ||
-            !r->dirtyowed.exchange(false, std::memory_order_relaxed))
-            continue;
-        Locker lock(r);
-        if (r->smpbuf.Ok()) r->smpbuf.Dirty(false);
+        if (!r->dirtyref.load(std::memory_order_relaxed)) continue;
+        if (t_buffer_ref *ref =
+                r->dirtyref.exchange(nullptr, std::memory_order_acquire))
+            buffer::DirtyRef(ref);
     }
 }

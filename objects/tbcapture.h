@@ -138,11 +138,14 @@ protected:
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,
     // goes to the buffer from the tick of one clock shared by all
-    // recorders, at most once per tick: the signal routine only marks it
-    // owed and sets the clock (once per tick for all).
-    std::atomic<bool> dirtyowed{false};
-    void MarkDirty();                // [audio-thread]
-    static void DirtyTick(void *);   // clock tick [main-thread]
+    // recorders, at most once per tick: the signal routine only leaves the
+    // reference it claimed through as owed and sets the clock (once per
+    // tick for all).  The tick tells the buffer through that reference
+    // alone (as the signal routine claims), so it takes no lock and
+    // commits nothing.
+    std::atomic<t_buffer_ref *> dirtyref{nullptr};
+    void MarkDirty(t_buffer_ref *ref);   // [audio-thread]
+    static void DirtyTick(void *);       // clock tick [main-thread]
 
     // A position in units to a frame (saturated; 0 without a unit factor).
     int32_t toframe(float pos) const;

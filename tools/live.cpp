@@ -11,6 +11,7 @@
 
 #if defined(TONBANK_HAVE_JACK)
 #include <jack/jack.h>
+#include <sys/resource.h>
 #include <time.h>
 #endif
 
@@ -67,6 +68,27 @@ double now_us()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
+
+// The calling thread's processor time and its voluntary switches (waits) so
+// far.  A callback's wall time includes the time the machine gave its thread
+// to others; these two tell our own work and our own waiting apart.
+struct ThreadUse {
+    double cpu_us = 0;
+    long waits = 0;
+    static ThreadUse now()
+    {
+        // The thread's clock counts to the nanosecond; getrusage's times
+        // may count only in scheduler ticks.
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        ThreadUse u;
+        u.cpu_us = static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+        u.waits = r.ru_nvcsw;
+        return u;
+    }
+};
 
 class JackLive final : public LiveClient {
 public:
@@ -199,6 +221,9 @@ public:
         s.late = late_.load();
         s.mismatched = mismatched_.load();
         s.longest_us = longest_us_.load();
+        s.longest_cpu_us = longest_cpu_us_.load();
+        s.heavy = heavy_.load();
+        s.waited = waited_.load();
         s.longest_wake_us = longest_wake_us_.load();
         if (active_ && !gone()) {
             load_ = jack_cpu_load(client_);
@@ -276,6 +301,7 @@ private:
     {
         busy_.store(true, std::memory_order_seq_cst);
         const double t0 = now_us();
+        const ThreadUse u0 = ThreadUse::now();
         // How long after the cycle began this callback started: the time
         // the machine took to wake the client's thread (an xrun with a late
         // start and a short callback is the machine's, not the chain's).
@@ -327,9 +353,15 @@ private:
         frames_.fetch_add(n, std::memory_order_release);
         callbacks_.fetch_add(1, std::memory_order_relaxed);
         const double took = now_us() - t0;
+        const ThreadUse u1 = ThreadUse::now();
         if (took > longest_us_.load(std::memory_order_relaxed))
             longest_us_.store(took, std::memory_order_relaxed);
         if (took > 1e6 * n / samplerate_) late_.fetch_add(1, std::memory_order_relaxed);
+        const double cpu = u1.cpu_us - u0.cpu_us;
+        if (cpu > longest_cpu_us_.load(std::memory_order_relaxed))
+            longest_cpu_us_.store(cpu, std::memory_order_relaxed);
+        if (cpu * 2 > 1e6 * n / samplerate_) heavy_.fetch_add(1, std::memory_order_relaxed);
+        if (u1.waits > u0.waits) waited_.fetch_add(1, std::memory_order_relaxed);
         if (plan) safe_.store(plan->generation, std::memory_order_release);
         busy_.store(false, std::memory_order_seq_cst);
     }
@@ -351,8 +383,9 @@ private:
     bool fresh_ = false;           // current_ has run no vector yet
     std::atomic<uint64_t> safe_{0};
     std::atomic<bool> hold_{false}, busy_{false};
-    std::atomic<int64_t> frames_{0}, callbacks_{0}, xruns_{0}, late_{0}, mismatched_{0};
-    std::atomic<double> longest_us_{0}, longest_wake_us_{0};
+    std::atomic<int64_t> frames_{0}, callbacks_{0}, xruns_{0}, late_{0}, mismatched_{0},
+        heavy_{0}, waited_{0};
+    std::atomic<double> longest_us_{0}, longest_cpu_us_{0}, longest_wake_us_{0};
 
     friend class LiveClient;
 };

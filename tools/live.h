@@ -81,6 +81,9 @@ struct LiveStats {
     int64_t late = 0;          // callbacks that took longer than a period
     int64_t mismatched = 0;    // periods not a multiple of the vector size
     double longest_us = 0;     // the longest callback
+    double longest_cpu_us = 0;  // the most processor time one callback took
+    int64_t heavy = 0;         // callbacks that took over half a period of it
+    int64_t waited = 0;        // callbacks whose thread waited for something
     double longest_wake_us = 0;  // the latest start of one after its cycle began
     double load = 0, load_max = 0;  // the server's DSP load, percent
 };

@@ -402,7 +402,7 @@ void Session::live_stop()
     }
     const LiveStats s = L.client->stats();
     if (L.report_shown && options_.progress_terminal) std::fputs("\r\033[K", stderr);
- char secs[32];
+    char secs[32];
     std::snprintf(secs, sizeof secs, "%.3f", static_cast<double>(s.frames) / s.samplerate);
     std::string text = "tonbank-run: live: " + std::string(secs) + " s at " + format_double(s.samplerate) + " Hz, period " +
                        std::to_string(s.period) + " frames (" +
@@ -410,8 +410,11 @@ void Session::live_stop()
                        std::to_string(s.xruns) + " xruns, DSP load " +
                        format_double(std::round(s.load * 10) / 10) + "% (highest seen " +
                        format_double(std::round(s.load_max * 10) / 10) +
-                       "%), longest callback " + ms_text(s.longest_us) + ", " +
-                       std::to_string(s.late) + " callbacks longer than a period, latest start " +
+                       "%), longest callback " + ms_text(s.longest_us) + " (" +
+                       ms_text(s.longest_cpu_us) + " of processor time; " +
+                       std::to_string(s.heavy) + " over half a period of it), " +
+                       std::to_string(s.late) + " callbacks longer than a period, " +
+                       std::to_string(s.waited) + " that waited, latest start " +
                        ms_text(s.longest_wake_us) + " into a cycle";
     if (s.mismatched > 0)
         text += ", " + std::to_string(s.mismatched) +

@@ -117,10 +117,23 @@ inline bool constant(const double *spd, int n)
 // past the top.  A remainder that comes out non-finite (from an infinite or
 // NaN position) restarts at the range start.
 
-// Once: clamp to the end met.
-struct once_rule {
+// The range ends every rule tests against.
+struct rule_range {
     double lo, hi;
+    rule_range(double l, double h) : lo(l), hi(h) {}
     bool inside(double o) const { return hi > o && !(o < lo); }
+};
+
+// A rule that keeps the direction: the speed as it comes.
+struct forward_rule : rule_range {
+    using rule_range::rule_range;
+    double speed(double s) const { return s; }
+    double step(double o, double s) const { return o + s; }
+};
+
+// Once: clamp to the end met.
+struct once_rule : forward_rule {
+    using forward_rule::forward_rule;
     bool apply(double &o) const
     {
         if (!(hi > o)) {
@@ -133,14 +146,12 @@ struct once_rule {
         }
         return false;
     }
-    double speed(double s) const { return s; }
-    double step(double o, double s) const { return o + s; }
 };
 
 // Looping: wrap by the floating remainder (half-open range).
-struct loop_rule {
-    double lo, hi, len;
-    bool inside(double o) const { return hi > o && !(o < lo); }
+struct loop_rule : forward_rule {
+    double len;
+    loop_rule(double l, double h, double n) : forward_rule(l, h), len(n) {}
     bool apply(double &o) const
     {
         if (!(hi > o)) {
@@ -155,16 +166,15 @@ struct loop_rule {
         }
         return false;
     }
-    double speed(double s) const { return s; }
-    double step(double o, double s) const { return o + s; }
 };
 
 // Back and forth: reflect at the end met and turn the direction (single
 // precision, +1 or -1), which scales the speed.
-struct bidir_rule {
-    double lo, hi, len;
+struct bidir_rule : rule_range {
+    double len;
     float dir;
-    bool inside(double o) const { return hi > o && !(o < lo); }
+    bidir_rule(double l, double h, double n, float d)
+        : rule_range(l, h), len(n), dir(d) {}
     bool apply(double &o)
     {
         if (!(hi > o)) {

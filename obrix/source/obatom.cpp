@@ -1,6 +1,6 @@
-// Atoms, atom lists and the framework's symbol constants (any thread,
-// except Setup and MakeSymbol, which use the host's symbol table: main
-// thread).
+// Atoms, atom lists and the framework's symbol constants [any-thread],
+// except Setup and MakeSymbol, which use the host's symbol table
+// [main-thread].
 #include "obatom.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 // Attribute access: creation arguments ("@name values..."), setting and
-// reading by message, listings of attribute and method names (main thread,
-// object locked).
+// reading by message, listings of attribute and method names
+// [main-thread], object locked.
 #include "obbase.h"
 
 namespace {
@@ -72,7 +72,7 @@ obrix_base_single::AttrItem *obrix_base_single::FindAttrib(const symbol *tag,
     const ItemCont *tables[2] = {attrtbl, ClAttrs(thisClassId())};
     for (const ItemCont *t : tables) {
         if (!t) continue;
-        for (Item *it = t->FindList(tag, 0); it; it = it->nxt) {
+        for (Item *it = t->FindList(tag, 0); it; it = it->next) {
             AttrItem *a = static_cast<AttrItem *>(it);
             if (get ? a->IsGet() : a->IsSet()) return a;
         }
@@ -231,7 +231,7 @@ void obrix_base_single::ListMethods(AtomList &a, int inlet) const
     // any inlet number may come from a message: only existing sets count
     if (inlet >= c->Min() && c->Contained(inlet)) {
         for (ItemSet::iterator it(c->GetInlet(inlet)); it; ++it) {
-            for (const Item *m = it.data(); m; m = m->nxt) {
+            for (const Item *m = it.data(); m; m = m->next) {
                 if (!m->IsAttr()) {
                     names.insert(static_cast<const MethItem *>(m)->index,
                                  it.key());

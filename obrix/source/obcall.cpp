@@ -1,6 +1,6 @@
 // Calling a registered method through the exact type of its handler, with
-// the arguments of a message converted to its codes (main thread, object
-// locked: the dispatch of obdispatch.cpp decides which items are offered).
+// the arguments of a message converted to its codes [main-thread], object
+// locked (the dispatch of obdispatch.cpp decides which items are offered).
 #include "obcall.h"
 
 #include <array>

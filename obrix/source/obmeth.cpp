@@ -1,5 +1,5 @@
 // The method and attribute registry: items, per-inlet tables, registration
-// (main thread, while a class is set up).
+// [main-thread] (while a class is set up).
 #include "obmeth.h"
 
 #include <string>
@@ -10,7 +10,7 @@
 obrix_item::~obrix_item()
 {
     // an item owns the rest of its chain
-    delete nxt;
+    delete next;
 }
 
 obrix_methitem::obrix_methitem(obrix_attritem *a)
@@ -77,8 +77,8 @@ void obrix_itemcont::Add(obrix_item *item, const symbol *tag, int inlet)
     obrix_item *lst = set.find(tag);
     if (lst) {
         // chains keep registration order
-        while (lst->nxt) lst = lst->nxt;
-        lst->nxt = item;
+        while (lst->next) lst = lst->next;
+        lst->next = item;
     } else
         set.insert(tag, item);
     ++members;

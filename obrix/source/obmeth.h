@@ -6,8 +6,8 @@
  * (Item, MethItem, ItemCont ...).
  *
  * The class tables are filled once on the main thread while a class is set
- * up and are only read afterwards (dispatch and attribute access, main
- * thread, object locked).
+ * up and are only read afterwards (dispatch and attribute access
+ * [main-thread], object locked).
  *
  * Handler signatures.  A method item stores its handler as the untyped
  * `methfun`; it is always called through the exact type its type codes
@@ -49,11 +49,11 @@ class obrix_attritem;
 // method; an item owns the rest of its chain.
 class obrix_item {
 public:
-    obrix_item(obrix_attritem *a = nullptr) : attr(a), nxt(nullptr) {}
+    obrix_item(obrix_attritem *a = nullptr) : attr(a), next(nullptr) {}
     virtual ~obrix_item();
     bool IsAttr() const { return attr != nullptr; }
     obrix_attritem *attr;
-    obrix_item *nxt;
+    obrix_item *next;
 };
 
 class obrix_methitem : public obrix_item {
@@ -147,7 +147,7 @@ using obrix_code = obrix_code_in<
     obrix_coded<obrix_methfun_A, obrix_single::arg_anything>,
     obrix_coded<obrix_methfun_L, obrix_single::arg_atomlist>>;
 
-// Registration (main thread, while a class is set up).
+// Registration [main-thread] (while a class is set up).
 namespace obrix_registry {
 
 // Files a method under tag at inlet (-1: any inlet) of ma, with argc

@@ -3,7 +3,7 @@
  * thread-local variables and the flag that tells whether the calling
  * thread runs a signal handler.
  *
- * Threads: any; each thread answers for itself.
+ * [any-thread]: each thread answers for itself.
  */
 #ifndef OBRIX_SOURCE_OBTHREAD_H
 #define OBRIX_SOURCE_OBTHREAD_H

@@ -5,19 +5,28 @@
 recorders record sines, for 10 s, while an OSC client sends messages to
 every object (ranges, speeds, modes and get... queries).  Passes when:
   - the server counted no xrun (see below),
-  - no process callback of tonbank-run took longer than a period,
+  - no process callback of tonbank-run waited for anything, and their
+    processor time stayed under half a period (see below),
   - every get... query was answered, no valid message got an error, and
     each bad message got one and changed nothing,
   - the tap of a looper's live output and a recorder's buffer hold sound:
     not silent, every sample finite.
 
 On xruns: on the dummy backend an xrun is the server's own timer thread
-waking too late, or a client not done by the deadline.  A callback of ours
-that ran past its period is our fault and fails at once.  Xruns while every
-callback of ours stayed well inside its period come from the machine (its
-other load delaying the server's thread or ours): the run is tried again,
-up to three times in all; if the xruns come every time, the machine cannot
-keep the deadlines and the test is skipped (exit 77), saying so.
+waking too late, or a client not done by the deadline.  A callback's wall
+time holds the time the machine gave the processor to others, and on a
+virtual machine even the thread's processor time holds the time the host
+took the virtual processor away; neither alone says whose a missed
+deadline is.  What is certainly ours fails at once: a callback whose thread
+waited for anything (a voluntary switch), a DSP load of half the period or
+more, or more than one callback in a thousand over half a period of
+processor time (a cost of ours comes back; the machine's spikes are rare
+and random).  Xruns, callbacks longer than a period on the clock, or a few
+callbacks over half a period of processor time, with none of those, are
+the machine's (its other load delaying the server's thread or ours, a
+virtual machine's processor taken away): the run is tried again, up to
+three times in all; if it happens every time, the machine cannot keep the
+deadlines and the test is skipped (exit 77), saying so.
 
 Usage: live_test.py RUNNER WORKDIR.  The server is the default one, or the
 one JACK_DEFAULT_SERVER names.  With no server to connect to the test is
@@ -208,19 +217,26 @@ def one_run(runner, work):
         return "no server", err, []
     if rc != 0:
         return "failed", err, ["tonbank-run exited with status %d:\n%s" % (rc, err)]
-    m = re.search(r"(\d+) xruns, .*longest callback ([\d.]+) ms, (\d+) callbacks longer "
-                  r"than a period", err)
-    p = re.search(r"period (\d+) frames \(([\d.]+) ms\)", err)
+    m = re.search(r"(\d+) xruns, DSP load ([\d.]+)%.*longest callback ([\d.]+) ms \(([\d.]+) ms "
+                  r"of processor time; (\d+) over half a period of it\), (\d+) callbacks longer "
+                  r"than a period, (\d+) that waited", err)
+    p = re.search(r"([\d.]+) s at ([\d.]+) Hz, period (\d+) frames \(([\d.]+) ms\)", err)
     if not m or not p:
         return "failed", err, ["no live report on standard error:\n" + err]
-    xruns, longest, late = int(m.group(1)), float(m.group(2)), int(m.group(3))
-    period_ms = float(p.group(2))
+    xruns, load, longest = int(m.group(1)), float(m.group(2)), float(m.group(3))
+    cpu, heavy, late, waited = float(m.group(4)), int(m.group(5)), int(m.group(6)), int(m.group(7))
+    period_ms = float(p.group(4))
+    callbacks = float(p.group(1)) * float(p.group(2)) / int(p.group(3))
     report = [line for line in err.splitlines() if " s at " in line]
     print("sent %d OSC messages (%d get queries, %d answered); %s" %
           (sent, flood.sent_gets, flood.answers, report[-1] if report else ""))
-    if late > 0:
-        faults.append("%d process callbacks took longer than a period (longest %.3f ms of "
-                      "%.3f ms)" % (late, longest, period_ms))
+    if waited > 0:
+        faults.append("%d process callbacks waited for something" % waited)
+    if load * 2 >= 100:
+        faults.append("DSP load %.1f%%: half the period or more" % load)
+    if heavy * 1000 > callbacks:
+        faults.append("%d process callbacks took over half a period of processor time (the "
+                      "longest %.3f ms of %.3f ms)" % (heavy, cpu, period_ms))
     if flood.answers != flood.sent_gets:
         faults.append("%d get queries sent, %d answered" % (flood.sent_gets, flood.answers))
     if flood.errors:
@@ -233,11 +249,13 @@ def one_run(runner, work):
             faults.append("%s: %d samples not finite, peak %g" % (name, bad, peak))
         if name == "lp0.wav" and abs(len(s) / rate - SECONDS) > 1.0:
             faults.append("lp0.wav holds %.3f s, not about %d s" % (len(s) / rate, SECONDS))
-    if xruns > 0:
-        if longest * 2 < period_ms and not faults:
-            return "machine xruns", err, ["%d xruns while the longest callback took %.3f ms "
-                                          "of %.3f ms" % (xruns, longest, period_ms)]
-        faults.append("%d xruns" % xruns)
+    if xruns > 0 or late > 0 or heavy > 0:
+        missed = ("%d xruns, %d callbacks longer than a period on the clock (the longest "
+                  "%.3f ms of %.3f ms), %d over half a period of processor time (the most "
+                  "%.3f ms)" % (xruns, late, longest, period_ms, heavy, cpu))
+        if not faults:
+            return "machine xruns", err, [missed]
+        faults.append(missed)
     return ("failed" if faults else "passed"), err, faults
 
 
