@@ -5,8 +5,8 @@ with tonbank's own floor (bench/floor/floor.cpp: the objects' arithmetic on
 plain arrays, no framework, no host), and compares the time each takes.
 
     bench/compare_peers.py [--build DIR] [--floor EXE] [--runs N]
-                           [--seconds S] [--cores 1,2] [--cases ...]
-                           [--peers ...] [--keep] [--no-profile]
+                           [--seconds S] [--cores 1,2] [--on CPUS]
+                           [--cases ...] [--peers ...] [--keep] [--no-profile]
 
 A case is KIND-BUFFER-PLACE-vsN[-chC], e.g. loop-1s-spread-vs64 (44.1 kHz,
 nothing written out but scsynth's required output file):
@@ -63,7 +63,8 @@ not the calls of a vector's set-up.
 
 Every case runs --runs times per program, the programs in turn, once for
 each entry of --cores (1: all pinned to CPU 0 with taskset -c 0; 2: to CPUs
-0 and 1), each time for --seconds and for --short of that; the time taken
+0 and 1; --on 13 pins one table to CPU 13 instead, --on 12,13 to those two),
+each time for --seconds and for --short of that; the time taken
 is the processor time of the program (user and system, every thread), not
 the wall clock, so that waiting for a processor that others load is left
 out.  The difference of the two is the cost of the voices alone, without the program's
@@ -692,6 +693,9 @@ def main():
     ap.add_argument('--recorders', type=int, default=256)
     ap.add_argument('--cores', default='1,2',
                     help='core counts to run on, each a separate table')
+    ap.add_argument('--on', default=None, metavar='CPUS',
+                    help='one table pinned to these CPUs (taskset list, e.g. '
+                    '13 or 12,13) instead of the first CPUs of --cores')
     ap.add_argument('--cases', default=DEFAULT_CASES)
     ap.add_argument('--peers', default=','.join(PEERS),
                     help='programs to run (those not installed are left out)')
@@ -739,8 +743,12 @@ def main():
     zones = {}   # case name -> the zone tblooper~ reports
     profile = not a.no_profile and shutil.which('perf') is not None
 
-    for ncores in [int(c) for c in a.cores.split(',')]:
-        cpus = ','.join(str(i) for i in range(ncores))
+    tables = ([a.on] if a.on else
+              [','.join(str(i) for i in range(int(c)))
+               for c in a.cores.split(',')])
+    for cpus in tables:
+        ncores = sum(int(r.split('-')[-1]) - int(r.split('-')[0]) + 1
+                     for r in cpus.split(','))
         per = {}   # (prog, case name) -> ns per voice and sample, per run
         for r in range(a.runs):
             for case in cases:

@@ -70,11 +70,16 @@ struct ObjSig {
     std::vector<int> out_first, out_chans;   /* per signal outlet */
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
-    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
+    std::vector<double *> inptr;      /* handed to perform: ins, feeds or a source's vector */
     std::vector<bool> in_shared;      /* per input vector: memory of an output */
+    /* per input vector: its feed was handed out (signal_input), so it may
+     * hold samples; an input whose feed never was is the sum of its
+     * sources alone */
+    std::vector<bool> feed_used;
     std::vector<std::vector<const double *>> sources;   /* per input vector */
     /* input vectors made before the object's first perform routine runs:
-     * the feed plus every source (see plan) */
+     * the feed plus every source (see plan); an input of one source, no
+     * feed and no output in its memory is that source's vector itself */
     std::vector<int> gathered;
     std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };
@@ -119,6 +124,20 @@ struct FreeRun {
     void *job_arg = nullptr;
 };
 
+/* The hand-off of scheduler jobs to an outside driver (audio_driver):
+ * the main thread asks, the driver takes the job at its next turn and
+ * marks it done; a job asked and not taken when the driver detaches goes
+ * back to the main thread (the one compare-and-swap from `asked` that
+ * succeeds decides who runs it).  fn and arg are published by the release
+ * store of `asked`. */
+struct Driven {
+    enum State { idle, asked, taken, done };
+    std::atomic<bool> attached{false};
+    std::atomic<int> state{idle};
+    void (*job)(void *) = nullptr;
+    void *job_arg = nullptr;
+};
+
 struct AudioThread;   /* audio_thread.cpp */
 
 hostsim::VectorSharing sharing_from_env();
@@ -134,6 +153,7 @@ struct Audio {
     hostsim::VectorSharing sharing = sharing_from_env();
     hostsim::AudioThreadMode mode = thread_from_env();
     FreeRun *free_run = nullptr;
+    Driven driven;
     /* readers outside the chain (watch_all_outputs, watch_output) */
     bool watch_all = true;
     std::set<std::pair<t_object *, int>> watched;   /* outlet -1: all */
@@ -149,6 +169,10 @@ void run_marked(Chain *c, void (*prepare)(void *), void *arg);
 void run_job(void (*fn)(void *), void *arg);
 /* AudioHooks::on_audio (audio_thread.cpp). */
 void hook_on_audio(void (*fn)(void *), void *arg);
+/* Hands fn(arg) to the attached driver and waits until it ran there: true;
+ * false, having run nothing, when the driver detached before it took it
+ * (audio_driven.cpp; main thread). */
+bool run_on_driver(void (*fn)(void *), void *arg);
 /* Stops and forgets the running chain (audio.cpp). */
 void stop_chain();
 

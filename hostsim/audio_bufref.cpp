@@ -137,9 +137,8 @@ t_max_err buffer_setdirty(t_buffer_obj *b)
 {
     if (!b) return -1;
     t_max_err err = -1;
-    if (t_buffer *r = claim(b)) {
-        if (auto *info = static_cast<ObjectInfo *>(r->b_obj.o_inlet))
-            info->dirty.fetch_add(1, std::memory_order_relaxed);
+    if (claim(b)) {
+        b->dirty.fetch_add(1, std::memory_order_relaxed);
         err = 0;
     }
     release(b);

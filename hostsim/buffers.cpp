@@ -20,10 +20,11 @@ const BufferSyms &buffer_syms()
  * notifies the references to the name.  Any thread. */
 void buffer_dirty(t_object *x, t_symbol *, short, t_atom *)
 {
-    if (auto *info = static_cast<ObjectInfo *>(x->o_inlet)) {
-        info->dirty.fetch_add(1, std::memory_order_relaxed);
-        buffer_modified_later(info->bufobj.load(std::memory_order_relaxed));
-    }
+    if (auto *info = static_cast<ObjectInfo *>(x->o_inlet))
+        if (_buffer_obj *o = info->bufobj.load(std::memory_order_relaxed)) {
+            o->dirty.fetch_add(1, std::memory_order_relaxed);
+            buffer_modified_later(o);
+        }
 }
 
 bool sample_count(int frames, int channels, size_t &n)
@@ -112,6 +113,13 @@ void notify_modified(t_buffer *b)
         notify_refs(o, gensym("buffer_modified"), nullptr);
 }
 
+/* The marks counted for b start again from none. */
+void clear_dirty(t_buffer *b)
+{
+    if (_buffer_obj *o = record_info(b)->bufobj.load(std::memory_order_relaxed))
+        o->dirty.store(0);
+}
+
 t_buffer *find_buffer(const std::string &name)
 {
     t_symbol *s = sym(name.c_str());
@@ -180,7 +188,7 @@ t_buffer *buffer_create(const std::string &name, int frames, int channels)
     if (t_buffer *old = find_buffer(name)) {
         /* replaced in place: the record stays, the samples are new */
         swap_samples(old, mem, frames, channels, true);
-        record_info(old)->dirty.store(0);
+        clear_dirty(old);
         return old;
     }
     destroy_binding(s);
@@ -216,7 +224,7 @@ t_buffer *buffer_load(const std::string &name, int frames, int channels,
     if (!mem) return nullptr;
     if (samples && n) std::memcpy(mem, samples, n * sizeof(float));
     swap_samples(b, mem, frames, channels, true);
-    record_info(b)->dirty.store(0);
+    clear_dirty(b);
     return b;
 }
 
@@ -259,7 +267,8 @@ void buffer_set_valid(const std::string &name, bool valid)
 long buffer_dirty_count(const std::string &name)
 {
     t_buffer *b = find_buffer(name);
-    return b ? record_info(b)->dirty.load() : 0;
+    _buffer_obj *o = b ? record_info(b)->bufobj.load() : nullptr;
+    return o && o->buf.load() == b ? o->dirty.load() : 0;
 }
 
 /* The plain record is as large as a buffer~ record and zeroed, so code that

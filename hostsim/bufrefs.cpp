@@ -80,20 +80,31 @@ void detach_locked(_buffer_ref *r)
     _buffer_obj *old = r->obj.load(std::memory_order_relaxed);
     if (!old) return;
     old->refs.erase(r->at);
+    old->solo = old->refs.size() == 1 ? old->refs.front() : nullptr;
 }
 
 void attach_locked(_buffer_ref *r, _buffer_obj *o)
 {
     r->at = o->refs.insert(o->refs.end(), r);
+    o->solo = o->refs.size() == 1 ? r : nullptr;
 }
 
 /* One owner to notify: its host data and method when the reference found
- * them, else only the owner. */
+ * them, else only the owner; and the reference it is told through. */
 struct Target {
     t_object *x;
     ObjectInfo *info;
     t_notifymethod fn;
+    _buffer_ref *ref;
 };
+
+/* The reference whose owner this thread is notifying now: its owner
+ * passes the notice on to it (buffer_ref_notify), which then needs no
+ * look-up.  Cleared when that reference is freed meanwhile. */
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local const _buffer_ref *t_delivering = nullptr;
 
 }  // namespace
 
@@ -186,6 +197,7 @@ void bufobj_bind(t_symbol *s, t_object *x)
         o->frames.store(b->b_frames, std::memory_order_relaxed);
         o->channels.store(b->b_nchans, std::memory_order_relaxed);
         o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+        o->dirty.store(0);
         o->buf.store(b, std::memory_order_seq_cst);
     }
     notify_refs(o, note_syms().binding, x);
@@ -224,23 +236,29 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
     const uint64_t released = h.records_released.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> g(h.refm);
-        const size_t k = o->refs.size();
-        if (k == 0) return;
-        if (k > 8) {
-            many.resize(k);
-            t = many.data();
-        }
-        const uint64_t stamp = ++h.note_serial;
-        for (_buffer_ref *r : o->refs) {
-            if (r->info) {
-                if (r->info->note_stamp == stamp) continue;
-                r->info->note_stamp = stamp;
-            } else {
-                bool seen = false;
-                for (size_t i = 0; i < n && !seen; ++i) seen = t[i].x == r->owner;
-                if (seen) continue;
+        if (_buffer_ref *r = o->solo) {
+            /* one reference: one owner, nothing to tell apart */
+            t[n++] = Target{r->owner, r->info, r->notify, r};
+        } else {
+            const size_t k = o->refs.size();
+            if (k == 0) return;
+            if (k > 8) {
+                many.resize(k);
+                t = many.data();
             }
-            t[n++] = Target{r->owner, r->info, r->notify};
+            const uint64_t stamp = ++h.note_serial;
+            for (_buffer_ref *r : o->refs) {
+                if (r->info) {
+                    if (r->info->note_stamp == stamp) continue;
+                    r->info->note_stamp = stamp;
+                } else {
+                    bool seen = false;
+                    for (size_t i = 0; i < n && !seen; ++i)
+                        seen = t[i].x == r->owner;
+                    if (seen) continue;
+                }
+                t[n++] = Target{r->owner, r->info, r->notify, r};
+            }
         }
     }
     const NoteSyms &ns = note_syms();
@@ -250,7 +268,10 @@ void notify_refs(_buffer_obj *o, t_symbol *msg, void *data)
         const Target &c = t[i];
         if (c.info && c.fn &&
             h.records_released.load(std::memory_order_acquire) == released) {
+            const _buffer_ref *outer = t_delivering;
+            t_delivering = c.ref;
             c.fn(c.x, s, msg, o, data);
+            t_delivering = outer;
             continue;
         }
         /* an earlier notification may have freed it */
@@ -305,7 +326,11 @@ void free_refs()
         delete r;
     }
     h.refs.clear();
-    for (auto &b : h.bufobjs) b.second->refs.clear();
+    t_delivering = nullptr;
+    for (auto &b : h.bufobjs) {
+        b.second->refs.clear();
+        b.second->solo = nullptr;
+    }
 }
 
 bool free_ref(void *x)
@@ -322,6 +347,7 @@ bool free_ref(void *x)
         }
         r->obj.store(nullptr, std::memory_order_release);
     }
+    if (t_delivering == r) t_delivering = nullptr;
     /* a vector running now may have read the reference */
     wait_vectors();
     delete r;
@@ -380,6 +406,7 @@ void bufref_set(_buffer_ref *r, t_symbol *name)
 
 bool bufref_live(const _buffer_ref *r)
 {
+    if (r && r == t_delivering) return true;
     Host &h = H();
     std::lock_guard<std::mutex> g(h.refm);
     return h.refs.count(const_cast<_buffer_ref *>(r)) != 0;

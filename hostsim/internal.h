@@ -101,20 +101,27 @@ struct ObjectInfo;
  * before it is then seen, and a claim counted after it reads what the host
  * changed before. */
 enum { claim_slots = 64 };
-struct _buffer_obj {
+/* What a claim reads (the record, its shape) shares one cache line, apart
+ * from the counts that claims write and from what notices change. */
+struct alignas(64) _buffer_obj {
     t_symbol *name = nullptr;
     std::atomic<t_buffer *> buf{nullptr};
-    std::atomic<long> claims{0};
-    std::atomic<long> slot_claims[claim_slots] = {};
     std::atomic<t_atom_long> frames{0}, channels{0};
     std::atomic<double> samplerate{0.0};
-    /* a "buffer_modified" notification is queued (buffer_setdirty) */
+    alignas(64) std::atomic<long> claims{0};
+    std::atomic<long> slot_claims[claim_slots] = {};
+    /* a "buffer_modified" notification is queued (buffer_setdirty), and
+     * the marks ("dirty", buffer_setdirty) the buffer~ record published
+     * here got since it was bound, loaded or replaced */
     std::atomic<bool> modified{false};
+    std::atomic<long> dirty{0};
     std::atomic<_buffer_obj *> next_modified{nullptr};
     /* the references following the name, in the order they took it
      * (Host::refm); a list, so that one leaves it in constant time however
-     * many follow the name */
+     * many follow the name; solo is the one reference when there is one
+     * alone, else null */
     std::list<struct _buffer_ref *> refs;
+    struct _buffer_ref *solo = nullptr;
 };
 
 /* A reference: the owner to notify and the name's record it follows.  The
@@ -199,7 +206,6 @@ struct ObjectInfo {
     int nsig_in = 0;
     /* buffer~ */
     bool is_buffer = false;
-    std::atomic<long> dirty{0};
     /* the name's record while bound (buffer~ or not) */
     std::atomic<_buffer_obj *> bufobj{nullptr};
     /* the last notification of buffer references that reached this record

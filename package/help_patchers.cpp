@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace tbdesc;
 
@@ -38,6 +39,54 @@ void header(Patcher &p, const Object &o)
     p.below(70);
 }
 
+// The head of a tab that plays the help's sound: the header, the
+// loudspeaker (dac), a buffer~ named buf loading the file, and the message
+// its load bang sends, with a note beside it at note_x.  Returns the
+// message box.
+std::string sound_head(Patcher &p, const Object &o, const std::string &buf,
+                       const std::string &load, const std::string &note,
+                       double note_x, double note_w, std::string &dac)
+{
+    header(p, o);
+    dac = audio_on(p, 10, 90);
+    const std::string bf = p.object("buffer~ " + buf + " " + demo_file, 10,
+                                    130, 1, {"float", "bang"});
+    const std::string msg = p.message(load, 10, 160);
+    p.comment(note, note_x, 160, note_w);
+    p.connect(bf, 1, msg, 0);
+    return msg;
+}
+
+// A looper box (args after the class name) at box_y, fed by the message
+// load and a speed of sig~ 1 at speed_y.  Returns the looper; *speed is the
+// sig~.
+std::string fed_looper(Patcher &p, const std::string &load,
+                       const std::string &args, bool mc, double speed_y,
+                       double box_y, std::string *speed = nullptr)
+{
+    const std::string sp = p.object("sig~ 1", 10, speed_y, 1, {"signal"});
+    const std::string lp = mc ? our_mc_box(p, looper, args, 10, box_y)
+                              : our_box(p, looper, args, 10, box_y);
+    p.connect(load, 0, lp, 0);
+    p.connect(sp, 0, lp, looper_in::speed(1));
+    if (speed) *speed = sp;
+    return lp;
+}
+
+// A reader that starts when the patcher opens, follows the recording
+// position of rec and plays what was just recorded into buf, from row y.
+void follower(Patcher &p, const std::string &rec, const std::string &buf,
+              const std::string &dac, double y)
+{
+    const std::string lb = p.object("loadbang", 10, y, 1, {"bang"});
+    const std::string st = p.message("start", 90, y);
+    p.connect(lb, 0, st, 0);
+    const std::string rd = our_box(p, reader, "1 " + buf, 10, y + 30);
+    p.connect(st, 0, rd, 0);
+    p.connect(rec, capture_out::position(1), rd, 0);
+    listen(p, rd, dac, 10, y + 65);
+}
+
 // A tab with a looper playing the help's sound: buffer~, its load bang
 // sending "all", the speed signal, the looper and the loudspeaker.
 struct LooperTab {
@@ -49,21 +98,13 @@ LooperTab looper_tab(const Object &o, const std::string &buf, bool mc = false)
 {
     LooperTab t;
     Patcher &p = t.p;
-    header(p, o);
-    t.box["dac"] = audio_on(p, 10, 90);
-    const std::string bf = p.object("buffer~ " + buf + " " + demo_file, 10,
-                                    130, 1, {"float", "bang"});
-    const std::string all = p.message("all", 10, 160);
-    p.comment("When the file is loaded, the buffer~ bangs and all sets the "
-              "range to the whole file.", 60, 160, 420);
-    p.connect(bf, 1, all, 0);
-    const std::string sp = p.object("sig~ 1", 10, 195, 1, {"signal"});
-    const std::string lp = mc ? our_mc_box(p, o, "2 " + buf, 10, 230)
-                              : our_box(p, o, "1 " + buf, 10, 230);
-    p.connect(all, 0, lp, 0);
-    p.connect(sp, 0, lp, looper_in::speed(1));
+    const std::string all =
+        sound_head(p, o, buf, "all",
+                   "When the file is loaded, the buffer~ bangs and all sets "
+                   "the range to the whole file.", 60, 420, t.box["dac"]);
+    const std::string lp = fed_looper(p, all, (mc ? "2 " : "1 ") + buf, mc,
+                                      195, 230, &t.box["speed"]);
     listen(p, lp, t.box["dac"], 10, 265);
-    t.box["speed"] = sp;
     t.box["obj"] = lp;
     return t;
 }
@@ -78,7 +119,7 @@ void mc_comment(Patcher &p, const Object &o, double x, double y)
               x, y, 330);
 }
 
-std::string reference_tab(const Object &o, double y0, Patcher &p)
+void reference_tab(const Object &o, double y0, Patcher &p)
 {
     header(p, o);
     p.comment("Right-click the object and choose Open Reference for every "
@@ -93,7 +134,26 @@ std::string reference_tab(const Object &o, double y0, Patcher &p)
         p.comment(l, 10, y, 640);
         y += comment_height(comment_lines(l, 640)) + 2;
     }
-    return "";
+}
+
+// The help patcher of o: its tabs along the top at their x, then the
+// reference tab "?" at ref_x.
+struct Tab {
+    const char *name;
+    const Patcher &p;
+    double x;
+};
+
+std::string help_file(const Object &o, double height,
+                      const std::vector<Tab> &tabs, double ref_x)
+{
+    Patcher root;
+    root.size(720, height);
+    Patcher ref;
+    reference_tab(o, 140, ref);
+    for (const Tab &t : tabs) root.tab(t.name, t.p, t.x, 10);
+    root.tab("?", ref, ref_x, 10);
+    return root.json();
 }
 
 }  // namespace
@@ -101,9 +161,6 @@ std::string reference_tab(const Object &o, double y0, Patcher &p)
 std::string looper_patcher()
 {
     const Object &o = looper;
-    Patcher root;
-    root.size(720, 640);
-
     LooperTab basic = looper_tab(o, "tblooper-basic");
     basic.p.comment("print loopend: a bang at every loop end.", 240, 300, 300);
     const std::string pr = basic.p.object("print loopend", 240, 330, 1, {});
@@ -177,36 +234,27 @@ std::string looper_patcher()
            {"stop", "obj", 0, "Stop."}},
           10, 310);
 
-    Patcher ref;
-    reference_tab(o, 140, ref);
-
-    root.tab("basic", basic.p, 10, 10);
-    root.tab("range", range.p, 110, 10);
-    root.tab("crossfade", xf.p, 210, 10);
-    root.tab("mc", mc.p, 340, 10);
-    root.tab("?", ref, 420, 10);
-    return root.json();
+    return help_file(o, 640,
+                     {{"basic", basic.p, 10},
+                      {"range", range.p, 110},
+                      {"crossfade", xf.p, 210},
+                      {"mc", mc.p, 340}},
+                     420);
 }
 
 std::string reader_patcher()
 {
     const Object &o = reader;
-    Patcher root;
-    root.size(720, 600);
 
     // a reader scanning the help's sound once every two seconds
     auto reader_tab = [&](const std::string &buf,
                           std::map<std::string, std::string> &box,
                           bool mc = false) {
         Patcher p;
-        header(p, o);
-        box["dac"] = audio_on(p, 10, 90);
-        const std::string bf = p.object("buffer~ " + buf + " " + demo_file,
-                                        10, 130, 1, {"float", "bang"});
-        const std::string rs = p.message("reset", 10, 160);
-        p.comment("When the file is loaded, reset lets the reader read all "
-                  "of it.", 70, 160, 420);
-        p.connect(bf, 1, rs, 0);
+        const std::string rs =
+            sound_head(p, o, buf, "reset",
+                       "When the file is loaded, reset lets the reader read "
+                       "all of it.", 70, 420, box["dac"]);
         p.comment("The position: a ramp over the whole buffer (units 1) "
                   "every two seconds.", 10, 195, 520);
         const std::string ph = p.object("phasor~ 0.5", 10, 220, 2, {"signal"});
@@ -263,20 +311,15 @@ std::string reader_patcher()
            {"print", "obj", 0, "Post the settings to the Max window."},
            {"stop", "obj", 0, "Stop."}},
           10, 370);
-    Patcher ref;
-    reference_tab(o, 140, ref);
-    root.tab("basic", basic, 10, 10);
-    root.tab("modes", modes, 110, 10);
-    root.tab("mc", mc, 210, 10);
-    root.tab("?", ref, 290, 10);
-    return root.json();
+    return help_file(o, 600,
+                     {{"basic", basic, 10}, {"modes", modes, 110},
+                      {"mc", mc, 210}},
+                     290);
 }
 
 std::string capture_patcher()
 {
     const Object &o = capture;
-    Patcher root;
-    root.size(720, 640);
 
     auto capture_tab = [&](const std::string &buf,
                            std::map<std::string, std::string> &box) {
@@ -296,13 +339,7 @@ std::string capture_patcher()
         p.connect(rc, capture_out::end_bang(1), end, 0);
         p.comment("A reader follows the recording position and plays what "
                   "was just recorded:", 10, 270, 280);
-        const std::string lb = p.object("loadbang", 10, 310, 1, {"bang"});
-        const std::string st = p.message("start", 90, 310);
-        p.connect(lb, 0, st, 0);
-        const std::string rd = our_box(p, reader, "1 " + buf, 10, 340);
-        p.connect(st, 0, rd, 0);
-        p.connect(rc, capture_out::position(1), rd, 0);
-        listen(p, rd, box["dac"], 10, 375);
+        follower(p, rc, buf, box["dac"], 310);
         box["obj"] = rc;
         box["control"] = ctl;
         return p;
@@ -346,20 +383,13 @@ std::string capture_patcher()
     std::map<std::string, std::string> b3;
     {
         Patcher &p = mc;
-        header(p, o);
-        b3["dac"] = audio_on(p, 10, 90);
-        const std::string sb = p.object("buffer~ tbcapture-mcsource " +
-                                            std::string(demo_file),
-                                        10, 130, 1, {"float", "bang"});
-        const std::string all = p.message("all, start", 10, 160);
-        p.connect(sb, 1, all, 0);
-        p.comment("When the file is loaded, a looper plays two channels of it "
-                  "on one cord (a channel the file does not have is silent).",
-                  110, 160, 460);
-        const std::string sp = p.object("sig~ 1", 10, 190, 1, {"signal"});
-        const std::string lp = our_mc_box(p, looper, "2 tbcapture-mcsource", 10, 220);
-        p.connect(all, 0, lp, 0);
-        p.connect(sp, 0, lp, looper_in::speed(1));
+        const std::string all = sound_head(
+            p, o, "tbcapture-mcsource", "all, start",
+            "When the file is loaded, a looper plays two channels of it on "
+            "one cord (a channel the file does not have is silent).",
+            110, 460, b3["dac"]);
+        const std::string lp =
+            fed_looper(p, all, "2 tbcapture-mcsource", true, 190, 220);
         p.object("buffer~ tbcapture-mc 4000 2", 10, 255, 1, {"float", "bang"});
         const std::string rc = our_mc_box(p, o, "2 tbcapture-mc", 10, 290);
         p.connect(lp, 0, rc, 0);
@@ -368,13 +398,7 @@ std::string capture_patcher()
                   "channels in order: here two into two. mc.wrapper~ would "
                   "make a copy of " + o.name + " per channel instead.",
                   240, 290, 330);
-        const std::string lb = p.object("loadbang", 10, 330, 1, {"bang"});
-        const std::string st = p.message("start", 90, 330);
-        p.connect(lb, 0, st, 0);
-        const std::string rd = our_box(p, reader, "1 tbcapture-mc", 10, 360);
-        p.connect(st, 0, rd, 0);
-        p.connect(rc, capture_out::position(1), rd, 0);
-        listen(p, rd, b3["dac"], 10, 395);
+        follower(p, rc, "tbcapture-mc", b3["dac"], 330);
         b3["obj"] = rc;
     }
     steps(mc, b3,
@@ -384,13 +408,10 @@ std::string capture_patcher()
             "3. Post the settings: in channels = 2, the cord's."},
            {"stop", "obj", 0, "Stop (the buffer~ is redrawn)."}},
           10, 440);
-    Patcher ref;
-    reference_tab(o, 140, ref);
-    root.tab("basic", basic, 10, 10);
-    root.tab("modes", modes, 110, 10);
-    root.tab("mc", mc, 210, 10);
-    root.tab("?", ref, 290, 10);
-    return root.json();
+    return help_file(o, 640,
+                     {{"basic", basic, 10}, {"modes", modes, 110},
+                      {"mc", mc, 210}},
+                     290);
 }
 
 // Records a phrase from the input and loops exactly what was recorded: the

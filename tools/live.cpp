@@ -133,12 +133,16 @@ public:
             return false;
         }
         active_ = true;
+        // the host's scheduler, when it runs on the audio thread, runs in
+        // the callback between two vectors
+        hostsim::audio_driver(true);
         return true;
     }
 
     void deactivate() override
     {
         if (!active_) return;
+        hostsim::audio_driver(false);
         // libjack may cancel the process thread wherever it is: first let
         // the callback under way finish its vectors and run no more, so that
         // no vector is left half run (the host would wait for its end for
@@ -264,6 +268,7 @@ private:
     }
     static void shutdown_cb(void *arg)
     {
+        hostsim::audio_driver(false);   // no callback comes any more
         static_cast<JackLive *>(arg)->gone_.store(true, std::memory_order_release);
     }
     static int buffer_size_cb(jack_nframes_t n, void *arg)
@@ -360,6 +365,7 @@ private:
                             0, sizeof(float) * static_cast<size_t>(n));
         }
         const bool held = hold_.load(std::memory_order_seq_cst);
+        bool drove = false;
         if (plan && plan->chain && !held) {
             const int vs = plan->vs;
             if (vs > 0 && n % vs == 0) {
@@ -367,6 +373,7 @@ private:
                 for (int off = 0; off < n; off += vs) {
                     fill.offset = off;
                     if (!hostsim::audio_drive(&Fill::run, &fill)) break;
+                    drove = true;
                     fresh_ = false;
                     for (const LivePlan::Out &o : plan->outs)
                         mix(static_cast<float *>(jack_port_get_buffer(
@@ -380,6 +387,8 @@ private:
                 mismatched_.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        // the scheduler's turn in a period without a vector
+        if (!held && !drove) hostsim::audio_turn();
         frames_.fetch_add(n, std::memory_order_release);
         callbacks_.fetch_add(1, std::memory_order_relaxed);
         const double took = now_us() - t0;

@@ -4,8 +4,8 @@
  * above reach the buffer handle (obbuffer.h), the sample-vector operations
  * (obsample.h) and the in-signal flag (obthread.h).
  *
- * Threads: atoms and lists on any thread; Setup and MakeSymbol use the
- * host's symbol table (main thread).
+ * Atoms and lists [any-thread]; Setup and MakeSymbol use the host's
+ * symbol table [main-thread].
  */
 #ifndef OBRIX_SOURCE_OBATOM_H
 #define OBRIX_SOURCE_OBATOM_H
@@ -18,7 +18,7 @@
 
 class obrix_single : public obrix_root_single, public obrix_samples {
 public:
-    // ---- atoms (any thread) ----
+    // ---- atoms [any-thread] ----
     static bool IsFloat(const atom &a) { return a.a_type == A_FLOAT; }
     static bool IsInt(const atom &a) { return a.a_type == A_LONG; }
     static bool IsSymbol(const atom &a) { return a.a_type == A_SYM; }
@@ -71,14 +71,14 @@ public:
     // ---- signal state (obthread.h) ----
     // True while a perform routine runs an object's signal handler on the
     // calling thread: each audio thread answers for itself, and a message
-    // thread is never taken for one (any thread).
+    // thread is never taken for one [any-thread].
     static bool InDSP() OBRIX_NONBLOCKING { return obrix_thread::InSignal(); }
 
     // ---- host sample buffers (obbuffer.h) ----
     class buffer;
 
     // ---- sample-vector operations and t_sample: inherited from
-    // obrix_samples (obsample.h; any thread) ----
+    // obrix_samples (obsample.h) [any-thread] ----
 };
 
 // ---------------------------------------------------------------------------
@@ -114,13 +114,14 @@ private:
 // Inline storage up to its capacity, heap above.
 class obrix_single::AtomListStaticBase : public obrix_single::AtomList {
 protected:
-    AtomListStaticBase(int pc, atom *dt) : precnt(pc), predata(dt) {}
+    AtomListStaticBase(int pc, atom *dt)
+        : inline_count(pc), inline_atoms(dt) {}
     ~AtomListStaticBase() override;
     void Alloc(int sz, int keepix = -1, int keeplen = -1,
                int keepto = 0) override;
     void Free() override;
-    int precnt;      // inline capacity
-    atom *predata;   // inline storage
+    int inline_count;      // inline capacity
+    atom *inline_atoms;    // inline storage
 };
 
 template <int PRE>

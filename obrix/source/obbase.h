@@ -34,11 +34,11 @@ public:
                                 const atom *argv);
     virtual bool m_method_(int inlet, const symbol *s, int argc,
                            const atom *argv);
-    // A call asked for by ToQueueCall, run from the queue's clock on the
-    // main thread with the object locked.
+    // A call asked for by ToQueueCall, run from the queue's clock
+    // [main-thread], object locked.
     virtual void CbQueued(int what) { (void)what; }
     // A notification from the host ("notify": a buffer~ referred to was
-    // modified, or its name bound or unbound), main thread, object locked.
+    // modified, or its name bound or unbound) [main-thread], object locked.
     // It changes no setting (what it needs done it queues, ToQueueCall),
     // so leaving it commits nothing: a notice costs the signal routine no
     // plan and the message side no copy of the record.
@@ -75,8 +75,8 @@ public:
     static ItemCont *ClMeths(obrix_class *c);
     static ItemCont *ClAttrs(obrix_class *c);
 
-    // ---- registration (obbase.cpp over obmeth.h; main thread, class
-    // set-up) ----
+    // ---- registration (obbase.cpp over obmeth.h) [main-thread], class
+    // set-up ----
     static void AddMethod(ItemCont *ma, int inlet, const symbol *tag,
                           methfun fun, int tp, ...);
     static void AddMethod(obrix_class *c, int inlet, methfun_0 m);
@@ -113,7 +113,7 @@ public:
                   obrix_fncast<methfun>(s));
     }
 
-    // ---- attributes (obattr.cpp; main thread, object locked) ----
+    // ---- attributes (obattr.cpp) [main-thread], object locked ----
     static int CheckAttrib(int argc, const atom *argv);
     bool InitAttrib(int argc, const atom *argv);
     AttrItem *FindAttrib(const symbol *tag, bool get, bool report = true) const;
@@ -129,7 +129,7 @@ public:
                                const atom *argv);
 
     // ---- inlets and outlets (obbase.cpp over obxlet.h) ----
-    // declarations (constructors, main thread)
+    // declarations (constructors) [main-thread]
     void AddInlet(int tp, int mult = 1, const char *desc = nullptr);
     void AddOutlet(int tp, int mult = 1, const char *desc = nullptr);
     void AddInFloat(const char *desc = nullptr, int mult = 1) {
@@ -151,28 +151,28 @@ public:
     int GetOutAttr() const { return HasAttributes() ? xlets.outcnt : 0; }
 
     // ---- output (obbase.cpp over obdefer.h and obqueue.h) ----
-    // queued while a signal handler runs, else at once (any thread)
+    // queued while a signal handler runs, else at once [any-thread]
     void ToOutBang(int n) const;
     void ToOutFloat(int n, float f) const;
     void ToOutAnything(int n, const symbol *s, int argc,
                        const atom *argv) const;
-    // at once, under the host's output lock-out (main thread)
+    // at once, under the host's output lock-out [main-thread]
     void ToSysBang(int n) const;
     void ToSysFloat(int n, float f) const;
     void ToSysAnything(int n, const symbol *s, int argc,
                        const atom *argv) const;
-    // into the deferred queue (any thread)
+    // into the deferred queue [any-thread]
     void ToQueueBang(int n) const;
     void ToQueueFloat(int n, float f) const;
     void ToQueueAnything(int n, const symbol *s, int argc,
                          const atom *argv) const;
     // Asks for CbQueued(what) on the main thread, in the queue's order
-    // with the output queued before and after it (any thread; what >= 0).
+    // with the output queued before and after it (what >= 0) [any-thread].
     void ToQueueCall(int what) const;
     static void StartQueue();
     static void QFlush(obrix_base_single *th = nullptr);
 
-    // ---- host entries (obentry.cpp; main thread) ----
+    // ---- host entries (obentry.cpp) [main-thread] ----
     static void cb_bang(obrix_hdr *h);
     static void cb_int(obrix_hdr *h, t_atom_long v);
     static void cb_float(obrix_hdr *h, double f);
@@ -226,7 +226,7 @@ protected:
     ItemCont *attrtbl;        // object's own attributes (null w/o attributes)
 
 private:
-    // ---- dispatch (obdispatch.cpp; main thread, object locked) ----
+    // ---- dispatch (obdispatch.cpp) [main-thread], object locked ----
     bool FindMeth(int inlet, const symbol *s, int argc, const atom *argv);
     bool FindMethAny(int inlet, const symbol *s, int argc, const atom *argv);
     bool TryMethTag(Item *lst, const symbol *tag, int argc, const atom *argv);

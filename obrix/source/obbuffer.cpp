@@ -60,7 +60,7 @@ const char *ClassName(const object *o)
 }  // namespace
 
 obrix_single::buffer::buffer(const symbol *s, bool justname)
-    : sym(nullptr), data(nullptr), chns(0), frames(0)
+    : sym(nullptr), data(nullptr), chans(0), frames(0)
 {
     if (!sym_buftilde.load(std::memory_order_relaxed))
         sym_buftilde.store(gensym("buffer~"), std::memory_order_relaxed);
@@ -106,7 +106,7 @@ bool obrix_single::buffer::Unchanged() const
     Element *d = nullptr;
     int nc = 0, nf = 0;
     if (!ref || !Read(d, nc, nf)) return data == nullptr;
-    return d == data && nc == chns && nf == frames;
+    return d == data && nc == chans && nf == frames;
 }
 
 int obrix_single::buffer::Set(const symbol *s, bool justname)
@@ -145,9 +145,9 @@ int obrix_single::buffer::Set(const symbol *s, bool justname)
     Element *bd = nullptr;
     int nc = 0, nf = 0;
     if (!Read(bd, nc, nf)) return result;   // not valid now
-    if (bd != data || nc != chns || nf != frames) {
+    if (bd != data || nc != chans || nf != frames) {
         data = bd;
-        chns = nc;
+        chans = nc;
         frames = nf;
         result = 1;
     }
@@ -158,7 +158,7 @@ void obrix_single::buffer::Forget()
 {
     data = nullptr;
     frames = 0;
-    chns = 0;
+    chans = 0;
 }
 
 bool obrix_single::buffer::Update()
@@ -169,9 +169,9 @@ bool obrix_single::buffer::Update()
         Forget();
         return true;
     }
-    if (bd == data && nc == chns && nf == frames) return false;
+    if (bd == data && nc == chans && nf == frames) return false;
     data = bd;
-    chns = nc;
+    chans = nc;
     frames = nf;
     return true;
 }
@@ -201,18 +201,16 @@ bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
     return true;
 }
 
-void obrix_single::buffer::Release(Claim &c)
+void obrix_single::buffer::Dirty(bool)
 {
-    if (!c.held) return;
-    buffer_unlocksamples(static_cast<t_buffer_obj *>(c.held));
-    c.held = nullptr;
+    DirtyRef(ref);
 }
 
-void obrix_single::buffer::Dirty(bool)
+void obrix_single::buffer::DirtyRef(t_buffer_ref *r)
 {
     // inside a claim, so the buffer~ stays while it is told; only a buffer~
     // is referred to, so nothing else is told
-    t_buffer_obj *o = ref ? buffer_ref_getobject(ref) : nullptr;
+    t_buffer_obj *o = r ? buffer_ref_getobject(r) : nullptr;
     if (o && buffer_locksamples(o)) {
         buffer_setdirty(o);
         buffer_unlocksamples(o);

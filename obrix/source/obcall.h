@@ -4,7 +4,7 @@
  * list or anything handler takes the atoms as they come, a typed handler
  * (up to five codes 1, 2, 4) takes them converted to its codes.
  *
- * Threads: main thread, with the receiver's lock held.
+ * [main-thread], with the receiver's lock held.
  */
 #ifndef OBRIX_SOURCE_OBCALL_H
 #define OBRIX_SOURCE_OBCALL_H

@@ -1,4 +1,4 @@
-// Creation and destruction of an object (main thread, host's global region
+// Creation and destruction of an object [main-thread] (host's global region
 // held, one object at a time): the creation arguments checked against the
 // class's codes, the host record made, the object constructed into it and
 // initialised; and the way back.
@@ -151,28 +151,28 @@ void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
         rec = static_cast<obrix_hdr *>(newobject(getClass(cls)));
         if (rec) {
             speaking.set(reinterpret_cast<t_object *>(rec));
-            m_holder = rec;
-            m_holdclass = cls;
-            m_holdname = s;
+            creating_hdr = rec;
+            creating_class = cls;
+            creating_name = s;
             rec->instance = cls->createfn(cargc, cargv);
-            m_holder = nullptr;
-            m_holdclass = nullptr;
-            m_holdname = nullptr;
+            creating_hdr = nullptr;
+            creating_class = nullptr;
+            creating_name = nullptr;
 
             ok = rec->instance != nullptr;
             if (ok) {
                 if (HasAttributes(cls)) {
-                    m_holdaargc = argc - n;
-                    m_holdaargv = argv + n;
+                    creating_attr_argc = argc - n;
+                    creating_attr_argv = argv + n;
                 } else {
-                    m_holdaargc = 0;
-                    m_holdaargv = nullptr;
+                    creating_attr_argc = 0;
+                    creating_attr_argv = nullptr;
                 }
                 ok = rec->instance->Init();
                 initing = false;
                 if (ok) ok = rec->instance->Finalize();
-                m_holdaargc = 0;
-                m_holdaargv = nullptr;
+                creating_attr_argc = 0;
+                creating_attr_argv = nullptr;
             }
         }
     } catch (const std::exception &e) {
@@ -187,11 +187,11 @@ void *obrix_obj_single::obj_new(const symbol *s, short argc, atom *argv)
     }
     initing = false;
     // Whatever escaped, the creation state must not outlive this call.
-    m_holder = nullptr;
-    m_holdclass = nullptr;
-    m_holdname = nullptr;
-    m_holdaargc = 0;
-    m_holdaargv = nullptr;
+    creating_hdr = nullptr;
+    creating_class = nullptr;
+    creating_name = nullptr;
+    creating_attr_argc = 0;
+    creating_attr_argv = nullptr;
 
     if (!rec) return nullptr;
     if (ok) {

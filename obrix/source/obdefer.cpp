@@ -22,17 +22,26 @@ struct Held {
     t_object *who = nullptr;   // a console line: the object it is about
 };
 
+// What every entry touches, apart from what it holds back: plain data, so
+// that reaching it takes no initialisation check on the thread.
 struct ThreadState {
-    int depth = 0;            // object locks held by this thread
-    std::vector<Held> held;   // in the order made
+    int depth;    // object locks held by this thread
+    bool held;    // t_held may hold something
     // the objects whose locks are held, innermost last (beyond the table
     // the innermost in it stands for the rest)
     static constexpr int kept = 16;
-    t_object *who[kept] = {};
-    t_object *creating = nullptr;
+    t_object *who[kept];
+    t_object *creating;
 };
 
-OBRIX_THREAD_LOCAL ThreadState t_state;
+OBRIX_THREAD_LOCAL ThreadState t_state = {};
+OBRIX_THREAD_LOCAL std::vector<Held> t_held;   // in the order made
+
+std::vector<Held> &hold()
+{
+    t_state.held = true;
+    return t_held;
+}
 
 }  // namespace
 
@@ -64,12 +73,12 @@ t_object *Creating(t_object *who)
 
 void OutBang(obrix_target target, int outlet)
 {
-    t_state.held.push_back(Held{k_bang, target, outlet, 0, nullptr, {}, {}});
+    hold().push_back(Held{k_bang, target, outlet, 0, nullptr, {}, {}});
 }
 
 void OutFloat(obrix_target target, int outlet, float f)
 {
-    t_state.held.push_back(Held{k_float, target, outlet, f, nullptr, {}, {}});
+    hold().push_back(Held{k_float, target, outlet, f, nullptr, {}, {}});
 }
 
 void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
@@ -77,12 +86,12 @@ void Out(obrix_target target, int outlet, const t_symbol *selector, int argc,
 {
     Held h{k_anything, target, outlet, 0, selector, {}, {}};
     if (argc > 0 && argv) h.atoms.assign(argv, argv + argc);
-    t_state.held.push_back(std::move(h));
+    hold().push_back(std::move(h));
 }
 
 void Post(bool error, const char *text, t_object *who)
 {
-    t_state.held.push_back(Held{error ? k_error : k_post, {nullptr, nullptr}, 0, 0,
+    hold().push_back(Held{error ? k_error : k_post, {nullptr, nullptr}, 0, 0,
                                 nullptr, {}, text ? text : "", who});
 }
 
@@ -90,9 +99,11 @@ void Send()
 {
     // What a receiver sends in turn is held again by its own lock and sent
     // when it leaves it, inside this loop: depth first, as outlets go.
-    while (!t_state.held.empty() && t_state.depth == 0) {
+    if (!t_state.held || t_state.depth != 0) return;
+    std::vector<Held> &held = t_held;
+    while (!held.empty() && t_state.depth == 0) {
         std::vector<Held> batch;
-        batch.swap(t_state.held);
+        batch.swap(held);
         for (Held &h : batch) {
             switch (h.kind) {
             case k_bang: h.target.fns->bang(h.target.self, h.outlet); break;
@@ -109,6 +120,7 @@ void Send()
             }
         }
     }
+    t_state.held = !held.empty();
 }
 
 }  // namespace obrix_defer

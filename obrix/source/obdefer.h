@@ -15,7 +15,7 @@
  * the functions of the sending object's kind and the object itself, so the
  * layers that hold or queue output never name the object classes.
  *
- * Threads: any; each thread holds its own output.  An audio thread queues
+ * [any-thread]: each thread holds its own output.  An audio thread queues
  * its output instead (obqueue.h) and holds nothing here.
  */
 #ifndef OBRIX_SOURCE_OBDEFER_H
@@ -24,7 +24,7 @@
 #include "maxhost.h"
 
 // How output reaches an object's outlets at once: a bang, a float, a
-// message, and a call that the queue asks for (CbQueued; main thread).
+// message, and a call that the queue asks for (CbQueued) [main-thread].
 struct obrix_sender {
     void (*bang)(const void *self, int outlet);
     void (*number)(const void *self, int outlet, float f);

@@ -1,6 +1,6 @@
 // Message dispatch: lookup of the registered method for a message, its
 // reinterpretations, attribute messages, the last resort and the exception
-// reports (main thread; the host entry points, obentry.cpp, hold the
+// reports [main-thread] (the host entry points, obentry.cpp, hold the
 // object's lock for the whole dispatch).  The method found is called
 // through its handler's exact type by obcall.h.
 #include "obbase.h"
@@ -113,7 +113,7 @@ bool obrix_base_single::FindMethAny(int inlet, const symbol *s, int argc,
 bool obrix_base_single::TryMethTag(Item *lst, const symbol *tag, int argc,
                                    const atom *argv)
 {
-    for (Item *it = lst; it; it = it->nxt) {
+    for (Item *it = lst; it; it = it->next) {
         if (it->IsAttr()) {
             // an attribute accessor takes the message, whatever it holds
             AttrItem *a = it->attr;
@@ -131,7 +131,7 @@ bool obrix_base_single::TryMethTag(Item *lst, const symbol *tag, int argc,
 bool obrix_base_single::TryMethAny(Item *lst, const symbol *s, int argc,
                                    const atom *argv)
 {
-    for (Item *it = lst; it; it = it->nxt) {
+    for (Item *it = lst; it; it = it->next) {
         if (it->IsAttr()) continue;
         if (obrix_registry::OfferAnything(static_cast<const MethItem *>(it),
                                           this, s, argc, argv))

@@ -1,6 +1,6 @@
 // Signal processing hookup: the object's signal state and its default
-// handlers.  "dsp64" (main thread, object locked) and the perform routine
-// (audio thread, no lock) are host entries (obentry.cpp); what the signal
+// handlers.  "dsp64" [main-thread] (object locked) and the perform routine
+// [audio-thread] (no lock) are host entries (obentry.cpp); what the signal
 // handler needs from the message side comes through the object's hand-off
 // (obplan.h).
 #include "obdsp.h"

@@ -19,15 +19,15 @@ public:
     void Exit() override;
 
     float Samplerate() const { return samplerate; }
-    // The maximum vector size of the last "dsp64" (main thread).
+    // The maximum vector size of the last "dsp64" [main-thread].
     int Blocksize() const { return blocksize; }
-    // The size of the vector being processed (audio thread, in the signal
-    // handler).
+    // The size of the vector being processed [audio-thread], in the
+    // signal handler.
     int VectorSize() const { return vecsize; }
     double *const *InSig() const { return insigvecs; }
     double *const *OutSig() const { return outsigvecs; }
     // Connections to signal outlet i as the host counted them for this
-    // "dsp64": meant for CbDsp (main thread); outside it, or when the host
+    // "dsp64": meant for CbDsp [main-thread]; outside it, or when the host
     // passed no counts, 1 (an outlet is taken as connected).
     int OutSigConnections(int i) const {
         return dspcount && i >= 0 && i < CntOutSig() ? dspcount[CntInSig() + i] : 1;
@@ -49,7 +49,7 @@ public:
     void MultichannelInlets() { mcinlets = true; }
     bool HasMultichannelInlets() const { return mcinlets; }
     // Channels of signal inlet / outlet i in the chain being built: meant
-    // for CbDsp (main thread); outside it, or when the host's chain does
+    // for CbDsp [main-thread]; outside it, or when the host's chain does
     // not say, 1.  The perform routine gets one vector per channel, the
     // inlets' (outlets') in order.
     int InSigChannels(int i) const;
@@ -60,7 +60,7 @@ public:
     virtual void CbSignal() OBRIX_NONBLOCKING;
     virtual void m_dsp(int, double *const *, double *const *) {}
     virtual void m_signal(int n, double *const *in, double *const *out) OBRIX_NONBLOCKING;
-    // Asked by the host before "dsp64" (main thread, object locked): the
+    // Asked by the host before "dsp64" [main-thread] (object locked): the
     // channels of multichannel outlet `outlet` (0 leftmost, among all
     // outlets); default 1.  Then the channels of each signal inlet, as the
     // cords give them (1 without MultichannelInlets): true when an
@@ -72,19 +72,19 @@ public:
         return false;
     }
 
-    // host entries (obentry.cpp): "dsp64" (main thread, object locked) and
-    // the perform routine (audio thread, no lock)
+    // host entries (obentry.cpp): "dsp64" [main-thread] (object locked) and
+    // the perform routine [audio-thread] (no lock)
     static void cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
                          double samplerate, long maxvectorsize, long flags);
     static void dspmeth64(obrix_hdr *h, object *dsp64, double **ins,
                           long numins, double **outs, long numouts,
                           long sampleframes, long flags, void *param)
         OBRIX_NONBLOCKING;
-    // "multichanneloutputs" and "inputchanged" (main thread, object locked)
+    // "multichanneloutputs" and "inputchanged" [main-thread] (object locked)
     static long cb_mcoutputs(obrix_hdr *h, long outlet);
     static long cb_inputchanged(obrix_hdr *h, long inlet, long count);
     // what "dsp64" does for this object: asks CbDsp and adds the perform
-    // routine to the host's chain (main thread; obentry.cpp)
+    // routine to the host's chain (obentry.cpp) [main-thread]
     void SetupDsp64(object *dsp64, short *count, double samplerate,
                     long maxvectorsize, long flags);
 
@@ -94,7 +94,7 @@ public:
 protected:
     float samplerate;
     int blocksize;
-    int vecsize;   // audio thread's
+    int vecsize;   // [audio-thread]
     double *const *insigvecs;
     double *const *outsigvecs;
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The one passage of every message entry (main thread): no record or no
+// The one passage of every message entry [main-thread]: no record or no
 // object yet (or no more) -> nothing; otherwise the handler runs on the
 // object with its lock held.
 template <class Handler>
@@ -80,7 +80,7 @@ inline obrix_hdr *Hdr(t_object *x)
 
 }  // namespace
 
-// ---- messages (main thread) -----------------------------------------------
+// ---- messages [main-thread] -----------------------------------------------
 
 void obrix_base_single::cb_bang(obrix_hdr *h)
 {
@@ -185,7 +185,7 @@ void obrix_base_single::cb_assist(obrix_hdr *h, void *, long msg, long arg,
 
 // ---- signal processing ----------------------------------------------------
 
-// "dsp64" (main thread).
+// "dsp64" [main-thread].
 void obrix_dsp_single::cb_dsp64(obrix_hdr *h, object *dsp64, short *count,
                                 double samplerate, long maxvectorsize,
                                 long flags)
@@ -219,7 +219,7 @@ long obrix_dsp_single::cb_inputchanged(obrix_hdr *h, long inlet, long count)
     return changed ? 1 : 0;
 }
 
-// What "dsp64" does for this object (main thread).
+// What "dsp64" does for this object [main-thread].
 void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
                                   long maxvectorsize, long)
 {
@@ -241,7 +241,7 @@ void obrix_dsp_single::SetupDsp64(object *dsp64, short *count, double sr,
     }
 }
 
-// The perform routine (audio thread): stores the vectors, tests the
+// The perform routine [audio-thread]: stores the vectors, tests the
 // disabled flag and runs the handler.  No lock, no allocation, no system
 // call: the handler takes what the message side published (obplan.h).
 void obrix_dsp_single::dspmeth64(obrix_hdr *h, object *, double **ins, long,
@@ -365,8 +365,8 @@ void AddInletEntries<0>()
 
 }  // namespace
 
-// ---- the library entry and the binding of its host class (main thread, at
-// load) --------------------------------------------------------------------
+// ---- the library entry and the binding of its host class [main-thread], at
+// load ---------------------------------------------------------------------
 
 void obrix_obj_single::lib_init(const char *name, void (*setupfun)())
 {

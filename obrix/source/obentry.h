@@ -10,11 +10,11 @@
 
 namespace obrix_entry {
 
-// Creation and free routines of the library's host class (main thread).
+// Creation and free routines of the library's host class [main-thread].
 void *ObjNew(t_symbol *s, short argc, t_atom *argv);
 void ObjFree(t_object *x);
 
-// The perform routine added to the host's signal chain (audio thread).
+// The perform routine added to the host's signal chain [audio-thread].
 void Perform(t_object *x, t_object *dsp64, double **ins, long numins,
              double **outs, long numouts, long sampleframes, long flags,
              void *param) OBRIX_NONBLOCKING;

@@ -3,8 +3,8 @@
 // A library is one host class reached under the names of all its classes;
 // the framework tells the classes apart by the name the user typed, through
 // the registry: an ordered map from the name symbol (compared by address) to
-// the class record.  Everything here runs on the main thread while the
-// library loads; adding a class holds the host's global region.
+// the class record.  Everything here is [main-thread], while the library
+// loads; adding a class holds the host's global region.
 #include "oblib.h"
 
 #include <cctype>
@@ -119,11 +119,11 @@ obrix_class *obrix_registry::FindName(const symbol *s, obrix_class *o)
 
 // ---- class registration ---------------------------------------------------
 
-void obrix_registry::AddClass(bool dsp, bool noi, bool attr,
+void obrix_registry::AddClass(bool dsp, bool no_signal_in, bool attr,
                               const char *idname, const char *names,
                               void (*setupfun)(obrix_class *),
                               obrix_obj_single *(*newfun)(int, atom *),
-                              void (*freefun)(obrix_hdr *), int argtp1,
+                              void (*freefun)(obrix_hdr *), int first_argtype,
                               va_list ap)
 {
     GlobalRegion lock;
@@ -143,16 +143,16 @@ void obrix_registry::AddClass(bool dsp, bool noi, bool attr,
     obrix_class *cls = new obrix_class(curlib->hostclass, newfun, freefun);
     cls->library = curlib;
     cls->flags = (uint8_t)((dsp ? obrix_class::flag_dsp : 0) |
-                           (noi ? obrix_class::flag_nodspin : 0) |
+                           (no_signal_in ? obrix_class::flag_nodspin : 0) |
                            (attr ? obrix_class::flag_attr : 0));
 
     // Creation-argument types.
-    if (argtp1 == A_GIMME) {
+    if (first_argtype == A_GIMME) {
         cls->argcount = -1;
     } else {
         int codes[kMaxArgTypes];
         int cnt = 0;
-        for (int tp = argtp1; tp != 0; tp = va_arg(ap, int))
+        for (int tp = first_argtype; tp != 0; tp = va_arg(ap, int))
             if (cnt < kMaxArgTypes) codes[cnt++] = tp;
         cls->argcount = cnt;
         if (cnt) {

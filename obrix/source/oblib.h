@@ -5,8 +5,7 @@
  * flags and method and attribute tables.  The registry maps the names the
  * user types to the class records.
  *
- * Threads: filled on the main thread while the library loads, read-only
- * afterwards.
+ * Filled [main-thread] while the library loads, read-only afterwards.
  */
 #ifndef OBRIX_SOURCE_OBLIB_H
 #define OBRIX_SOURCE_OBLIB_H
@@ -42,7 +41,7 @@ struct obrix_class : public obrix_root_single {
     bool IsLib() const { return library != nullptr; }
 };
 
-// The registry (main thread, while the library loads; read afterwards).
+// The registry [main-thread] (while the library loads; read afterwards).
 namespace obrix_registry {
 
 // The library being set up, null outside its set-up.
@@ -57,11 +56,11 @@ obrix_class *FindName(const symbol *s, obrix_class *o = nullptr);
 // reference for ix -1, or null.
 const char *Extract(const char *names, int ix = 0);
 // Adds a class to the library being set up (see obrix_obj_single::obj_add;
-// args holds the creation-argument codes after argtp1, up to 0).
-void AddClass(bool dsp, bool noi, bool attr, const char *idname,
+// args holds the creation-argument codes after first_argtype, up to 0).
+void AddClass(bool dsp, bool no_signal_in, bool attr, const char *idname,
               const char *names, void (*setupfun)(obrix_class *),
               obrix_obj_single *(*newfun)(int, atom *),
-              void (*freefun)(obrix_hdr *), int argtp1, va_list args);
+              void (*freefun)(obrix_hdr *), int first_argtype, va_list args);
 
 }  // namespace obrix_registry
 

@@ -1,5 +1,5 @@
 // The life of obrix_base_single: construction, initialisation, teardown and
-// the class set-up step (main thread, global region held).  The parts it is
+// the class set-up step [main-thread] (global region held).  The parts it is
 // made of are filled by the files of their concerns (inlets and outlets
 // obbase.cpp, attributes obattr.cpp) and released here, once.
 #include "obbase.h"
@@ -28,8 +28,9 @@ bool obrix_base_single::Init()
 
     if (NeedDSP()) z_dsp_setup(&thisHdr()->header, (short)CntInSig());
 
-    if (obrix_obj_single::HasAttributes() && m_holdaargc && m_holdaargv)
-        return InitAttrib(m_holdaargc, m_holdaargv);
+    if (obrix_obj_single::HasAttributes() && creating_attr_argc &&
+        creating_attr_argv)
+        return InitAttrib(creating_attr_argc, creating_attr_argv);
     return ok;
 }
 

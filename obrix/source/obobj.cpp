@@ -1,8 +1,8 @@
 // Object identity, locks, and the registry's names for the object classes.
 //
-// The creation state (m_holder ...) is plain static data: creation runs on
-// the main thread with the host's global region held, one object at a time
-// (obcreate.cpp), and the constructor below reads it.
+// The creation state (creating_hdr ...) is plain static data: creation
+// runs on the main thread with the host's global region held, one object at
+// a time (obcreate.cpp), and the constructor below reads it.
 #include "obobj.h"
 #include "obdefer.h"
 #include "oblib.h"
@@ -10,20 +10,21 @@
 #include <climits>
 #include <cstdarg>
 
-obrix_hdr *obrix_obj_single::m_holder = nullptr;
-obrix_class *obrix_obj_single::m_holdclass = nullptr;
-const symbol *obrix_obj_single::m_holdname = nullptr;
-int obrix_obj_single::m_holdaargc = 0;
-atom *obrix_obj_single::m_holdaargv = nullptr;
+obrix_hdr *obrix_obj_single::creating_hdr = nullptr;
+obrix_class *obrix_obj_single::creating_class = nullptr;
+const symbol *obrix_obj_single::creating_name = nullptr;
+int obrix_obj_single::creating_attr_argc = 0;
+atom *obrix_obj_single::creating_attr_argv = nullptr;
 bool obrix_obj_single::initing = false;
 
 // ---- identity -------------------------------------------------------------
 
 obrix_obj_single::obrix_obj_single()
-    : hdr(m_holder), classrec(m_holdclass), lock(nullptr), canvas(nullptr),
-      namesym(m_holdname)
+    : hdr(creating_hdr), classrec(creating_class), lock(nullptr),
+      canvas(nullptr),
+      namesym(creating_name)
 {
-    if (sym__shP) canvas = sym__shP->s_thing;
+    if (sym_current_patcher) canvas = sym_current_patcher->s_thing;
     if (hdr) hdr->proxyinlet = 0;
 }
 
@@ -101,18 +102,19 @@ bool obrix_obj_single::GetParamSym(atom &dst, const symbol *s, object *)
 // ---- library and class registry ------------------------------------------
 
 obrix_library *&obrix_obj_single::curlib = obrix_registry::curlib;
-const symbol *obrix_obj_single::sym__shP = nullptr;
+const symbol *obrix_obj_single::sym_current_patcher = nullptr;
 
-void obrix_obj_single::obj_add(bool dsp, bool noi, bool attr,
+void obrix_obj_single::obj_add(bool dsp, bool no_signal_in, bool attr,
                                const char *idname, const char *names,
                                void (*setupfun)(obrix_class *),
                                obrix_obj_single *(*newfun)(int, atom *),
-                               void (*freefun)(obrix_hdr *), int argtp1, ...)
+                               void (*freefun)(obrix_hdr *),
+                               int first_argtype, ...)
 {
     va_list ap;
-    va_start(ap, argtp1);
-    obrix_registry::AddClass(dsp, noi, attr, idname, names, setupfun, newfun,
-                             freefun, argtp1, ap);
+    va_start(ap, first_argtype);
+    obrix_registry::AddClass(dsp, no_signal_in, attr, idname, names, setupfun,
+                             newfun, freefun, first_argtype, ap);
     va_end(ap);
 }
 
@@ -147,7 +149,7 @@ bool obrix_obj_single::HasDSPIn(obrix_class *c) { return c->HasDSPIn(); }
 
 void obrix_obj_single::__setup__(obrix_class *)
 {
-    sym__shP = MakeSymbol("#P");
+    sym_current_patcher = MakeSymbol("#P");
     obrix_single::Setup();
 }
 

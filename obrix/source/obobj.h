@@ -32,7 +32,7 @@ public:
     virtual void Exit() {}
     // Called as every host entry leaves the object, with its critical
     // region still held: hands what the handlers changed to the signal
-    // routine (main thread).
+    // routine [main-thread].
     virtual void CbCommit() {}
 
     // ---- identity ----
@@ -47,7 +47,7 @@ public:
     static bool Initing() { return initing; }
 
     // ---- locks (obobj.cpp) ----
-    // The object's critical region (main thread); Unlock commits first
+    // The object's critical region [main-thread]; Unlock commits first
     // unless told that the entry changed nothing.
     void Lock();
     void Unlock(bool commit = true);
@@ -71,27 +71,28 @@ public:
         Locker &operator=(const Locker &) = delete;
     };
     // ---- threads (obobj.cpp) ----
-    // True on the host's main thread (any thread asks).
+    // True on the host's main thread [any-thread].
     static bool OnMain();
     // For what only the main thread may do (rebind a buffer reference,
     // free): on another thread, sends the message s argc argv to this
     // object again on the main thread (the host's defer_low), after what
     // it deferred there before, and yields true; on the main thread, with
     // nothing of this object waiting there, yields false and the caller
-    // does it at once.  Any thread, inside a handler.
+    // does it at once.  [any-thread], inside a handler.
     bool DeferToMain(const symbol *s, int argc, const atom *argv);
     // Enters and leaves the object on the main thread soon, so that its
-    // commit runs there (defer_low; one visit waits at a time).  Any
-    // thread.
+    // commit runs there (defer_low; one visit waits at a time)
+    // [any-thread].
     void VisitOnMain();
 
-    // ---- library and class registry (oblib.h; main thread, at load) ----
+    // ---- library and class registry (oblib.h) [main-thread], at load ----
     static void lib_init(const char *name, void (*setupfun)());
     // Every class belongs to the library being set up (lib_init).
-    static void obj_add(bool dsp, bool noi, bool attr, const char *idname,
-                        const char *names, void (*setupfun)(obrix_class *),
+    static void obj_add(bool dsp, bool no_signal_in, bool attr,
+                        const char *idname, const char *names,
+                        void (*setupfun)(obrix_class *),
                         obrix_obj_single *(*newfun)(int, atom *),
-                        void (*freefun)(obrix_hdr *), int argtp1, ...);
+                        void (*freefun)(obrix_hdr *), int first_argtype, ...);
     static obrix_class *FindName(const symbol *s, obrix_class *o = nullptr);
     // Word idx of the names list (static 1024-character buffer), the help
     // reference for idx -1, or null.
@@ -105,8 +106,8 @@ public:
     static bool HasAttributes(obrix_class *c);
     static bool HasDSPIn(obrix_class *c);
 
-    // ---- creation and destruction (obcreate.cpp; main thread, global
-    // region) ----
+    // ---- creation and destruction (obcreate.cpp) [main-thread], global
+    // region held ----
     static void *obj_new(const symbol *s, short argc, atom *argv);
     static void obj_free(obrix_hdr *hdr);
 
@@ -116,13 +117,15 @@ public:
 
     // ---- static state ----
     static obrix_library *&curlib;  // the library being set up (oblib.h)
-    static obrix_hdr *m_holder;     // creation state (obcreate.cpp)
-    static obrix_class *m_holdclass;
-    static const symbol *m_holdname;
-    static int m_holdaargc;
-    static atom *m_holdaargv;
+    // creation state (obcreate.cpp): the record, class and name of the
+    // object being constructed, and its "@name values..." arguments
+    static obrix_hdr *creating_hdr;
+    static obrix_class *creating_class;
+    static const symbol *creating_name;
+    static int creating_attr_argc;
+    static atom *creating_attr_argv;
     static bool initing;
-    static const symbol *sym__shP;
+    static const symbol *sym_current_patcher;   // "#P", bound while loading
 
 protected:
     obrix_hdr *hdr;
@@ -136,7 +139,7 @@ private:
     static void RunVisit(obrix_hdr *h, symbol *s, short argc, atom *argv);
     std::atomic<bool> visitwait{false};   // a visit is deferred
     std::atomic<int> mainwait{0};   // messages deferred to the main thread
-    bool inmain = false;            // one of them runs now (main thread)
+    bool inmain = false;            // one of them runs now [main-thread]
 };
 
 #endif

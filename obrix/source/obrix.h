@@ -38,8 +38,9 @@
  *   obentry.h    the host-typed routines (obentry.cpp; creation and
  *                destruction obcreate.cpp) (internal: not included here)
  *
- * Threads: "main" is the host's main (message) thread, "audio" the thread
- * that runs perform routines, "any" either.  How an object's message
+ * Thread tags: [main-thread] the host's main (message) thread,
+ * [audio-thread] the thread that runs perform routines, [any-thread]
+ * either.  How an object's message
  * handlers hand their results to its signal routine: obplan.h.
  */
 #ifndef OBRIX_SOURCE_OBRIX_H

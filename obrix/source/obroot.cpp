@@ -26,36 +26,39 @@ namespace {
 const size_t kReportSize = 1024;      // one console line, terminator included
 const size_t kHostHeapLimit = 32000;  // totals below this use the host heap
 
-}  // namespace
-
-void obrix_root_single::post(const char *format, ...)
+// Formats one console line and hands it on: inside an object's lock it waits
+// until the lock is left, else it goes to the host now.
+void report(bool err, const char *format, va_list ap) OBRIX_PRINTF(2, 0);
+void report(bool err, const char *format, va_list ap)
 {
     char buf[kReportSize];
-    va_list ap;
-    va_start(ap, format);
     // vsnprintf cuts at kReportSize - 1 characters and always terminates.
     int n = vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
     if (n < 0) buf[0] = 0;
-    // inside an object's lock the line waits until the lock is left
     if (obrix_defer::Holding())
-        obrix_defer::Post(false, buf, obrix_defer::Speaker());
+        obrix_defer::Post(err, buf, obrix_defer::Speaker());
+    else if (err)
+        object_error(obrix_defer::Speaker(), "%s", buf);
     else
         object_post(obrix_defer::Speaker(), "%s", buf);
 }
 
-void obrix_root_single::error(const char *format, ...)
+}  // namespace
+
+void obrix_root_single::post(const char *format, ...)
 {
-    char buf[kReportSize];
     va_list ap;
     va_start(ap, format);
-    int n = vsnprintf(buf, sizeof buf, format, ap);
+    report(false, format, ap);
     va_end(ap);
-    if (n < 0) buf[0] = 0;
-    if (obrix_defer::Holding())
-        obrix_defer::Post(true, buf, obrix_defer::Speaker());
-    else
-        object_error(obrix_defer::Speaker(), "%s", buf);
+}
+
+void obrix_root_single::error(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    report(true, format, ap);
+    va_end(ap);
 }
 
 // ---- heap choice ----------------------------------------------------------

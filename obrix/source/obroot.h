@@ -4,8 +4,9 @@
  * the handler cast, and the root services (console reports and memory
  * blocks) of obrix_root_single.
  *
- * Threads: "main" is the host's main (message) thread, "audio" the thread
- * that runs perform routines, "any" either.
+ * Thread tags: [main-thread] the host's main (message) thread,
+ * [audio-thread] the thread that runs perform routines, [any-thread]
+ * either.
  */
 #ifndef OBRIX_SOURCE_OBROOT_H
 #define OBRIX_SOURCE_OBROOT_H
@@ -52,7 +53,7 @@ struct obrix_hdr {
 };
 
 // ---------------------------------------------------------------------------
-// obrix_root_single: console reports and allocation (any thread).
+// obrix_root_single: console reports and allocation [any-thread].
 
 class obrix_root_single {
 public:

@@ -12,8 +12,8 @@
  * a child is never empty.  Entries are only added (or replaced) until the
  * whole table is cleared.
  *
- * Threads: tables are filled on the main thread (class set-up, object
- * creation) and read from the thread that holds the owning object's lock;
+ * Tables are filled [main-thread] (class set-up, object creation) and
+ * read from the thread that holds the owning object's lock;
  * they are not safe for concurrent writers.
  */
 #ifndef OBRIX_SOURCE_OBTABLE_H

@@ -173,9 +173,9 @@ TEST_F(Lifecycle, AttributeArgumentsAreSplitOffAndAppliedAfterTheXlets)
     EXPECT_EQ(l.events, (std::vector<std::string>{
                             "init", "set min", "set loop",
                             "finalize min=10.000000 loop=1"}));
-    EXPECT_EQ(O::m_holdaargc, 0);
-    EXPECT_EQ(O::m_holdaargv, nullptr);
-    EXPECT_EQ(O::m_holder, nullptr);
+    EXPECT_EQ(O::creating_attr_argc, 0);
+    EXPECT_EQ(O::creating_attr_argv, nullptr);
+    EXPECT_EQ(O::creating_hdr, nullptr);
     EXPECT_TRUE(hostsim::console().empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(Lifecycle, FailedCreationsReportAndLeaveNoInstance)
         else
             EXPECT_TRUE(hostsim::console().empty()) << c.mode;
         EXPECT_FALSE(O::Initing());
-        EXPECT_EQ(O::m_holder, nullptr);
+        EXPECT_EQ(O::creating_hdr, nullptr);
     }
     EXPECT_TRUE(hostsim::objects().empty());
     // The registry still creates the class afterwards.

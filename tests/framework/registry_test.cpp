@@ -108,9 +108,9 @@ TEST_F(Registry, SameTagTwiceChainsInRegistrationOrder)
     const B::Item *it = meths.FindList(S("t"), 0);
     ASSERT_NE(it, nullptr);
     EXPECT_EQ(M(it)->argc, 0);
-    ASSERT_NE(it->nxt, nullptr);
-    EXPECT_EQ(M(it->nxt)->argc, 1);
-    EXPECT_EQ(it->nxt->nxt, nullptr);
+    ASSERT_NE(it->next, nullptr);
+    EXPECT_EQ(M(it->next)->argc, 1);
+    EXPECT_EQ(it->next->next, nullptr);
     EXPECT_EQ(meths.Members(), 3);
 }
 
@@ -123,11 +123,11 @@ TEST_F(Registry, AttributeAddsSetterThenGetterItemsAndTheirMessages)
 
     const B::Item *a = attrs.FindList(S("min"), 0);
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(a->nxt, nullptr);
+    ASSERT_NE(a->next, nullptr);
     EXPECT_TRUE(A(a)->IsSet());
     EXPECT_EQ(A(a)->index, 0);
-    EXPECT_TRUE(A(a->nxt)->IsGet());
-    EXPECT_EQ(A(a->nxt)->index, 1);
+    EXPECT_TRUE(A(a->next)->IsGet());
+    EXPECT_EQ(A(a->next)->index, 1);
     EXPECT_EQ(A(a)->argtp, B::arg_float);
     EXPECT_EQ(A(a)->tag, S("min"));
 
@@ -138,7 +138,7 @@ TEST_F(Registry, AttributeAddsSetterThenGetterItemsAndTheirMessages)
     EXPECT_EQ(M(set)->args[0], B::arg_float);
     const B::Item *get = meths.FindList(S("getmin"), 0);
     ASSERT_NE(get, nullptr);
-    EXPECT_EQ(get->attr, A(a->nxt));
+    EXPECT_EQ(get->attr, A(a->next));
     EXPECT_EQ(M(get)->argc, 0);
 }
 

@@ -43,9 +43,10 @@ probe::probe(int argc, const atom *argv)
 bool probe::Init()
 {
     log().init_initing = Initing();
-    log().init_aargc = m_holdaargc;
-    log().init_aarg0 = m_holdaargv && m_holdaargc && IsSymbol(m_holdaargv[0])
-                           ? GetString(m_holdaargv[0])
+    log().init_aargc = creating_attr_argc;
+    log().init_aarg0 = creating_attr_argv && creating_attr_argc &&
+                               IsSymbol(creating_attr_argv[0])
+                           ? GetString(creating_attr_argv[0])
                            : "";
     log().events.push_back("init");
     return obrix_dsp_single::Init();

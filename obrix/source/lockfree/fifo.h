@@ -24,7 +24,7 @@
  * the fifo's old dummy node in exchange, so moving elements allocates and
  * frees nothing.
  *
- * Threads: every operation may be called from any thread, concurrently.
+ * Every operation [any-thread], concurrently.
  */
 #ifndef OBRIX_SOURCE_LOCKFREE_FIFO_H
 #define OBRIX_SOURCE_LOCKFREE_FIFO_H
@@ -127,7 +127,7 @@ struct alignas(16) intrusive_fifo_node {
 };
 
 // Nodes from the process-wide free list (or the standard heap when it is
-// empty); released nodes go back to the list.  Any thread.
+// empty); released nodes go back to the list [any-thread].
 intrusive_fifo_node *fifo_node_alloc();
 void fifo_node_free(intrusive_fifo_node *n);
 // Nodes made so far (for tests).
@@ -200,7 +200,7 @@ public:
         while (T *c = pool.Get()) delete c;
     }
 
-    // Makes n more spares (main thread, at set-up).
+    // Makes n more spares [main-thread] (at set-up).
     void Reserve(int n)
     {
         for (int k = 0; k < n; ++k) Free(new T);
