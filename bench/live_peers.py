@@ -475,14 +475,14 @@ def trial(args, env, prog, kind, n, rate, seconds):
     return r
 
 
-def passes(args, env, prog, kind, n, rate, log, seconds, fewer=None):
+def passes(args, env, prog, kind, n, rate, log, seconds, fewer=None, attempts=None):
     """Whether N voices pass a trial of seconds, tried up to --attempts
     times while it has xruns, and the DSP load.  fewer: (voices, DSP load)
     of a smaller count that passed: a count whose load is below that is no
     longer played (an overloaded client the server stopped running) and
     fails."""
     load = 0.0
-    for attempt in range(args.attempts):
+    for attempt in range(attempts or args.attempts):
         r = trial(args, env, prog, kind, n, rate, seconds)
         load = r.load
         ok = r.ok(args)
@@ -541,7 +541,8 @@ def search(args, env, prog, kind, rate, log):
     if args.coarse and args.coarse < args.trial and lo > 0:
         step = max(1, lo // 16)
         for _ in range(args.steps + 1):
-            ok, load = passes(args, env, prog, kind, lo, rate, log, args.trial)
+            ok, load = passes(args, env, prog, kind, lo, rate, log, args.trial,
+                              attempts=args.confirm_attempts)
             confirmed = args.trials[-1]
             if ok:
                 best_load = load
@@ -566,6 +567,8 @@ def main():
     ap.add_argument('--coarse', type=float, default=0,
                     help='seconds per trial of the bisection, whose result is then '
                     'confirmed with trials of --trial seconds')
+    ap.add_argument('--confirm-attempts', type=int, default=0,
+                    help='trials of N in the confirmation (default: --attempts)')
     ap.add_argument('--steps', type=int, default=8,
                     help='steps down by a 16th when the confirming trials fail')
     ap.add_argument('--idle', type=int, default=1,
