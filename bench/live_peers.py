@@ -2,9 +2,11 @@
 """The most voices tonbank, Pd and scsynth each play in real time on one
 JACK server with no xrun, found by bisection.
 
-    bench/live_peers.py [--trial 60] [--core 3] [--programs tonbank,pd,scsynth]
-                        [--kinds loop,record] [--floods 0,10000] [--build build]
-                        [--start 256] [--most 16384] [--attempts 2] [--json FILE]
+    bench/live_peers.py [--trial 60] [--coarse S] [--core 3] [--own]
+                        [--programs tonbank,pd,scsynth] [--kinds loop,record]
+                        [--floods 0,10000] [--build build] [--start 256]
+                        [--most 16384] [--attempts 2] [--confirm-attempts K]
+                        [--steps 8] [--idle 1] [--server NAME] [--json FILE]
 
 One `jackd -R -d dummy -r 48000 -p 64` (a period of 1.333 ms) runs pinned
 to one core (`taskset -c CORE`), and every program under test, and the
@@ -26,19 +28,28 @@ chain shows as a dropout of Pd's, not as an xrun of the server).
 
 A trial starts a monitor (a `tonbank-run --live --progress` client that
 runs no chain and reports the server's xruns and DSP load every 2 s; it
-runs off the core under test and connects first, since an overloaded core
-starves every thread on it but the real-time ones), then the program with
-N voices, waits until it plays, counts the xruns over --trial seconds
-(rounded up to the monitor's reports), and kills the program.  With a flood, a client sends
-that many OSC messages a second meanwhile, one voice after the other:
-tonbank `/send lpK pos FRAME` (or `recK`), Pd `/vK PHASE` to the voice's
-`phasor~` phase (or a restart of its `tabwrite~`) through `netreceive`
-and `oscparse`, scsynth `/n_set NODE rate 1.0123` (or `run 1`).  A trial
-with xruns is run again, up to --attempts times in all (a busy machine
-delays the server's timer thread now and then, whatever the clients do):
-N passes when one of them ran with none.  The search doubles N from --start until a trial fails,
-then bisects to within 1/16.  Before the searches, the monitor alone runs a
-trial: the machine's own xruns.
+runs on the core under test too, so that no client of the trial waits for
+a thread on the other, loaded cores, and connects first), then the program
+with N voices, waits until it plays, counts the xruns over the trial's
+seconds (rounded up to the monitor's reports), and kills the program.  The
+server's log tells each xrun's kind: the program's own (its callback
+still running at the deadline), the timer's (the server's own thread woke
+too late: the machine's), or a client not yet woken.  With a flood, a
+client sends that many OSC messages a second meanwhile, one voice after
+the other: tonbank `/send lpK pos FRAME` (or `recK`), Pd `/vK PHASE` to
+the voice's `phasor~` phase (or a restart of its `tabwrite~`) through
+`netreceive` and `oscparse`, scsynth `/n_set NODE rate 1.0123` (or `run
+1`).  Run the script itself off the core under test (`taskset -c 0-11`
+...): its flood must not share the core with the programs.
+
+A trial passes with no xrun at all (with --own: none of the program's
+own); a trial that fails is run again, up to --attempts times in all, and
+N passes when one of them passed.  The search doubles N from --start until
+a trial fails, then bisects to within 1/16.  With --coarse S, the search
+runs trials of S seconds, and the count found is then confirmed by trials
+of --trial seconds (--confirm-attempts of them), stepping down by a 16th
+while they fail, at most --steps times.  Before the searches, the monitor
+alone runs --idle trials: the machine's own xruns.
 """
 import argparse
 import json
