@@ -81,7 +81,7 @@ void BM_looper_perform(benchmark::State &st)
     hostsim::dsp_stop();
     hostsim::reset();
 }
-BENCHMARK(BM_looper_perform)->Args({64, 0, 1})->Args({64, 1, 1})->Args({512, 0, 1})->Args({512, 1, 1})
+BENCHMARK(BM_looper_perform)->Args({1, 0, 0})->Args({4, 0, 0})->Args({16, 0, 0})->Args({64, 0, 1})->Args({64, 1, 1})->Args({512, 0, 1})->Args({512, 1, 1})
     ->Args({64, 0, 0})->Args({64, 1, 0})
     ->ArgNames({"vs", "zone", "posread"});
 

@@ -313,6 +313,7 @@ void hook_reset()
 {
     Audio &a = A();
     stop_chain();
+    a.driven.attached.store(false, std::memory_order_seq_cst);
     a.conns.clear();
     a.sr = 44100.0;
     set_samplerate(a.sr);

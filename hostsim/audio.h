@@ -119,6 +119,20 @@ struct FreeRun {
     void *job_arg = nullptr;
 };
 
+/* The hand-off of scheduler jobs to an outside driver (audio_driver):
+ * the main thread asks, the driver takes the job at its next turn and
+ * marks it done; a job asked and not taken when the driver detaches goes
+ * back to the main thread (the one compare-and-swap from `asked` that
+ * succeeds decides who runs it).  fn and arg are published by the release
+ * store of `asked`. */
+struct Driven {
+    enum State { idle, asked, taken, done };
+    std::atomic<bool> attached{false};
+    std::atomic<int> state{idle};
+    void (*job)(void *) = nullptr;
+    void *job_arg = nullptr;
+};
+
 struct AudioThread;   /* audio_thread.cpp */
 
 hostsim::VectorSharing sharing_from_env();
@@ -134,6 +148,7 @@ struct Audio {
     hostsim::VectorSharing sharing = sharing_from_env();
     hostsim::AudioThreadMode mode = thread_from_env();
     FreeRun *free_run = nullptr;
+    Driven driven;
     /* readers outside the chain (watch_all_outputs, watch_output) */
     bool watch_all = true;
     std::set<std::pair<t_object *, int>> watched;   /* outlet -1: all */
@@ -149,6 +164,10 @@ void run_marked(Chain *c, void (*prepare)(void *), void *arg);
 void run_job(void (*fn)(void *), void *arg);
 /* AudioHooks::on_audio (audio_thread.cpp). */
 void hook_on_audio(void (*fn)(void *), void *arg);
+/* Hands fn(arg) to the attached driver and waits until it ran there: true;
+ * false, having run nothing, when the driver detached before it took it
+ * (audio_driven.cpp; main thread). */
+bool run_on_driver(void (*fn)(void *), void *arg);
 /* Stops and forgets the running chain (audio.cpp). */
 void stop_chain();
 

@@ -342,6 +342,9 @@ namespace audio {
 void hook_on_audio(void (*fn)(void *), void *arg)
 {
     Audio &a = A();
+    if (a.running && !a.free_run &&
+        a.driven.attached.load(std::memory_order_seq_cst) && run_on_driver(fn, arg))
+        return;
     if (FreeRun *fr = a.free_run) {
         fr->job = fn;
         fr->job_arg = arg;

@@ -1,6 +1,6 @@
 /*
- * classes.cpp - classes, their names and their registered messages.  Main
- * thread.
+ * classes.cpp - classes, their names and their registered messages.
+ * [main-thread]
  */
 #include "kernel.h"
 

@@ -5,6 +5,12 @@
  */
 #include "kernel.h"
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#endif
+#endif
+
 using namespace hostsim::internal;
 using namespace hostsim::kernel;
 
@@ -50,6 +56,8 @@ t_clock *clock_new(void *owner, t_clockmethod fn)
     std::lock_guard<std::mutex> g(h.clockm);
     c->serial = ++h.clock_serial;
     h.clocks.push_back(c);
+    if (h.clock_due.capacity() < h.clocks.size())
+        h.clock_due.reserve(2 * h.clocks.size());
     register_live(c, K_CLOCK);
     return reinterpret_cast<t_clock *>(c);
 }
@@ -91,9 +99,51 @@ namespace hostsim {
 
 namespace {
 
-/* One pass over the clocks due (on the scheduler); clocks in ran_once do
- * not tick again. */
-int clock_pass(std::unordered_set<ClockRec *> &ran_once)
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#define HOSTSIM_RTSAN 1
+#endif
+#endif
+#if defined(HOSTSIM_RTSAN)
+#define HOSTSIM_PASS_CHECKED [[clang::nonblocking]]
+using Unchecked = __rtsan::ScopedDisabler;
+#else
+#define HOSTSIM_PASS_CHECKED
+struct Unchecked {
+    Unchecked() {}
+};
+#endif
+
+/* The clock list's lock, taken and given back outside the realtime
+ * sanitizer's check: the other takers make and free clocks, on the main
+ * thread (which waits while the pass runs) or in the ticks themselves. */
+class ListLock {
+public:
+    explicit ListLock(std::mutex &m) : m_(m)
+    {
+        Unchecked u;
+        m_.lock();
+    }
+    ~ListLock()
+    {
+        Unchecked u;
+        m_.unlock();
+    }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+private:
+    std::mutex &m_;
+};
+
+/* One pass over the clocks due (on the scheduler); clocks that came up in
+ * this call of run_clocks already do not tick again.  The pass itself
+ * allocates, frees and waits for nothing, so that on the audio thread
+ * (the scheduler there) it costs only the ticks: the realtime sanitizer
+ * checks it, all but the ticks it calls (handlers of their own) and the
+ * list's lock.  Clocks freed by a tick are deleted by run_clocks, on the
+ * main thread. */
+int clock_pass(uint64_t call) HOSTSIM_PASS_CHECKED
 {
     Host &h = H();
     /* cleared before the scan: a clock_delay meanwhile sets it again */
@@ -103,43 +153,40 @@ int clock_pass(std::unordered_set<ClockRec *> &ran_once)
     /* likewise: a clock_delay after this lowers it again, one before it is
      * seen by the scans below */
     h.next_due.exchange(HUGE_VAL, std::memory_order_seq_cst);
-    struct Due {
-        double due;
-        uint64_t serial;
-        ClockRec *c;
-    };
-    std::vector<Due> ready;
+    std::vector<ClockDue> &ready = h.clock_due;
     int ran = 0;
     h.running_clocks = true;
     for (;;) {
         double now = h.time_ms.load();
         ready.clear();
         {
-            std::lock_guard<std::mutex> g(h.clockm);
+            ListLock g(h.clockm);
             for (ClockRec *c : h.clocks) {
-                if (ran_once.count(c) || !c->armed.load(std::memory_order_acquire))
+                if (c->call == call || !c->armed.load(std::memory_order_acquire))
                     continue;
                 const double due = c->due.load(std::memory_order_relaxed);
-                if (due <= now) ready.push_back(Due{due, c->serial, c});
+                if (due <= now) ready.push_back(ClockDue{due, c->serial, c});
             }
         }
         if (ready.empty()) break;
-        std::sort(ready.begin(), ready.end(), [](const Due &a, const Due &b) {
+        std::sort(ready.begin(), ready.end(), [](const ClockDue &a, const ClockDue &b) {
             return a.due != b.due ? a.due < b.due : a.serial < b.serial;
         });
-        for (const Due &d : ready) {
-            ClockRec *c = d.c;
-            ran_once.insert(c);
+        /* by index: a tick that makes a clock may move the list's room */
+        for (size_t k = 0; k < ready.size(); ++k) {
+            ClockRec *c = ready[k].c;
+            c->call = call;
             if (c->dead || !c->armed.exchange(false)) continue;
-            if (c->fn) c->fn(c->owner);
+            if (c->fn) {
+                Unchecked u;
+                c->fn(c->owner);
+            }
             ++ran;
         }
     }
     h.running_clocks = false;
-    std::vector<ClockRec *> graves;
     {
-        std::lock_guard<std::mutex> g(h.clockm);
-        graves.swap(h.clock_graveyard);
+        ListLock g(h.clockm);
         /* clocks still armed (not due yet, or armed again by a tick) */
         double next = HUGE_VAL;
         for (ClockRec *c : h.clocks)
@@ -154,8 +201,20 @@ int clock_pass(std::unordered_set<ClockRec *> &ran_once)
             h.any_armed.store(true, std::memory_order_seq_cst);
         }
     }
-    for (ClockRec *c : graves) delete c;
     return ran;
+}
+
+/* The clocks freed by ticks, deleted (main thread). */
+void bury_clocks()
+{
+    Host &h = H();
+    std::vector<ClockRec *> graves;
+    {
+        std::lock_guard<std::mutex> g(h.clockm);
+        if (h.clock_graveyard.empty()) return;
+        graves.swap(h.clock_graveyard);
+    }
+    for (ClockRec *c : graves) delete c;
 }
 
 }  // namespace
@@ -174,15 +233,16 @@ int run_clocks()
     internal::control_call();
     deliver_modified();
     run_deferred();
-    std::unordered_set<ClockRec *> ran_once;
-    int ran = 0;
     Host &h = H();
+    const uint64_t call = ++h.clock_calls;
+    int ran = 0;
     for (;;) {
         int n = 0;
         /* nothing armed: the scheduler has nothing to do (and is not woken) */
         if (h.any_armed.load(std::memory_order_relaxed))
-            on_scheduler([&] { n = clock_pass(ran_once); });
+            on_scheduler([&] { n = clock_pass(call); });
         ran += n;
+        bury_clocks();
         if (!run_deferred()) break;
     }
     return ran;

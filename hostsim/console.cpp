@@ -1,6 +1,6 @@
 /*
  * console.cpp - the console: posts and errors as lines, kept and handed to
- * the sink.  Any thread.
+ * the sink.  [any-thread]
  */
 #include "kernel.h"
 

@@ -1,5 +1,5 @@
 /*
- * heap.cpp - the host heap and critical regions.  Any thread.
+ * heap.cpp - the host heap and critical regions.  [any-thread]
  */
 #include "kernel.h"
 

@@ -241,7 +241,8 @@ MAXAPI_EXPORT bool on_main_thread();
  * scheduler in the audio interrupt: the thread that runs the vectors
  * (marked as the audio thread meanwhile in AudioThreadMode::caller, the
  * host's own audio thread in AudioThreadMode::own, the free-running one
- * between two of its vectors while audio_start runs).  The caller waits
+ * between two of its vectors while audio_start runs, the driving thread
+ * of an attached outside driver before its next vector: audio_driver).  The caller waits
  * for what it hands over, so a run is as deterministic in every mode.
  * Default main, or what the environment variable TONBANK_SCHEDULER names
  * (main, thread, audio); reset() goes back to the default. */
@@ -361,16 +362,33 @@ MAXAUDIO_EXPORT long audio_vectors();
 MAXAUDIO_EXPORT long audio_stop();
 
 /* The chain driven by an outside audio driver, as by an audio server's
- * real-time process callback: runs one vector of the running chain on the
- * calling thread (marked as the audio thread meanwhile, counted among the
+ * real-time process callback: runs first what the main thread handed the
+ * attached driver (audio_driver), then one vector of the running chain on
+ * the calling thread (marked as the audio thread meanwhile, counted among the
  * vectors in flight that buffer changes wait for), prepare(arg) first as
  * with run_vector, then advances scheduler time by one vector.  No lock,
- * no allocation.  Returns false, running nothing, when no chain runs or it
- * runs on its own (audio_start).  Any thread; the caller keeps the main
+ * no allocation of its own (what it runs first is ticks and handlers).
+ * Returns false, running no vector, when no chain runs or it runs on its
+ * own (audio_start).  Any thread; the caller keeps the main
  * thread from changing the chain meanwhile (dsp_start, dsp_stop, signal
  * connections, freeing objects), as between the vectors of run_vector;
  * messages, clocks and buffer changes may go on. */
 MAXAUDIO_EXPORT bool audio_drive(void (*prepare)(void *), void *arg);
+/* An outside driver calls audio_drive from now on, once a period (true),
+ * or no longer (false: before it stops, as when its server deactivates it
+ * or goes away).  While one is attached and a chain runs, the scheduler on
+ * the audio thread (SchedulerMode::audio) runs on the driving thread:
+ * what the main thread hands it (clocks, scheduled) waits for the driver's
+ * next audio_drive, which runs it first, between two vectors, as the
+ * host's own audio thread does.  Otherwise, and when the driver detaches
+ * before it took the job, the job runs on the main thread.  Not attached
+ * after reset.  Any thread. */
+MAXAUDIO_EXPORT void audio_driver(bool attached);
+/* The attached driver's turn in a period it runs no vector in (its chain
+ * held or not running): runs what the main thread handed over, if
+ * anything, as audio_drive would.  On the driving thread; nothing of its
+ * own locks, waits or allocates. */
+MAXAUDIO_EXPORT void audio_turn();
 
 /* Sets or clears the disabled flag of x's signal header. */
 MAXAUDIO_EXPORT void set_disabled(t_object *x, bool disabled);

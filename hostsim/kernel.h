@@ -54,6 +54,15 @@ struct ClockRec {
     std::atomic<double> due{0.0};
     uint64_t serial = 0;
     bool dead = false;
+    /* the run_clocks call in which it last came up (scheduler): a clock
+     * ticks at most once per call */
+    uint64_t call = 0;
+};
+/* A clock due, as a pass collects it. */
+struct ClockDue {
+    double due;
+    uint64_t serial;
+    ClockRec *c;
 };
 static_assert(std::atomic<double>::is_always_lock_free,
               "clock_delay must not block");
@@ -94,8 +103,12 @@ struct Host {
     std::mutex clockm;
     std::vector<ClockRec *> clocks;
     uint64_t clock_serial = 0;
+    uint64_t clock_calls = 0;   /* run_clocks calls so far (main thread) */
     bool running_clocks = false;
     std::vector<ClockRec *> clock_graveyard;
+    /* the clocks a pass collects, room for every clock made ahead of it by
+     * clock_new: a pass allocates nothing */
+    std::vector<ClockDue> clock_due;
     std::atomic<double> time_ms{0.0};
     /* set by clock_delay, cleared by run_clocks when nothing is armed: a
      * call with no clock armed returns at once */

@@ -1,6 +1,6 @@
 /*
  * messages.cpp - message delivery to inlets, outlets sending, the outlet
- * records and the control interface's messages.  Main thread.
+ * records and the control interface's messages.  [main-thread]
  */
 #include "kernel.h"
 

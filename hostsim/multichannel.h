@@ -21,7 +21,7 @@
  * chain runs feeds only the channels its inlet has.
  *
  * signal_input feeds an inlet's first channel; signal_output gives an
- * outlet's first channel.  Main thread.
+ * outlet's first channel.  [main-thread]
  */
 #ifndef TONBANK_HOSTSIM_MULTICHANNEL_H
 #define TONBANK_HOSTSIM_MULTICHANNEL_H

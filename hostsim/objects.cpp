@@ -1,6 +1,6 @@
 /*
  * objects.cpp - records, inlets and outlets, object boxes and their control
- * connections.  Main thread.
+ * connections.  [main-thread]
  */
 #include "kernel.h"
 #include "multichannel.h"

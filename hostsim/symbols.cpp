@@ -1,5 +1,5 @@
 /*
- * symbols.cpp - interned strings.  Any thread.
+ * symbols.cpp - interned strings.  [any-thread]
  */
 #include "kernel.h"
 

@@ -336,6 +336,17 @@ void tblooper::Derive(LooperSig &L, const BufShape &b)
         (L.engine == eng_loop || L.engine == eng_crossfade))
         L.engine = L.zonelen > 0 ? eng_crossfade : eng_loop;
     L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);
+    L.shortk = ShortOf(L.playptr);
+}
+
+int tblooper::ShortOf(tbdsp::kernel k)
+{
+    if (k == &tbdsp::play1<1, 1>) return short_none_clamp;
+    if (k == &tbdsp::play<tbdsp::interp_linear, 1, 1, false>) return short_linear_clamp;
+    if (k == &tbdsp::play<tbdsp::interp_linear, 1, 1, true>) return short_linear_wrap;
+    if (k == &tbdsp::play<tbdsp::interp_cubic, 1, 1, false>) return short_cubic_clamp;
+    if (k == &tbdsp::play<tbdsp::interp_cubic, 1, 1, true>) return short_cubic_wrap;
+    return short_off;
 }
 
 // ---------------------------------------------------------------------------

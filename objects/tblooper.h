@@ -34,7 +34,26 @@ public:
         int xfade;
         int posout;
         tbdsp::zone_geometry geom;   // of [zonemin, zonemax] and zonelen
+        // derived: the kernel of short vectors (Shorts), taking positions
+        // and reading them sample by sample in one pass; short_off when
+        // the plan's kernel has no such form
+        int shortk;
     };
+    // The one-channel kernels that short vectors run in one pass with the
+    // positions: the family and whether it wraps.
+    enum Shorts {
+        short_off = 0,
+        short_none_clamp,
+        short_linear_clamp,
+        short_linear_wrap,
+        short_cubic_clamp,
+        short_cubic_wrap
+    };
+    // Vectors shorter than this take the one-pass form.
+    enum { short_vector = 8 };
+    // The short form of a kernel: short_off unless k is a one-channel,
+    // one-output member.
+    static int ShortOf(tbdsp::kernel k);
 
     // Creation arguments: [channels] [buffer] (or the old order).  A
     // channel count outside 0 .. 251 (the audio outlets and four more must

@@ -27,6 +27,7 @@
 
 #include "dsp/fade.h"
 #include "dsp/loop.h"
+#include "dsp/play.h"
 #include "dsp/zone.h"
 
 #include <algorithm>
@@ -62,6 +63,84 @@ void playat(const Plan &p, const obrix_transport &t, const Block &b, int n,
     tbvoice::play(p, t.run, b, n, posv, out);
 }
 
+// A short vector in one pass: for each sample the rule's step and the
+// reading of interpolator I (wrapping when W) in a one-channel buffer over
+// the kernel range [rstart, rend), the same operations as the positions
+// (tbdsp::positions, which takes short vectors sample by sample too) and
+// the kernel (tbdsp::play) give, so the same samples; the positions into
+// pos as well when it is given.  Speed sample i is read before sample i of
+// any output is written.  Whether a boundary was met.
+template <class Rule, class I, bool W>
+bool shortpass(Rule &r, double &o, const t_sample *spd, t_sample *pos,
+               t_sample *out, const float *smp, int rstart, int rend, int n)
+{
+    enum { T = I::taps };
+    const int rlen = rend - rstart;
+    const int rlast = rlen > 0 ? rend - 1 : rstart;
+    const double lo = double(rstart) + I::before, hi = double(rend) - I::after;
+    bool bang = false;
+    double x = o;
+    for (int i = 0; i < n; ++i) {
+        const double s = spd[i];
+        if (r.apply(x)) bang = true;
+        if (pos) pos[i] = x;
+        int64_t fr[T];
+        const float f =
+            tbdsp::detail::at<I, W>(x, rstart, rlast, rlen, lo, hi, fr);
+        float q[T];
+        #pragma GCC unroll 8
+        for (int j = 0; j < T; ++j) q[j] = smp[fr[j]];
+        out[i] = I::template eval<tbdsp::lanes_double>(q, f);
+        x = r.step(x, s);
+    }
+    o = x;
+    return bang;
+}
+
+// The one-pass form of a short vector when the plan's kernel has one and
+// reads this buffer as the kernel would (one channel, one output, a range
+// of at least the interpolator's taps); false, with nothing done,
+// otherwise.
+template <class Rule>
+bool shortvector(const Plan &p, const obrix_transport &t, const Block &b,
+                 Rule &rule, double &o, t_sample *pos, bool &bang)
+{
+    int lo, hi;
+    if (!t.run || b.nouts != 1 || b.chans != p.kchans ||
+        !tbvoice::kernel_range(p, b, lo, hi))
+        return false;
+    const t_sample *spd = b.in[0];
+    t_sample *out = b.out[0];
+    const int n = b.n;
+    using namespace tbdsp;
+    switch (p.shortk) {
+    case tblooper::short_none_clamp:
+        bang = shortpass<Rule, interp_none, false>(rule, o, spd, pos, out,
+                                                   b.data, lo, hi, n);
+        return true;
+    case tblooper::short_linear_clamp:
+    case tblooper::short_linear_wrap:
+        if (hi - lo < interp_linear::taps) return false;
+        bang = p.shortk == tblooper::short_linear_wrap
+                   ? shortpass<Rule, interp_linear, true>(rule, o, spd, pos,
+                                                          out, b.data, lo, hi, n)
+                   : shortpass<Rule, interp_linear, false>(rule, o, spd, pos,
+                                                           out, b.data, lo, hi, n);
+        return true;
+    case tblooper::short_cubic_clamp:
+    case tblooper::short_cubic_wrap:
+        if (hi - lo < interp_cubic::taps) return false;
+        bang = p.shortk == tblooper::short_cubic_wrap
+                   ? shortpass<Rule, interp_cubic, true>(rule, o, spd, pos,
+                                                         out, b.data, lo, hi, n)
+                   : shortpass<Rule, interp_cubic, false>(rule, o, spd, pos,
+                                                          out, b.data, lo, hi, n);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The frame of the three moving engines: positions by the rule into the
 // position outlet, the play kernel reading them there, then the outlet
 // formatted in place.  Whether a boundary was met.
@@ -73,6 +152,14 @@ bool moving(const Plan &p, obrix_transport &t, Block &b, Rule &rule)
     t_sample *const *out = b.out;
     t_sample *pos = out[b.nouts];
     double o = t.pos;
+    if (n < tblooper::short_vector && n > 0 && p.shortk != tblooper::short_off) {
+        bool bang = false;
+        if (shortvector(p, t, b, rule, o, p.posout ? pos : nullptr, bang)) {
+            putpos(p, t, o);
+            if (p.posout) scalepos(p, n, pos);
+            return bang;
+        }
+    }
     if (!p.posout && b.nouts > 0) {
         // Nothing reads the position outlet: the positions go into the
         // first audio vector, where the kernel reads them in place.

@@ -86,6 +86,7 @@ void tonbank::FillSig()
 {
     SigBase &s = *msig_;
     s.bufref = smpbuf.Ref();
+    s.bufobj = smpbuf.Object();
     s.bufdata = smpbuf.Data();
     s.bufframes = smpbuf.Frames();
     s.bufchans = smpbuf.Channels();
@@ -200,6 +201,9 @@ t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
         ToQueueCall(0);
     else
         ChkBuffer(true);
+    // The signal routine claims the object its record names: the one the
+    // reference holds now goes out at once.
+    CbCommit();
     return r;
 }
 
@@ -209,26 +213,45 @@ bool tonbank::SigBegin()
     const void *p = handoff.Take(&tr, fresh);
     if (!p) return false;   // not yet made (the object is being built)
     if (fresh) std::memcpy(static_cast<void *>(sig_), p, sigsize_);
-    if (!buffer::ClaimSamples(sig_->bufref, view)) return false;
-    if (view.data != sig_->bufdata || view.frames != sig_->bufframes ||
-        view.chans != sig_->bufchans) {
-        // Changed under the record: play within the buffer as it is now
-        // and have the main thread bring the settings up to date (once for
-        // each new shape).
-        DeriveSig(*sig_, BufShape{view.frames, view.chans, true});
-        SigAdapt();
-        sig_->bufdata = view.data;
-        sig_->bufframes = view.frames;
-        sig_->bufchans = view.chans;
-        if (view.data != askdata || view.frames != askframes ||
-            view.chans != askchans) {
-            askdata = view.data;
-            askframes = view.frames;
-            askchans = view.chans;
-            ToQueueCall(0);
-        }
+    SigBase &s = *sig_;
+    // The object the record names, claimed directly; without one, or when
+    // it holds no samples now, through the reference, whose object the
+    // routine's copy then keeps.  (The shape is compared from the claim's
+    // own values, which the compiler keeps in registers, rather than from
+    // the view just stored.)
+    buffer::Claim c;
+    if (buffer::ClaimObject(s.bufobj, c)) {
+        view = c;
+        if (c.data == s.bufdata && c.frames == s.bufframes &&
+            c.chans == s.bufchans)
+            return true;
+    } else {
+        if (!buffer::ClaimSamples(s.bufref, view)) return false;
+        s.bufobj = static_cast<t_buffer_obj *>(view.held);
+        if (view.data == s.bufdata && view.frames == s.bufframes &&
+            view.chans == s.bufchans)
+            return true;
     }
+    SigChanged();
     return true;
+}
+
+// Changed under the record: play within the buffer as it is now and have
+// the main thread bring the settings up to date (once for each new shape).
+void tonbank::SigChanged()
+{
+    DeriveSig(*sig_, BufShape{view.frames, view.chans, true});
+    SigAdapt();
+    sig_->bufdata = view.data;
+    sig_->bufframes = view.frames;
+    sig_->bufchans = view.chans;
+    if (view.data != askdata || view.frames != askframes ||
+        view.chans != askchans) {
+        askdata = view.data;
+        askframes = view.frames;
+        askchans = view.chans;
+        ToQueueCall(0);
+    }
 }
 
 void tonbank::SigEnd()

@@ -70,6 +70,10 @@ public:
     // derived by Derive.
     struct SigBase {
         t_buffer_ref *bufref;   // the host's reference (lives as the object)
+        // The buffer~ object the reference gave when the record was made,
+        // claimed directly until a notice or a new name brings another
+        // record (null: claimed through the reference).
+        t_buffer_obj *bufobj;
         const void *bufdata;    // the buffer as the record was made for
         int bufframes, bufchans;
         int rngmin, rngmax;     // frames, end exclusive; within the buffer
@@ -258,6 +262,7 @@ private:
     bool bufnews;
 
     // [audio-thread]
+    void SigChanged();   // SigBegin found the buffer changed under the record
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
 };

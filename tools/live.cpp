@@ -95,7 +95,10 @@ public:
     ~JackLive() override
     {
         if (client_) {
-            if (active_) jack_deactivate(client_);
+            if (active_) {
+                hostsim::audio_driver(false);
+                jack_deactivate(client_);
+            }
             jack_client_close(client_);
         }
     }
@@ -133,12 +136,16 @@ public:
             return false;
         }
         active_ = true;
+        // the host's scheduler, when it runs on the audio thread, runs in
+        // the callback between two vectors
+        hostsim::audio_driver(true);
         return true;
     }
 
     void deactivate() override
     {
         if (!active_) return;
+        hostsim::audio_driver(false);
         if (!gone()) jack_deactivate(client_);
         active_ = false;
     }
@@ -258,6 +265,7 @@ private:
     }
     static void shutdown_cb(void *arg)
     {
+        hostsim::audio_driver(false);   // no callback comes any more
         static_cast<JackLive *>(arg)->gone_.store(true, std::memory_order_release);
     }
     static int buffer_size_cb(jack_nframes_t n, void *arg)
@@ -327,6 +335,7 @@ private:
                             0, sizeof(float) * static_cast<size_t>(n));
         }
         const bool held = hold_.load(std::memory_order_seq_cst);
+        bool drove = false;
         if (plan && plan->chain && !held) {
             const int vs = plan->vs;
             if (vs > 0 && n % vs == 0) {
@@ -334,6 +343,7 @@ private:
                 for (int off = 0; off < n; off += vs) {
                     fill.offset = off;
                     if (!hostsim::audio_drive(&Fill::run, &fill)) break;
+                    drove = true;
                     fresh_ = false;
                     for (const LivePlan::Out &o : plan->outs) {
                         float *buf = static_cast<float *>(
@@ -350,6 +360,8 @@ private:
                 mismatched_.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        // the scheduler's turn in a period without a vector
+        if (!held && !drove) hostsim::audio_turn();
         frames_.fetch_add(n, std::memory_order_release);
         callbacks_.fetch_add(1, std::memory_order_relaxed);
         const double took = now_us() - t0;

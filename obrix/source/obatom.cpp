@@ -233,27 +233,27 @@ void obrix_single::AtomListStaticBase::Alloc(int sz, int keepix, int keeplen,
                                              int keepto)
 {
     if (sz < 0) sz = 0;
-    if (sz > precnt) {
+    if (sz > inline_count) {
         // the heap array replacing inline storage frees nothing (Free below)
         AtomList::Alloc(sz, keepix, keeplen, keepto);
         return;
     }
-    if (atoms && atoms != predata) {
+    if (atoms && atoms != inline_atoms) {
         // back from the heap into the inline storage
         if (keepix >= 0) {
             const int n = Fit(keeplen < 0 ? (count < sz ? count : sz) : keeplen,
                               keepix, count, keepto, sz);
-            if (n) CopyAtoms(n, predata + keepto, atoms + keepix);
+            if (n) CopyAtoms(n, inline_atoms + keepto, atoms + keepix);
         }
         AtomList::Free();
     }
-    atoms = predata;
+    atoms = inline_atoms;
     count = sz;
 }
 
 void obrix_single::AtomListStaticBase::Free()
 {
-    if (atoms && atoms != predata)
+    if (atoms && atoms != inline_atoms)
         AtomList::Free();
     else {
         atoms = nullptr;

@@ -114,13 +114,14 @@ private:
 // Inline storage up to its capacity, heap above.
 class obrix_single::AtomListStaticBase : public obrix_single::AtomList {
 protected:
-    AtomListStaticBase(int pc, atom *dt) : precnt(pc), predata(dt) {}
+    AtomListStaticBase(int pc, atom *dt)
+        : inline_count(pc), inline_atoms(dt) {}
     ~AtomListStaticBase() override;
     void Alloc(int sz, int keepix = -1, int keeplen = -1,
                int keepto = 0) override;
     void Free() override;
-    int precnt;      // inline capacity
-    atom *predata;   // inline storage
+    int inline_count;      // inline capacity
+    atom *inline_atoms;    // inline storage
 };
 
 template <int PRE>

@@ -201,13 +201,6 @@ bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
     return true;
 }
 
-void obrix_single::buffer::Release(Claim &c)
-{
-    if (!c.held) return;
-    buffer_unlocksamples(static_cast<t_buffer_obj *>(c.held));
-    c.held = nullptr;
-}
-
 void obrix_single::buffer::Dirty(bool)
 {
     DirtyRef(ref);

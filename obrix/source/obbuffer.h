@@ -11,7 +11,8 @@
  * reads the buffer~ record itself: a handle without an owner has no
  * reference and so never holds a buffer~.
  *
- * Everything [main-thread] but ClaimSamples and Release.
+ * Everything [main-thread] but ClaimSamples, ClaimObject, Release and
+ * Object.
  */
 #ifndef OBRIX_SOURCE_OBBUFFER_H
 #define OBRIX_SOURCE_OBBUFFER_H
@@ -68,7 +69,28 @@ public:
     // samples meanwhile; false (nothing held, c cleared) when there is no
     // valid buffer~.  Every successful claim is given back with Release.
     static bool ClaimSamples(t_buffer_ref *ref, Claim &c);
-    static void Release(Claim &c);
+    // The same for the buffer~ object a reference gave before (Object()),
+    // without asking the reference again: false (nothing held, c left
+    // alone) when o is null or holds no valid samples now.
+    static bool ClaimObject(t_buffer_obj *o, Claim &c) {
+        float *d = o ? buffer_locksamples(o) : nullptr;
+        if (!d) return false;
+        c.held = o;
+        c.data = d;
+        c.frames = int(buffer_getframecount(o));
+        c.chans = int(buffer_getchannelcount(o));
+        return true;
+    }
+    static void Release(Claim &c) {
+        if (!c.held) return;
+        buffer_unlocksamples(static_cast<t_buffer_obj *>(c.held));
+        c.held = nullptr;
+    }
+    // The buffer~ object the reference refers to now (null when none is
+    // valid), for ClaimObject (any thread).
+    t_buffer_obj *Object() const {
+        return ref ? buffer_ref_getobject(ref) : nullptr;
+    }
     void Dirty(bool refresh = false);
     // Any thread: tells the buffer~ the reference refers to now that its
     // samples changed, inside a claim; nothing when none is valid.

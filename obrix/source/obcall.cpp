@@ -104,7 +104,7 @@ bool CallTyped(const obrix_methitem *m, obrix_base_single *o,
 bool CallList(const obrix_methitem *m, obrix_base_single *o,
               int argc, const atom *argv)
 {
-    if (m->mutargs)
+    if (m->mutable_args)
         return obrix_fncast<methfun_V>(m->fun)(
             o, argc, const_cast<atom *>(argv));
     return obrix_fncast<methfun_CV>(m->fun)(o, argc,

@@ -14,7 +14,8 @@ obrix_item::~obrix_item()
 }
 
 obrix_methitem::obrix_methitem(obrix_attritem *a)
-    : obrix_item(a), index(0), argc(0), args(nullptr), fun(nullptr), mutargs(false)
+    : obrix_item(a), index(0), argc(0), args(nullptr), fun(nullptr),
+      mutable_args(false)
 {
 }
 
@@ -47,27 +48,27 @@ void obrix_itemset::clear()
 }
 
 obrix_itemcont::obrix_itemcont()
-    : members(0), memsize(0), size(0), cont(nullptr)
+    : members(0), capacity(0), size(0), sets(nullptr)
 {
 }
 
 obrix_itemcont::~obrix_itemcont()
 {
-    for (int i = 0; i < size; ++i) delete cont[i];
-    delete[] cont;
+    for (int i = 0; i < size; ++i) delete sets[i];
+    delete[] sets;
 }
 
-void obrix_itemcont::Resize(int nsz)
+void obrix_itemcont::Resize(int count)
 {
-    if (memsize < nsz) {
-        const int nmem = nsz + 10;
-        obrix_itemset **ncont = new obrix_itemset *[nmem];
-        for (int i = 0; i < size; ++i) ncont[i] = cont[i];
-        delete[] cont;
-        cont = ncont;
-        memsize = nmem;
+    if (capacity < count) {
+        const int cap = count + 10;
+        obrix_itemset **grown = new obrix_itemset *[cap];
+        for (int i = 0; i < size; ++i) grown[i] = sets[i];
+        delete[] sets;
+        sets = grown;
+        capacity = cap;
     }
-    while (size < nsz) cont[size++] = new obrix_itemset;
+    while (size < count) sets[size++] = new obrix_itemset;
 }
 
 void obrix_itemcont::Add(obrix_item *item, const symbol *tag, int inlet)
@@ -102,7 +103,8 @@ enum { max_typed_args = 5 };
 namespace obrix_registry {
 
 void AddMethod(obrix_itemcont *ma, int inlet, const symbol *tag,
-               obrix_methfun fun, int argc, const int *codes, bool mutargs)
+               obrix_methfun fun, int argc, const int *codes,
+               bool mutable_args)
 {
     if (argc > max_typed_args) {
         obrix_root_single::error(
@@ -119,7 +121,7 @@ void AddMethod(obrix_itemcont *ma, int inlet, const symbol *tag,
     auto *mi = new obrix_methitem;
     mi->index = ma->Members();
     mi->SetArgs(fun, argc, args);
-    mi->mutargs = mutargs;
+    mi->mutable_args = mutable_args;
     ma->Add(mi, tag, inlet);
 }
 

@@ -67,7 +67,7 @@ public:
     obrix_methfun fun;
     // The handler of a list method is a methfun_V (non-const atoms),
     // not a methfun_CV: it is called through that exact type.
-    bool mutargs;
+    bool mutable_args;
 };
 
 class obrix_attritem : public obrix_item {
@@ -103,17 +103,17 @@ public:
     // (any int: no overflow for the largest inlet number)
     bool Contained(int i) const { return i < size - 1; }
     int Members() const { return members; }
-    obrix_itemset &GetInlet(int i = -1) { return *cont[i + 1]; }
-    const obrix_itemset &GetInlet(int i = -1) const { return *cont[i + 1]; }
+    obrix_itemset &GetInlet(int i = -1) { return *sets[i + 1]; }
+    const obrix_itemset &GetInlet(int i = -1) const { return *sets[i + 1]; }
     void Add(obrix_item *item, const symbol *tag, int inlet = 0);
     obrix_item *FindList(const symbol *tag, int inlet = 0) const;
 
 protected:
-    void Resize(int nsz);
+    void Resize(int count);
     int members;
-    int memsize;
+    int capacity;
     int size;
-    obrix_itemset **cont;
+    obrix_itemset **sets;
 };
 
 // Accessor type of a symbol attribute (value code 4).
@@ -151,11 +151,11 @@ using obrix_code = obrix_code_in<
 namespace obrix_registry {
 
 // Files a method under tag at inlet (-1: any inlet) of ma, with argc
-// argument codes (more than five are reported and cut to five); mutargs:
-// a list handler that takes non-const atoms.
+// argument codes (more than five are reported and cut to five);
+// mutable_args: a list handler that takes non-const atoms.
 void AddMethod(obrix_itemcont *ma, int inlet, const symbol *tag,
                obrix_methfun fun, int argc, const int *codes,
-               bool mutargs = false);
+               bool mutable_args = false);
 // Files an attribute's setter ("NAME values...") and getter ("getNAME")
 // in aa and their methods in ma; either may be null.
 void AddAttrib(obrix_itemcont *aa, obrix_itemcont *ma, const symbol *attr,

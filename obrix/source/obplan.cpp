@@ -88,27 +88,12 @@ void obrix_handoff::Collect()
     }
 }
 
-const void *obrix_handoff::Take(obrix_transport *t, bool &fresh)
+void obrix_handoff::TakeNew(obrix_transport *t)
 {
-    fresh = false;
-    if (mid.load(std::memory_order_relaxed) & fresh_bit) {
-        // only this thread clears the bit: the exchange gets the new plan
-        const unsigned old = mid.exchange(front, std::memory_order_acq_rel);
-        front = old & index_mask;
-        const Slot *s = slot(front);
-        if (t) (applied + 1 == s->from ? s->full : s->tail).Apply(*t);
-        applied = s->seq;
-        fresh = true;
-    }
-    return applied ? slot(front)->bytes : nullptr;
-}
-
-void obrix_handoff::Done(const obrix_transport *t)
-{
-    if (t) {
-        pubpos.store(t->pos, std::memory_order_relaxed);
-        pubdir.store(t->dir, std::memory_order_relaxed);
-        pubrun.store(t->run, std::memory_order_relaxed);
-    }
-    done.store(applied, std::memory_order_release);
+    // only this thread clears the bit: the exchange gets the new plan
+    const unsigned old = mid.exchange(front, std::memory_order_acq_rel);
+    front = old & index_mask;
+    const Slot *s = slot(front);
+    if (t) (applied + 1 == s->from ? s->full : s->tail).Apply(*t);
+    applied = s->seq;
 }

@@ -81,10 +81,25 @@ public:
     // Audio thread, at the top of a vector: takes the newest plan when one
     // came (fresh set), applying its commands to t when t is given; the
     // bytes of the plan in use, or null before the first.
-    const void *Take(obrix_transport *t, bool &fresh);
+    // Inline: a vector with no new plan costs one load.
+    const void *Take(obrix_transport *t, bool &fresh) {
+        fresh = false;
+        if (mid.load(std::memory_order_relaxed) & fresh_bit) {
+            TakeNew(t);
+            fresh = true;
+        }
+        return applied ? slot(front)->bytes : nullptr;
+    }
     // Audio thread, at the end of a vector: publishes t (when given) and
     // that the vector used the plan Take gave.
-    void Done(const obrix_transport *t);
+    void Done(const obrix_transport *t) {
+        if (t) {
+            pubpos.store(t->pos, std::memory_order_relaxed);
+            pubdir.store(t->dir, std::memory_order_relaxed);
+            pubrun.store(t->run, std::memory_order_relaxed);
+        }
+        done.store(applied, std::memory_order_release);
+    }
 
 private:
     struct Slot {
@@ -96,6 +111,8 @@ private:
         alignas(16) unsigned char bytes[1];
     };
     enum : unsigned { fresh_bit = 4, index_mask = 3 };
+    // Take's exchange for the plan waiting, with its commands applied to t.
+    void TakeNew(obrix_transport *t);
     Slot *slot(unsigned i) const {
         return reinterpret_cast<Slot *>(mem + i * stride);
     }

@@ -221,7 +221,7 @@ void Queue::Expect(int n, double vector_ms)
     }
 }
 
-void Queue::Fill()
+long Queue::Fill()
 {
     const long want = Want();
     try {
@@ -229,6 +229,7 @@ void Queue::Fill()
     } catch (...) {
         // no memory now: the next tick tries again
     }
+    return want;
 }
 
 void Queue::TopUp()
@@ -243,8 +244,7 @@ void Queue::TopUp()
         most_cur = 0;
         epoch = 0;
     }
-    Fill();
-    const long want = Want();
+    const long want = Fill();
     // What the pool holds beyond twice its need goes back (what an audio
     // thread took while this thread did not run, once the recent ticks
     // have forgotten that backlog; a steady pattern neither takes nor

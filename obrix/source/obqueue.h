@@ -167,7 +167,7 @@ private:
     // pool's room lasts
     std::atomic<double> main_ms{0}, ahead_ms{0};
     void Visited();
-    void Fill();   // spares up to Want (main thread)
+    long Fill();   // spares up to Want, which it returns (main thread)
 };
 
 // Process-wide queue state.

@@ -35,23 +35,39 @@
 
 namespace obrix_thread {
 
+// Set by the perform routine on its own thread around the signal handler
+// (obthread.cpp); read through InSignal.
+extern OBRIX_THREAD_LOCAL bool t_insignal;
+
+// The flag is in the static TLS block (OBRIX_THREAD_LOCAL): reading or
+// writing it allocates nothing, which the compiler's check of nonblocking
+// functions cannot know.
+#if defined(__clang__) && __clang_major__ >= 20
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wfunction-effects"
+#endif
+
 // True while a perform routine runs an object's signal handler on the
 // calling thread: each audio thread answers for itself, and a message
 // thread is never taken for one.
-bool InSignal() OBRIX_NONBLOCKING;
+inline bool InSignal() OBRIX_NONBLOCKING { return t_insignal; }
 
 // Marks the calling thread as running a signal handler for its lifetime:
 // made by the perform routine on its own thread.
 class SignalScope {
 public:
-    SignalScope() OBRIX_NONBLOCKING;
-    ~SignalScope() OBRIX_NONBLOCKING;
+    SignalScope() OBRIX_NONBLOCKING : was(t_insignal) { t_insignal = true; }
+    ~SignalScope() OBRIX_NONBLOCKING { t_insignal = was; }
 
 private:
     bool was;
     SignalScope(const SignalScope &) = delete;
     SignalScope &operator=(const SignalScope &) = delete;
 };
+
+#if defined(__clang__) && __clang_major__ >= 20
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace obrix_thread
 

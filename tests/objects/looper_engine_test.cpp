@@ -270,3 +270,70 @@ TEST_F(LooperEngine, AudioIsTheSameWhetherOrNotThePositionOutletIsRead)
             EXPECT_EQ(posns[0], posns[1]);
         }
 }
+
+// Vectors of a few samples take the positions and the reading in one pass:
+// the audio and the position outlet are bit for bit those of the general
+// kernel, which a looper with two outlets on the same one-channel buffer
+// runs in the same chain, for each interpolation, loop mode and a range too
+// short for the taps, with speeds that step over the ends, turn and go
+// non-finite, with the speed's vector shared with the outputs or not.
+TEST_F(LooperEngine, ShortVectorsGiveTheSamplesOfTheGeneralKernel)
+{
+    struct Case {
+        const char *name;
+        const char *msgs;
+    } cases[] = {
+        {"4-point loop", "loop 1; interp 1"},
+        {"4-point bidir", "loop 2; interp 1"},
+        {"4-point once", "loop 0; interp 1"},
+        {"linear loop", "loop 1; interp 2"},
+        {"linear bidir", "loop 2; interp 2"},
+        {"no interpolation loop", "loop 1; interp 0"},
+        {"4-point, range of 3 frames", "loop 1; interp 1; min 20; max 23"},
+        {"linear, range of 1 frame", "loop 1; interp 2; min 20; max 21"},
+    };
+    const double speeds[] = {1.0123, 1.0123, 1.0123, 0.5, -3.25, 250, 2.5,
+                             qnan,   0.75,   inf,    1.1, -0.4};
+    const hostsim::VectorSharing sharings[] = {hostsim::VectorSharing::separate,
+                                               hostsim::VectorSharing::straight};
+    for (const auto &c : cases)
+        for (hostsim::VectorSharing how : sharings)
+            for (int vs : {1, 3, 7}) {
+                SCOPED_TRACE(std::string(c.name) + ", vector " + std::to_string(vs) +
+                             ", sharing " + std::to_string(int(how)));
+                hostsim::reset();
+                hostsim::set_vector_sharing(how);
+                hostsim::watch_all_outputs(true);
+                looper::make_buffer("lb", 300, 1, [](int k, int) {
+                    return std::sin(0.05f * float(k)) + 0.001f * float(k % 7);
+                });
+                Looper one, two;   // one outlet: the short form; two: not
+                ASSERT_TRUE(one.create("1 lb @units 0", 1));
+                ASSERT_TRUE(two.create("2 lb @units 0", 2));
+                for (Looper *l : {&one, &two}) {
+                    l->sends(c.msgs);
+                    l->send("pos 290");
+                    l->send("start");
+                }
+                one.dsp(vs);
+                two.vs = vs;
+                for (int k = 0; k < 64 * 21;) {
+                    double *in1 = hostsim::signal_input(one.x, 0);
+                    double *in2 = hostsim::signal_input(two.x, 0);
+                    for (int i = 0; i < vs; ++i, ++k)
+                        // a non-finite speed now and then, mostly finite
+                        in1[i] = in2[i] = k % 97 < 9 ? speeds[k % 97]
+                                                     : speeds[(k / 7) % 7];
+                    hostsim::run_vector();
+                    hostsim::run_clocks();
+                    const std::vector<double> a[2] = {one.audio(0), one.pos()},
+                                              b[2] = {two.audio(0), two.pos()};
+                    for (int o = 0; o < 2; ++o)
+                        for (int i = 0; i < vs; ++i)
+                            ASSERT_EQ(std::memcmp(&a[o][size_t(i)], &b[o][size_t(i)],
+                                                  sizeof(double)), 0)
+                                << (o ? "position " : "audio ") << k - vs + i << ": "
+                                << a[o][size_t(i)] << " vs " << b[o][size_t(i)];
+                }
+            }
+}

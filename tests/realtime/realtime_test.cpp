@@ -32,7 +32,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -431,6 +433,64 @@ TEST_F(RealtimeSafety, LooperCrowdAllocatesNothingFromItsFirstVector)
     hostsim::set_outlet_sink(nullptr);
     EXPECT_EQ(bangs, size_t(2 * loopers));   // every looper, every vector
     EXPECT_EQ(tbtest::console_texts(), std::vector<std::string>{});
+}
+
+// The host's clock pass, run on the audio thread between vectors when the
+// scheduler runs there, allocates and frees nothing of its own, however
+// many clocks come up and whoever runs the vectors: the caller's thread,
+// the host's own audio thread, or an outside driver.  The ticks here only
+// arm their clocks again.
+void rearm_tick(void *slot) { clock_delay(*static_cast<t_clock **>(slot), 1); }
+
+TEST_F(RealtimeSafety, ClockPassOnTheAudioThreadAllocatesNothing)
+{
+    enum Runs { caller, own, driven };
+    for (Runs runs : {caller, own, driven}) {
+        SCOPED_TRACE(runs == caller ? "caller's thread" : runs == own ? "own thread" : "driven");
+        hostsim::reset();
+        hostsim::set_scheduler(hostsim::SchedulerMode::audio);
+        hostsim::set_audio_thread(runs == own ? hostsim::AudioThreadMode::own
+                                              : hostsim::AudioThreadMode::caller);
+        fill(hostsim::buffer_create("rt", 64, 1));
+        ASSERT_NE(hostsim::new_object("tbreader~", tbtest::atoms("1 rt")), nullptr);
+        hostsim::dsp_start();
+        std::vector<t_clock *> clocks(64);
+        for (t_clock *&c : clocks) {
+            c = clock_new(&c, rearm_tick);
+            clock_delay(c, 0);
+        }
+        std::atomic<bool> stop{false};
+        std::thread driver;
+        if (runs == driven) {
+            hostsim::audio_driver(true);
+            driver = std::thread([&] {
+                while (!stop.load()) {
+                    hostsim::audio_drive(nullptr, nullptr);
+                    std::this_thread::yield();
+                }
+            });
+        }
+        hostsim::run_clocks();   // the ticks' own first calls
+        rtcheck::reset();
+        rtcheck::start();
+        int ticks = 0;
+        for (int k = 0; k < 40; ++k) {
+            if (runs != driven) hostsim::advance_time(1.5);
+            ticks += hostsim::run_clocks();
+        }
+        rtcheck::stop();
+        if (runs == driven) {
+            hostsim::audio_driver(false);
+            stop = true;
+            driver.join();
+        }
+        EXPECT_GT(ticks, 64);
+        for (rtcheck::Fn f : {rtcheck::fn_malloc, rtcheck::fn_calloc, rtcheck::fn_realloc,
+                              rtcheck::fn_free, rtcheck::fn_aligned, rtcheck::fn_mmap})
+            EXPECT_EQ(rtcheck::count(f), 0) << rtcheck::name(f);
+        for (t_clock *c : clocks) freeobject(reinterpret_cast<t_object *>(c));
+    }
+    rtcheck::reset();
 }
 
 TEST_F(RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsNorDoesIo)

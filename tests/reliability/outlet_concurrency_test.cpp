@@ -7,15 +7,16 @@
 //  - an outlet that feeds a slow receiver, or a handler that posts to a
 //    slow console, never holds up the object's signal routine.
 #include "rel_support.h"
-#include "rt_measure.h"
 
 #include "obrix.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -89,43 +90,43 @@ TEST_F(OutletConcurrency, TwoObjectsFeedingEachOtherFromTwoThreadsNeverDeadlock)
     EXPECT_TRUE(tbtest::console_texts().empty());
 }
 
-// The perform routine of x, run on its own thread about every 0.2 ms until
-// stop, each call measured by what it made its thread wait (rt_measure.h),
-// not by the clock on the wall, which a busy machine stretches: how many
-// calls spun longer than `late` or gave the processor up, and the longest
-// (microseconds of the thread's processor time).
-struct Timing {
-    long vectors = 0, late = 0;
-    double longest_us = 0;
+// A receiver the test holds: each call waits at the gate until the test
+// lets it go.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    long entered = 0;
+
+    void pass()
+    {
+        std::unique_lock<std::mutex> lk(m);
+        ++entered;
+        cv.notify_all();
+        cv.wait(lk, [&] { return open; });
+    }
+    // Until `n` calls have come; false when they have not after a bound far
+    // beyond what they take (reached only when stuck).
+    bool entered_at_least(long n)
+    {
+        std::unique_lock<std::mutex> lk(m);
+        return cv.wait_for(lk, std::chrono::seconds(120), [&] { return entered >= n; });
+    }
+    void let_go()
+    {
+        {
+            std::lock_guard<std::mutex> lk(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
 };
 
-Timing time_perform(t_object *x, int nin, int nout, const std::atomic<bool> &stop,
-                    std::chrono::microseconds late)
-{
-    obrix_hdr *h = hdr(x);
-    obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(h->instance);
-    std::vector<std::vector<double>> in(size_t(nin), std::vector<double>(64, 1));
-    std::vector<std::vector<double>> out(size_t(nout),
-                                         std::vector<double>(64));
-    std::vector<double *> ins, outs;
-    for (auto &v : in) ins.push_back(v.data());
-    for (auto &v : out) outs.push_back(v.data());
-    Timing t;
-    const double late_us = std::chrono::duration<double, std::micro>(late).count();
-    while (!stop.load()) {
-        const rtm::Mark a = rtm::Mark::now();
-        obrix_dsp_single::dspmeth64(h, nullptr, ins.data(), nin, outs.data(),
-                                    nout, 64, 0, d);
-        const rtm::Mark b = rtm::Mark::now();
-        const double took = b.cpu_us - a.cpu_us;
-        t.longest_us = std::max(t.longest_us, took);
-        if (took > late_us || b.waits != a.waits) ++t.late;
-        ++t.vectors;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return t;
-}
-
+// While a receiver of the object's answers and the console are both held
+// (each blocked inside a call the object's output made, on the threads
+// that sent the messages), the signal routine runs vector after vector: it
+// waits for neither, spinning or blocking, however long they take.  Then
+// every answer and line arrives once they are let go.
 TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutine)
 {
     rel::make_buffer("sr", 64, 1);
@@ -136,54 +137,77 @@ TEST_F(OutletConcurrency, SlowReceiversAndASlowConsoleNeverHoldUpTheSignalRoutin
     hostsim::dsp_start();   // the signal set-up; the vectors run below
     const int attr = hostsim::outlet_count(x) - 1;
 
-    // each answer and each console line takes the receiver 20 ms
-    const auto slow = std::chrono::milliseconds(20);
+    Gate receiver, console;
     std::atomic<long> answers(0), lines(0);
     hostsim::set_outlet_sink([&](const hostsim::OutletMessage &m) {
         if (m.source != x || m.outlet != attr) return;
-        std::this_thread::sleep_for(slow);
+        receiver.pass();
         ++answers;
     });
     hostsim::set_console_sink([&](const hostsim::ConsoleLine &) {
-        std::this_thread::sleep_for(slow);
+        console.pass();
         ++lines;
     });
 
+    // the perform routine on a thread of its own, vector after vector
     std::atomic<bool> stop(false);
-    Timing t;
+    std::atomic<long> vectors(0);
+    std::mutex vm;
+    std::condition_variable vcv;
     std::thread audio([&] {
-        t = time_perform(x, hostsim::signal_inlet_count(x), 3, stop, slow / 2);
-    });
-    std::thread messages([&] {
-        for (int k = 0; k < 20; ++k) {
-            message(x, k % 2 ? "getloop" : "getunits");
-            message(x, "print");   // posts the settings
+        obrix_hdr *h = hdr(x);
+        obrix_dsp_single *d = dynamic_cast<obrix_dsp_single *>(h->instance);
+        const int nin = hostsim::signal_inlet_count(x), nout = 3;
+        std::vector<std::vector<double>> in(size_t(nin), std::vector<double>(64, 1));
+        std::vector<std::vector<double>> out(size_t(nout), std::vector<double>(64));
+        std::vector<double *> ins, outs;
+        for (auto &v : in) ins.push_back(v.data());
+        for (auto &v : out) outs.push_back(v.data());
+        while (!stop.load()) {
+            obrix_dsp_single::dspmeth64(h, nullptr, ins.data(), nin, outs.data(), nout,
+                                        64, 0, d);
+            {
+                std::lock_guard<std::mutex> lk(vm);
+                ++vectors;
+            }
+            vcv.notify_all();
+            std::this_thread::yield();
         }
-        stop = true;
     });
-    // the main thread delivers what the signal routine queues
-    while (!stop.load()) {
-        hostsim::run_clocks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread asking([&] {
+        for (int k = 0; k < 20; ++k) message(x, k % 2 ? "getloop" : "getunits");
+    });
+    std::thread printing([&] {
+        for (int k = 0; k < 20; ++k) message(x, "print");   // posts the settings
+    });
+
+    // both held now; the main thread, which would deliver what the routine
+    // queues, stays away meanwhile (its delivery would meet the held sink)
+    const bool held = receiver.entered_at_least(1) && console.entered_at_least(1);
+    EXPECT_TRUE(held) << "the answer or the line never reached its receiver";
+    bool ran = false;
+    if (held) {
+        std::unique_lock<std::mutex> lk(vm);
+        const long v0 = vectors.load();
+        ran = vcv.wait_for(lk, std::chrono::seconds(120),
+                           [&] { return vectors.load() >= v0 + 200; });
     }
-    messages.join();
+    EXPECT_TRUE(ran) << "the signal routine stopped at vector " << vectors.load()
+                     << " while a receiver was held";
+    EXPECT_EQ(answers.load(), 0);   // still held throughout
+    EXPECT_EQ(lines.load(), 0);
+
+    receiver.let_go();
+    console.let_go();
+    asking.join();
+    printing.join();
+    stop = true;
     audio.join();
     hostsim::run_clocks();
     hostsim::set_outlet_sink(nullptr);
     hostsim::set_console_sink(nullptr);
-
     EXPECT_EQ(answers.load(), 20);
     EXPECT_GE(lines.load(), 20);
-    EXPECT_GT(t.vectors, 20);
-    // The routine never waited for a delivery: were it to wait for them,
-    // spinning or blocking, 40 vectors or more would.  Preemption on a busy
-    // machine costs the thread neither processor time nor a switch of its
-    // own, so no vector may; where only the wall clock measures (a busy
-    // machine stretches it), a few may.
-    EXPECT_LE(t.late, rtm::kMeasuresWaits ? 0 : 3)
-        << "longest " << t.longest_us << " us over " << t.vectors
-        << " vectors";
-    RecordProperty("longest_perform_us", int(t.longest_us));
 }
 
 }  // namespace
