@@ -103,18 +103,29 @@ hostsim::VectorSharing sharing_from_env()
     return hostsim::VectorSharing::straight;
 }
 
-/* Which input vector, if any, each output of os shares its memory with. */
-void share_vectors(ObjSig *os, hostsim::VectorSharing how)
+/* Which input vector, if any, each output of os shares its memory with.
+ * An input whose one source other inputs read too is left unshared, as a
+ * host that reuses a signal's memory only once nothing else reads it
+ * leaves it: the input is then the source's vector itself (plan).
+ * readers: how many input vectors of the chain each source vector feeds. */
+void share_vectors(ObjSig *os, hostsim::VectorSharing how,
+                   const std::unordered_map<const double *, int> &readers)
 {
     const size_t nin = size_t(os->nin), nout = size_t(os->nout);
     os->in_shared.assign(nin, false);
     const auto *px = reinterpret_cast<const t_pxobject *>(os->x);
     if (how == hostsim::VectorSharing::separate || (px->z_misc & Z_NO_INPLACE))
         return;
+    const auto fanned = [&](size_t m) {
+        const auto &v = os->sources[m];
+        if (v.size() != 1) return false;
+        const auto r = readers.find(v[0]);
+        return r != readers.end() && r->second > 1;
+    };
     const size_t n = std::max(nin, nout);
     for (size_t k = 0; k < nout; ++k) {
         size_t m = how == hostsim::VectorSharing::straight ? k : (k + 1) % n;
-        if (m >= nin || os->in_shared[m]) continue;
+        if (m >= nin || os->in_shared[m] || fanned(m)) continue;
         os->outs[k] = os->ins[m];
         os->in_shared[m] = true;
     }
@@ -150,8 +161,12 @@ void plan(Chain *c, ObjSig *os)
     os->gathered.clear();
     for (int m = 0; m < os->nin; ++m) {
         const size_t k = size_t(m);
-        if (os->sources[k].empty() && !os->in_shared[k]) {
+        const auto &src = os->sources[k];
+        if (src.empty() && !os->in_shared[k]) {
             os->inptr[k] = os->feeds[k];
+        } else if (src.size() == 1 && !os->in_shared[k] && !os->feed_used[k]) {
+            // nothing to add and nothing writes it: the source as it is
+            os->inptr[k] = const_cast<double *>(src[0]);
         } else {
             os->inptr[k] = os->ins[k];
             os->gathered.push_back(m);
@@ -574,6 +589,7 @@ void dsp_start()
         for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
         os->sources.resize(size_t(os->nin));
         os->in_shared.assign(size_t(os->nin), false);
+        os->feed_used.assign(size_t(os->nin), false);
         os->inptr = os->ins;
         c->index[x] = os.get();
         c->objs.push_back(std::move(os));
@@ -610,8 +626,12 @@ void dsp_start()
     a.building = nullptr;
     /* the memory of each object's vectors, now that every object has said
      * (in z_misc) whether it takes shared ones */
+    std::unordered_map<const double *, int> readers;
     for (auto &os : c->objs)
-        if (os->x && record_info(os->x)) share_vectors(os.get(), a.sharing);
+        for (const auto &v : os->sources)
+            for (const double *src : v) ++readers[src];
+    for (auto &os : c->objs)
+        if (os->x && record_info(os->x)) share_vectors(os.get(), a.sharing, readers);
     rebuild_routes(c.get());
     a.running = c.release();
 }
@@ -628,7 +648,16 @@ double *signal_input(t_object *x, int inlet)
 {
     ObjSig *os = chained(x);
     if (!os || inlet < 0 || size_t(inlet) >= os->in_first.size()) return nullptr;
-    return os->feeds[size_t(os->in_first[size_t(inlet)])];
+    const size_t first = size_t(os->in_first[size_t(inlet)]);
+    // the feed may hold samples from now on: added to the sources
+    bool fresh = false;
+    for (int ch = 0; ch < os->in_chans[size_t(inlet)]; ++ch)
+        if (!os->feed_used[first + size_t(ch)]) {
+            os->feed_used[first + size_t(ch)] = true;
+            fresh = true;
+        }
+    if (fresh) plan(A().running, os);
+    return os->feeds[first];
 }
 
 const double *signal_output(t_object *x, int outlet, int channel)

@@ -70,11 +70,16 @@ struct ObjSig {
     std::vector<int> out_first, out_chans;   /* per signal outlet */
     std::vector<double> mem;          /* ins, outs, feeds */
     std::vector<double *> ins, outs, feeds;
-    std::vector<double *> inptr;      /* handed to perform: ins or feeds */
+    std::vector<double *> inptr;      /* handed to perform: ins, feeds or a source's vector */
     std::vector<bool> in_shared;      /* per input vector: memory of an output */
+    /* per input vector: its feed was handed out (signal_input), so it may
+     * hold samples; an input whose feed never was is the sum of its
+     * sources alone */
+    std::vector<bool> feed_used;
     std::vector<std::vector<const double *>> sources;   /* per input vector */
     /* input vectors made before the object's first perform routine runs:
-     * the feed plus every source (see plan) */
+     * the feed plus every source (see plan); an input of one source, no
+     * feed and no output in its memory is that source's vector itself */
     std::vector<int> gathered;
     std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };

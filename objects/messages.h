@@ -69,18 +69,18 @@ struct Entries {
          "Name of the buffer~",
          "The buffer~ the object reads or writes, by name; the same as the set "
          "message."},
-        {"units", attribute<&tonbank::unitmode, &tonbank::m_units>(), "",
+        {"units", attribute<&tonbank::mg_units, &tonbank::m_units>(), "",
          "Units of positions",
          "Units of every position sent to or from the object (default 2, "
          "milliseconds); 1.0 in buffer size units is the whole buffer.",
          &unit_mode, {"set units to "}},
-        {"sclmode", attribute<&tonbank::sclmode, &tonbank::m_sclmode>(), "",
+        {"sclmode", attribute<&tonbank::mg_sclmode, &tonbank::m_sclmode>(), "",
          "Scaling of output positions",
          "How positions going out are expressed (default 0): in units, in units "
          "from the range start, as a fraction of the buffer or of the range. "
          "Positions coming in are always in plain units.",
          &scale_mode, {"set range of position output to "}},
-        {"scale", attribute<&tonbank::units_per_frame>(), "",
+        {"scale", attribute<&tonbank::mg_scale>(), "",
          "Units per frame (read-only)",
          "The number of units in one frame for the current units, sample rate "
          "and buffer."},
@@ -98,7 +98,7 @@ struct Entries {
          "Stop playing",
          "Stops playing; the outlets fall silent and the position is kept.",
          nullptr, {"stop playing"}},
-        {"interp", attribute<&tbvoice::interp, &tbvoice::m_interp>(), "",
+        {"interp", attribute<&tbvoice::mg_interp, &tbvoice::m_interp>(), "",
          "Interpolation",
          "How samples between frames are read (default 1, 4-point).",
          &interp_mode, {"set interpolation to "}},
@@ -115,7 +115,7 @@ struct Entries {
     };
 
     static constexpr Entry reader[] = {
-        {"loop", attribute<&tbreader::loopmode, &tbreader::m_loop>(), "",
+        {"loop", attribute<&tbvoice::mg_loop, &tbreader::m_loop>(), "",
          "Behaviour outside the buffer",
          "What a position outside the buffer reads (default 0): clamped, the "
          "first or last frame; wrapped around the buffer.",
@@ -158,12 +158,12 @@ struct Entries {
          "Sets the play position in the current units, wrapped into the range "
          "(modulo its length).",
          nullptr, {"{unit}", "set playing position (modulo into min/max range)"}},
-        {"loop", attribute<&tblooper::loopmode, &tblooper::m_loop>(), "",
+        {"loop", attribute<&tbvoice::mg_loop, &tblooper::m_loop>(), "",
          "Loop mode",
          "Plays the range once and stops, loops it (default 1) or plays it back "
          "and forth.",
          &looper_loop_mode, {"sets looping to "}},
-        {"xfade", attribute<&tblooper::xfade, &tblooper::ms_xfade>(), "",
+        {"xfade", attribute<&tblooper::mg_xfade, &tblooper::ms_xfade>(), "",
          "Crossfade mode",
          "Where the crossfade zone lies at the loop seam (default 0): keep loop "
          "puts the seams on the range ends and needs room in the buffer outside "
@@ -183,7 +183,7 @@ struct Entries {
          nullptr, {"{unit}",
           "length of loop crossfade zone (0 with @xfade 0/1 over the whole "
           "buffer)"}},
-        {"xshape", attribute<&tblooper::xshape, &tblooper::ms_xshape>(), "",
+        {"xshape", attribute<&tblooper::mg_xshape, &tblooper::ms_xshape>(), "",
          "Crossfade shape",
          "Shape of the crossfade (default 0, linear).",
          &xshape_mode, {"shape of crossfade ("}},
@@ -227,12 +227,12 @@ struct Entries {
          "number argument is accepted for older patches and changes nothing.",
          nullptr, {"redraw buffer immediately (it is also redrawn while "
           "recording and at every stop)"}},
-        {"loop", attribute<&tbcapture::doloop, &tbcapture::doloop>(), "",
+        {"loop", attribute<&tbcapture::mg_loop, &tbcapture::ms_loop>(), "",
          "Loop recording",
          "1 wraps to the range start at the range end and goes on recording, 0 "
          "(default) stops there.",
          nullptr, {"0/1", "switches looping off/on"}},
-        {"mixmode", attribute<&tbcapture::mixmode, &tbcapture::ms_mixmode>(), "",
+        {"mixmode", attribute<&tbcapture::mg_mixmode, &tbcapture::ms_mixmode>(), "",
          "Mix mode",
          "How the input enters the buffer (default 0): it replaces what is "
          "there, cross-mixes with it by the control signal, or is added to it; "
@@ -241,14 +241,14 @@ struct Entries {
          "recorded sample that would not be finite (an overflowing sum, a mix "
          "under such a control value) is stored as 0.",
          &mix_mode, {"specify how audio signal should be mixed in ("}},
-        {"sigmode", attribute<&tbcapture::sigmode, &tbcapture::ms_sigmode>(), "",
+        {"sigmode", attribute<&tbcapture::mg_sigmode, &tbcapture::ms_sigmode>(), "",
          "Signal-gated recording",
          "1 lets the control signal gate recording sample by sample (start is "
          "still needed): 0 or more records, below 0 pauses (or, with append 0, "
          "goes back to the range start); 0 (default) records from start to "
          "stop.",
          nullptr, {"0/1", "specify message or signal triggered recording"}},
-        {"append", attribute<&tbcapture::appmode, &tbcapture::m_append>(), "",
+        {"append", attribute<&tbcapture::mg_append, &tbcapture::m_append>(), "",
          "Append on start",
          "1 (default) starts recording where it stopped, 0 starts at the range "
          "start (and moves the position there at once).",

@@ -66,13 +66,15 @@ void tbcapture::setup(obrix_class *c)
 // Creation
 
 tbcapture::tbcapture(int argc, const atom *argv)
-    : nins(1), sigmode(false), appmode(true), drawintv(0),
-      doloop(false), mixmode(mix_none)
 {
+    std::memset(static_cast<void *>(&set), 0, sizeof set);
     std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
     std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    audio_plan.posout = 1;
-    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    set.nins = 1;
+    set.appmode = 1;
+    set.mixmode = mix_none;
+    main_plan.posout = audio_plan.posout = 1;
     DirtyClock &d = dirtyclock();
     if (!d.clock) d.clock = clock_new(nullptr, &tbcapture::DirtyTick);
     // a host that cancelled the clock (a reset) finds it set again
@@ -83,8 +85,8 @@ tbcapture::tbcapture(int argc, const atom *argv)
     // declared.
     const int n = ReadArguments(tbdesc::capture_shape, argc, argv);
     if (n < 0) return;
-    nins = n;
-    DeclarePorts(tbdesc::capture_shape, nins);
+    set.nins = n;
+    DeclarePorts(tbdesc::capture_shape, n);
 }
 
 tbcapture::~tbcapture()
@@ -99,7 +101,7 @@ tbcapture::~tbcapture()
 void tbcapture::m_start()
 {
     ChkBuffer(false);
-    if (!sigmode && !appmode) {
+    if (!set.sigmode && !set.appmode) {
         Send(obrix_cmd::setpos, 0);
         Update(upd_pos);
     }
@@ -117,8 +119,9 @@ void tbcapture::m_stop()
 int32_t tbcapture::toframe(float pos) const
 {
     // No conversion without a unit factor: the range start.
-    if (pos == 0 || units_per_frame == 0) return 0;
-    const float frames = pos / units_per_frame;
+    const float upf = Upf();
+    if (pos == 0 || upf == 0) return 0;
+    const float frames = pos / upf;
     return frameof(static_cast<double>(frames) + 0.5);
 }
 
@@ -135,7 +138,7 @@ void tbcapture::m_pos(float pos)
 // signal modes do.
 void tbcapture::m_append(bool app)
 {
-    appmode = app;
+    set.appmode = app;
     Update(upd_play);
     if (!app) m_pos(0);
 }
@@ -145,12 +148,12 @@ void tbcapture::m_append(bool app)
 // the signal routine takes it with the settings as the message is left.
 void tbcapture::ms_mixmode(int mode)
 {
-    mixmode = mode;
+    set.mixmode = mode;
 }
 
 void tbcapture::ms_sigmode(bool sig)
 {
-    sigmode = sig;
+    set.sigmode = sig;
 }
 
 void tbcapture::m_draw(int argc, const atom *argv)
@@ -158,8 +161,8 @@ void tbcapture::m_draw(int argc, const atom *argv)
     if (argc == 0)
         smpbuf.Dirty(true);
     else {
-        drawintv = static_cast<float>(GetAInt(argv[0], 0));
-        if (ObservedRecording()) smpbuf.SetRefrIntv(drawintv);
+        set.drawintv = static_cast<float>(GetAInt(argv[0], 0));
+        if (ObservedRecording()) smpbuf.SetRefrIntv(set.drawintv);
     }
 }
 
@@ -183,16 +186,16 @@ bool tbcapture::CbMethodResort(int inlet, const symbol *s, int argc,
 
 void tbcapture::m_print()
 {
-    const float length = units_per_frame * smpbuf.Frames();
-    const float perunit = 1 / units_per_frame;
+    const float length = Upf() * smpbuf.Frames();
+    const float perunit = 1 / Upf();
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)length, smpbuf.Channels());
-    post("in channels = %i, frames/unit = %.3f, scale mode = %s", (int)nins,
-         (double)perunit, sclname(sclmode));
+    post("in channels = %i, frames/unit = %.3f, scale mode = %s", (int)set.nins,
+         (double)perunit, sclname(set.sclmode));
     post("sigmode = %s, append = %s, loop = %s, mixmode = %i",
-         sigmode ? "yes" : "no", appmode ? "yes" : "no",
-         doloop ? "yes" : "no", mixmode);
+         set.sigmode ? "yes" : "no", set.appmode ? "yes" : "no",
+         set.doloop ? "yes" : "no", (int)set.mixmode);
     post("%s", "");
 }
 
@@ -210,16 +213,16 @@ void tbcapture::DoUpdate(unsigned int flags)
     tonbank::DoUpdate(flags);
 
     // the range end itself is a valid position (nothing left to record)
-    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, rngmin, rngmax);
+    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, set.rngmin, set.rngmax);
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::capture_out::range_start(portch), units_per_frame * rngmin);
-        ToOutFloat(tbdesc::capture_out::range_end(portch), units_per_frame * rngmax);
+        ToOutFloat(tbdesc::capture_out::range_start(portch), Upf() * set.rngmin);
+        ToOutFloat(tbdesc::capture_out::range_end(portch), Upf() * set.rngmax);
     }
 
     if ((flags & upd_transport) && smpbuf.Ok()) {
         if (ObservedRecording())
-            smpbuf.SetRefrIntv(drawintv);
+            smpbuf.SetRefrIntv(set.drawintv);
         else {
             // every stop makes the host redraw what was recorded
             smpbuf.Dirty(true);
@@ -234,13 +237,13 @@ void tbcapture::DoUpdate(unsigned int flags)
 
 bool tbcapture::CbDsp()
 {
-    posout = OutSigConnections(0) > 0;
+    main_plan.posout = OutSigConnections(0) > 0;
     // The multichannel form records the channels its first inlet's cord
     // carries now (1 when none is connected), fixed until the next
     // "dsp64"; the control signal is the first channel of the next inlet.
     if (mcform) {
         const int n = InSigChannels(0);
-        if (n != nins) nins = n;   // the plan derives the kernel for it
+        if (n != set.nins) set.nins = n;   // the plan derives the kernel for it
     }
     return tonbank::CbDsp();
 }
@@ -276,13 +279,13 @@ void tbcapture::record(const CaptureSig &s, obrix_transport &t, RecBlock &r)
     b.rngmax = s.rngmax;
     b.scloffs = s.scloffs;
     b.sclfact = s.sclfact;
-    b.ins = s.nins;
+    b.ins = s.set.nins;
     b.in = r.in;
     b.out = s.posout ? r.out[0] : nullptr;
     b.n = r.n;
     b.pos = int32_t(t.pos);
     b.recording = t.run;
-    b.loop = s.doloop != 0;
+    b.loop = s.set.doloop != 0;
     b.bang = false;
     b.marked = false;
 
@@ -304,18 +307,6 @@ void tbcapture::record(const CaptureSig &s, obrix_transport &t, RecBlock &r)
 // ---------------------------------------------------------------------------
 // Hand-off
 
-void tbcapture::FillSig()
-{
-    tonbank::FillSig();
-    CaptureSig &s = main_plan;
-    s.nins = nins;
-    s.sigmode = sigmode;
-    s.mixmode = mixmode;
-    s.appmode = appmode;
-    s.doloop = doloop;
-    s.posout = posout;
-}
-
 // The buffer~ changed under the record, derived again for it: the
 // position within the range, as the update clamps it.
 void tbcapture::SigAdapt()
@@ -330,11 +321,11 @@ void tbcapture::SigAdapt()
 
 // The kernel for the buffer's channels, the inputs and the modes, with
 // fixed counts for the common layouts.
-void tbcapture::KernelFor(CaptureSig &s, const BufShape &b)
+void tbcapture::KernelFor(const Settings &s, const BufShape &b, CaptureSig &p)
 {
-    s.recptr = tbrec::select(b.chans, s.nins, s.sigmode != 0, s.mixmode,
-                             s.appmode != 0, s.recchns);
-    s.recany = tbrec::select_any(s.sigmode != 0, s.mixmode, s.appmode != 0);
+    p.recptr = tbrec::select(b.chans, s.nins, s.sigmode != 0, s.mixmode,
+                             s.appmode != 0, p.recchns);
+    p.recany = tbrec::select_any(s.sigmode != 0, s.mixmode, s.appmode != 0);
 }
 
 void tbcapture::MarkDirty(t_buffer_ref *ref)

@@ -59,19 +59,34 @@ public:
     void m_start();
     void m_stop();
     void m_pos(float pos);
-    void mg_pos(float &v) const { v = units_per_frame * ObservedRecPos(); }
+    void mg_pos(float &v) const { v = Upf() * ObservedRecPos(); }
     void m_append(bool app);
+    void mg_append(bool &v) const { v = set.appmode != 0; }
     void ms_mixmode(int mode);
+    void mg_mixmode(int &v) const { v = set.mixmode; }
     void ms_sigmode(bool sig);
+    void mg_sigmode(bool &v) const { v = set.sigmode != 0; }
+    void ms_loop(bool loop) { set.doloop = loop; }
+    void mg_loop(bool &v) const { v = set.doloop != 0; }
     void m_draw(int argc, const atom *argv);
 
-    // What the recording kernels read besides SigBase.
+    // What the messages set for the recorder, besides the base's (flags
+    // are 0 or 1).
+    struct Settings : tonbank::Settings {
+        int32_t nins;      // audio inputs (the multichannel form's at "dsp64")
+        int32_t sigmode;   // recording gated by the control signal
+        int32_t appmode;   // start keeps the recording position
+        int32_t doloop;    // wrap at the range end
+        int32_t mixmode;   // mix_none, mix_mixed, mix_added; others record nothing
+        float drawintv;    // redraw interval (ms) given by "draw"
+    };
+
+    // The recorder's plan: the settings it was derived from, whether the
+    // position outlet is read (the message side gives it) and the kernels.
     struct CaptureSig : SigBase {
-        tbrec::RecKernel recptr, recany;   // derived
-        int recchns;                       // derived
-        int nins;
-        int sigmode, mixmode, appmode;
-        int doloop;
+        Settings set;
+        tbrec::RecKernel recptr, recany;
+        int recchns;
         int posout;   // the position outlet is read
     };
 
@@ -91,12 +106,14 @@ public:
     // positions to out[0] when the position outlet is read [audio-thread].
     static void record(const CaptureSig &s, obrix_transport &t, RecBlock &b);
 
-    // The plan's kernels (derived, pure) and Derive (tonbank.h) of the
-    // recorder's plan: the base's part, then the kernels.
-    static void KernelFor(CaptureSig &s, const BufShape &b);
-    static void Derive(CaptureSig &s, const BufShape &b) {
-        tonbank::Derive(s, b);
-        KernelFor(s, b);
+    // The plan's kernels (pure) and Derive (tonbank.h) of the recorder's
+    // plan from the settings s (which may be p's own copy): s copied in,
+    // the base's part, then the kernels.
+    static void KernelFor(const Settings &s, const BufShape &b, CaptureSig &p);
+    static void Derive(const Settings &s, const BufShape &b, CaptureSig &p) {
+        if (&s != &p.set) p.set = s;
+        tonbank::Derive(p.set, b, p);
+        KernelFor(p.set, b, p);
     }
 
     static void setup(obrix_class *c);
@@ -105,9 +122,10 @@ protected:
     friend struct tbdesc::Entries;
 
     // the hand-off
-    void FillSig() override;
+    void DeriveMain(const BufShape &b) override { Derive(set, b, main_plan); }
     void DeriveSig(SigBase &p, const BufShape &b) const override {
-        Derive(static_cast<CaptureSig &>(p), b);
+        CaptureSig &c = static_cast<CaptureSig &>(p);
+        Derive(c.set, b, c);
     }
     void SigAdapt() override;
     // The recording position (whole frames in the transport) and state as
@@ -115,14 +133,7 @@ protected:
     int32_t ObservedRecPos() const { return int32_t(View().pos); }
     bool ObservedRecording() const { return View().run; }
 
-    int32_t nins;     // audio inputs
-    bool sigmode;     // recording gated by the control signal
-    bool appmode;     // start keeps the recording position
-    float drawintv;   // redraw interval (ms) given by "draw"
-    bool doloop;      // wrap at the range end
-    int mixmode;      // mix_none, mix_mixed, mix_added; others record nothing
-    bool posout = true;   // the position outlet is read (set by CbDsp)
-
+    Settings set;   // what the messages set [main-thread]
     CaptureSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 
     // "dirty" for what the kernels wrote, and for a stop at the range end,

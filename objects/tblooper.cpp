@@ -49,49 +49,40 @@ void tblooper::setup(obrix_class *c)
 // Creation and destruction (main thread).
 
 tblooper::tblooper(int argc, const atom *argv)
-    : zonereq(0),
-      zonelen(0),
-      zonemin(0),
-      zonemax(rngmax),   // no bound until the first zone computation
-      xfade(0),
-      xshape(0),
-      zonesig(nullptr),
-      zonepos(nullptr),
-      zonegain(nullptr),
-      fadetab(fades().of(tbdsp::fade_linear::code)),
-      zoneblk(0),
-      engine(eng_off),
-      zoneout(nullptr),
+    : zoneout(nullptr),
       vecblk(Blocksize())
 {
+    std::memset(static_cast<void *>(&set), 0, sizeof set);
     std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
     std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    audio_plan.posout = 1;
-    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    VoiceDefaults(1);
+    main_plan.engine = eng_off;
+    main_plan.posout = audio_plan.posout = 1;
+    main_plan.fadetab = fades().of(tbdsp::fade_linear::code);
+    main_plan.zonemax = set.rngmax;   // no bound until the first zone computation
 
     // A refused channel count fails the creation before anything is
     // declared or allocated.
     const int n = ReadArguments(tbdesc::looper_shape, argc, argv);
     if (n < 0) return;
-    nouts = mcchans = n;
-    DeclarePorts(tbdesc::looper_shape, nouts);
+    set.nouts = audio_plan.set.nouts = mcchans = n;
+    DeclarePorts(tbdesc::looper_shape, n);
 
-    zonesig = new t_sample *[nouts];
-    for (int c = 0; c < nouts; ++c) zonesig[c] = nullptr;
+    main_plan.zonesig = new t_sample *[n];
+    for (int c = 0; c < n; ++c) main_plan.zonesig[c] = nullptr;
     try {
-        zoneout = new t_sample *[nouts + 1];
+        zoneout = new t_sample *[n + 1];
     } catch (...) {
-        delete[] zonesig;
+        delete[] main_plan.zonesig;
         throw;
     }
-
-    ms_xshape(xshape);
 }
 
 tblooper::~tblooper()
 {
     FreeZone();
-    delete[] zonesig;
+    delete[] main_plan.zonesig;
     delete[] zoneout;
 }
 
@@ -108,34 +99,39 @@ void tblooper::SetOutputChannels(int n)
         delete[] sig;
         throw;
     }
-    handoff.Retire(new OldZone{zonesig, nouts, zonepos, zonegain}, &FreeOldZone);
-    zonesig = sig;
-    zonepos = zonegain = nullptr;
-    zoneblk = 0;
+    LooperSig &L = main_plan;
+    handoff.Retire(new OldZone{L.zonesig, set.nouts, L.zonepos, L.zonegain},
+                   &FreeOldZone);
+    L.zonesig = sig;
+    L.zonepos = L.zonegain = nullptr;
+    L.zoneblk = 0;
     delete[] zoneout;
     zoneout = outs;
-    nouts = n;
+    set.nouts = n;
     Update(upd_xzone);
 }
 
 void tblooper::FreeZone()
 {
-    if (zonesig) {
-        for (int c = 0; c < nouts; ++c) {
-            if (zonesig[c]) FreeAligned(zonesig[c]);
-            zonesig[c] = nullptr;
+    LooperSig &L = main_plan;
+    if (L.zonesig) {
+        for (int c = 0; c < set.nouts; ++c) {
+            if (L.zonesig[c]) FreeAligned(L.zonesig[c]);
+            L.zonesig[c] = nullptr;
         }
     }
-    if (zonepos) FreeAligned(zonepos);
-    if (zonegain) FreeAligned(zonegain);
-    zonepos = zonegain = nullptr;
-    zoneblk = 0;
+    if (L.zonepos) FreeAligned(L.zonepos);
+    if (L.zonegain) FreeAligned(L.zonegain);
+    L.zonepos = L.zonegain = nullptr;
+    L.zoneblk = 0;
 }
 
 void tblooper::PrepZone()
 {
+    LooperSig &L = main_plan;
     const int b = vecblk;
-    if (b <= 0 || b == zoneblk) return;
+    const int nouts = set.nouts;
+    if (b <= 0 || b == L.zoneblk) return;
 
     // A new set: the signal routine may still use the one it has.
     OldZone *made = new OldZone{new t_sample *[nouts](), nouts, nullptr,
@@ -157,11 +153,11 @@ void tblooper::PrepZone()
         FreeOldZone(made);
         return;
     }
-    OldZone *old = new OldZone{zonesig, nouts, zonepos, zonegain};
-    zonesig = made->sig;
-    zonepos = made->pos;
-    zonegain = made->gain;
-    zoneblk = b;
+    OldZone *old = new OldZone{L.zonesig, nouts, L.zonepos, L.zonegain};
+    L.zonesig = made->sig;
+    L.zonepos = made->pos;
+    L.zonegain = made->gain;
+    L.zoneblk = b;
     delete made;
     handoff.Retire(old, &FreeOldZone);
 }
@@ -171,11 +167,12 @@ void tblooper::PrepZone()
 
 void tblooper::sendpos(double x)
 {
-    Send(obrix_cmd::setpos, clampinto(x, zonemin, zonemax));
+    Send(obrix_cmd::setpos, clampinto(x, main_plan.zonemin, main_plan.zonemax));
 }
 
 void tblooper::sendposmod(double x)
 {
+    const int32_t zonemin = main_plan.zonemin, zonemax = main_plan.zonemax;
     const int64_t len = (int64_t)zonemax - zonemin;
     if (len <= 0 || !std::isfinite(x)) {
         Send(obrix_cmd::setpos, zonemin);
@@ -187,7 +184,8 @@ void tblooper::sendposmod(double x)
 
 void tblooper::m_pos(float value)
 {
-    const double frames = units_per_frame != 0 ? (double)(value / units_per_frame) : 0;
+    const float upf = Upf();
+    const double frames = upf != 0 ? (double)(value / upf) : 0;
     sendpos(frames);
     Update(upd_pos, true);
 }
@@ -195,14 +193,14 @@ void tblooper::m_pos(float value)
 void tblooper::m_posmod(float value)
 {
     // A zero unit factor has no frames per unit: frame 0, as for "pos".
-    const double frames =
-        (value != 0 && units_per_frame != 0) ? (double)(value / units_per_frame) : 0;
+    const float upf = Upf();
+    const double frames = (value != 0 && upf != 0) ? (double)(value / upf) : 0;
     sendposmod(frames);
 }
 
 void tblooper::m_loop(tb_loop mode)
 {
-    loopmode = mode;
+    set.loopmode = mode;
     Send(obrix_cmd::dir);
     Update(upd_play, true);
 }
@@ -210,32 +208,60 @@ void tblooper::m_loop(tb_loop mode)
 // ---------------------------------------------------------------------------
 // Crossfade attributes.
 
+namespace {
+
+// The settings s with the zone length requested in units, in frames for
+// units_per_frame; negative, NaN, or no unit factor: no zone.
+tblooper::Settings WithZone(tblooper::Settings s, float value, float units_per_frame)
+{
+    if (!(value >= 0) || units_per_frame == 0)
+        s.zonereq = 0;
+    else
+        s.zonereq = value / units_per_frame;
+    return s;
+}
+
+// The settings s with a placement mode of the table (others give 0).
+tblooper::Settings WithFade(tblooper::Settings s, int mode)
+{
+    s.xfade = tbdesc::valid(tbdesc::xfade_mode, mode) ? mode : 0;
+    return s;
+}
+
+}  // namespace
+
 void tblooper::ms_xzone(float value)
 {
     ChkBuffer(true);
-    // Negative, NaN, or no unit factor: no zone.
-    if (!(value >= 0) || units_per_frame == 0)
-        zonereq = 0;
-    else
-        zonereq = value / units_per_frame;
-    Update(upd_xzone, true);
+    Settle(WithZone(set, value, Upf()), upd_xzone);
 }
 
 void tblooper::ms_xfade(int mode)
 {
-    xfade = tbdesc::valid(tbdesc::xfade_mode, mode) ? mode : 0;
-    Update(upd_xzone, true);
+    Settle(WithFade(set, mode), upd_xzone);
 }
 
+// The shape is stored only: the plan that goes out as the message is left
+// reads the fade table of it.
 void tblooper::ms_xshape(int shape)
 {
     if (!tbdesc::valid(tbdesc::xshape_mode, shape)) {
         post("%s - shape parameter invalid, set to linear", thisName());
         shape = 0;
     }
-    xshape = shape;
-    fadetab = fades().of(
-        tbdesc::code_of(tbdesc::xshape_mode, shape, tbdsp::fade_linear::code));
+    set.xshape = shape;
+}
+
+void tblooper::Settle(const Settings &next, unsigned int flags)
+{
+    set = next;
+    // While the object is built the plan waits for the first update, as the
+    // updates do.
+    if (!Initing()) {
+        Bind();
+        Derive(set, MainShape(), main_plan);
+    }
+    Update(flags, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -250,35 +276,38 @@ void tblooper::DoReset()
 void tblooper::DoUpdate(unsigned int flags)
 {
     tbvoice::DoUpdate(flags);
+    LooperSig &L = main_plan;
 
     if (flags & upd_range) {
-        ToOutFloat(tbdesc::looper_out::range_start(portch), units_per_frame * rngmin);
-        ToOutFloat(tbdesc::looper_out::range_end(portch), units_per_frame * rngmax);
+        ToOutFloat(tbdesc::looper_out::range_start(portch), Upf() * set.rngmin);
+        ToOutFloat(tbdesc::looper_out::range_end(portch), Upf() * set.rngmax);
     }
 
+    // The zone the plan places for the range as the update left it.
     if (flags & (upd_range | upd_xzone)) {
-        if (do_xzone()) flags |= upd_play;
+        Replan();
+        if (Placeable(L, MainShape())) flags |= upd_play;
     }
 
-    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, zonemin, zonemax);
+    if (flags & (upd_pos | upd_range)) Send(obrix_cmd::clamp, L.zonemin, L.zonemax);
 
     if (flags & upd_play) {
         if (!ObservedPlaying())
-            engine = eng_off;
+            L.engine = eng_off;
         else {
-            switch ((int)loopmode) {
+            switch ((int)set.loopmode) {
             case loop_once:
-                engine = eng_once;
+                L.engine = eng_once;
                 break;
             case loop_forward:
-                if (zonelen > 0) {
+                if (L.zonelen > 0) {
                     PrepZone();
-                    engine = eng_crossfade;
+                    L.engine = eng_crossfade;
                 } else
-                    engine = eng_loop;
+                    L.engine = eng_loop;
                 break;
             case loop_bidirectional:
-                engine = eng_bidir;
+                L.engine = eng_bidir;
                 break;
             default:
                 break;   // unknown mode: keep the running engine
@@ -288,36 +317,20 @@ void tblooper::DoUpdate(unsigned int flags)
 
     // A zone that may become effective inside the signal routine (a buffer
     // appearing there) finds its vectors ready.
-    if (zonereq > 0) PrepZone();
+    if (set.zonereq > 0) PrepZone();
 }
 
 bool tblooper::CbDsp()
 {
     vecblk = Blocksize();   // the maximum vector size of this "dsp64"
-    posout = OutSigConnections(tbdesc::looper_out::position(portch)) > 0;
+    // Whether anything reads the position outlet (the host counted a
+    // connection): when nothing does, the engines leave it unwritten.
+    main_plan.posout = OutSigConnections(tbdesc::looper_out::position(portch)) > 0;
     return tbvoice::CbDsp();
 }
 
 // ---------------------------------------------------------------------------
 // Hand-off (tonbank.h).
-
-void tblooper::FillSig()
-{
-    tbvoice::FillSig();
-    LooperSig &L = main_plan;
-    L.engine = engine;
-    L.zonesig = zonesig;
-    L.zonepos = zonepos;
-    L.zonegain = zonegain;
-    L.fadetab = fadetab;
-    L.zonereq = zonereq;
-    L.zonelen = zonelen;
-    L.zonemin = zonemin;
-    L.zonemax = zonemax;
-    L.zoneblk = zoneblk;
-    L.xfade = xfade;
-    L.posout = posout;
-}
 
 // The buffer~ changed under the record, derived again for it: the
 // position clamped into the zone range.
@@ -327,12 +340,17 @@ void tblooper::SigAdapt()
     setpos(tr.pos);
 }
 
-void tblooper::Derive(LooperSig &L, const BufShape &b)
+void tblooper::Derive(const Settings &s, const BufShape &b, LooperSig &L)
 {
-    tbvoice::Derive(L, b);
-    if (PlaceZone(L.units_per_frame, L.rngmin, L.rngmax, L.zonereq, L.xfade, b.frames,
-                  L.zonemin, L.zonemax, L.zonelen) &&
-        L.loopmode == loop_forward &&
+    // s may be L.set, whose range the players' part keeps within the buffer:
+    // what follows reads the range from the plan, the rest from s.
+    if (&s != &L.set) L.set = s;
+    tbvoice::Derive(L.set, b, L);
+    L.fadetab = fades().of(tbdesc::code_of(tbdesc::xshape_mode, s.xshape,
+                                           tbdsp::fade_linear::code));
+    if (PlaceZone(L.units_per_frame, L.rngmin, L.rngmax, s.zonereq, s.xfade,
+                  b.frames, L.zonemin, L.zonemax, L.zonelen) &&
+        s.loopmode == loop_forward &&
         (L.engine == eng_loop || L.engine == eng_crossfade))
         L.engine = L.zonelen > 0 ? eng_crossfade : eng_loop;
     L.geom = tbdsp::zone_geometry(L.zonemin, L.zonemax, L.zonelen);
@@ -354,19 +372,20 @@ int tblooper::ShortOf(tbdsp::kernel k)
 
 void tblooper::m_print()
 {
-    const int sm = (int)sclmode, lm = (int)loopmode, im = (int)interp;
-    const float len = units_per_frame * smpbuf.Frames();
+    const float upf = Upf();
+    const int sm = (int)set.sclmode, lm = (int)set.loopmode, im = (int)set.interp;
+    const float len = upf * smpbuf.Frames();
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          (double)len, smpbuf.Channels());
-    post("out channels = %i, frames/unit = %.3f, scale mode = %s", nouts,
-         (double)(1.f / units_per_frame),
+    post("out channels = %i, frames/unit = %.3f, scale mode = %s", (int)set.nouts,
+         (double)(1.f / upf),
          tbdesc::print_name(tbdesc::scale_mode, sm, "unknown"));
     post("loop = %s, interpolation = %s",
          tbdesc::print_name(tbdesc::looper_loop_mode, lm, "unknown"),
          tbdesc::print_name(tbdesc::interp_mode, im,
                             tbdesc::interp_values[0].print));
-    post("loop crossfade zone = %.3f", (double)(units_per_frame * zonelen));
+    post("loop crossfade zone = %.3f", (double)(upf * main_plan.zonelen));
     post("%s", "");
 }
 
@@ -397,8 +416,3 @@ bool tblooper::PlaceZone(float units_per_frame, int rngmin, int rngmax, float re
     return true;
 }
 
-bool tblooper::do_xzone()
-{
-    return PlaceZone(units_per_frame, rngmin, rngmax, zonereq, xfade, smpbuf.Frames(),
-                     zonemin, zonemax, zonelen);
-}

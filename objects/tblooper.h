@@ -22,17 +22,27 @@ class tblooper : public tbvoice {
     OBRIX_CLASS(tblooper, tbvoice)
 
 public:
-    // What the engines read besides VoiceSig.
+    // What the messages set for the looper, besides the players': the
+    // crossfade zone's requested length, its placement mode and its shape.
+    struct Settings : tbvoice::Settings {
+        float zonereq;   // frames
+        int32_t xfade;   // a mode of the table (others are stored as 0)
+        int32_t xshape;  // a shape of the table (others are stored as 0)
+    };
+
+    // The looper's plan: the settings it was derived from, what the message
+    // side gives it (the engine for the play state, the zone vectors, whether
+    // the position outlet is read) and what Derive makes of the settings.
     struct LooperSig : VoiceSig {
+        Settings set;
         int engine;        // the engine while playing (Engines)
-        t_sample **zonesig;
-        t_sample *zonepos, *zonegain;
-        const float *fadetab;
-        float zonereq, zonelen;
-        int32_t zonemin, zonemax;
-        int zoneblk;
-        int xfade;
-        int posout;
+        t_sample **zonesig;   // nouts vectors of zoneblk samples
+        t_sample *zonepos, *zonegain;   // zoneblk samples
+        int zoneblk;       // samples per zone vector, 0 = none allocated
+        int posout;        // the position outlet is read
+        const float *fadetab;   // of the shape
+        float zonelen;     // effective zone length, frames
+        int32_t zonemin, zonemax;   // zone range, frames
         tbdsp::zone_geometry geom;   // of [zonemin, zonemax] and zonelen
         // derived: the kernel of short vectors (Shorts), taking positions
         // and reading them sample by sample in one pass; short_off when
@@ -73,20 +83,22 @@ public:
     // ---- messages and attributes [main-thread] ----
     void m_pos(float value);      // position in units, clamped
     void m_posmod(float value);   // position in units, wrapped
-    void mg_pos(float &v) const { v = (float)(units_per_frame * ObservedPos()); }
+    void mg_pos(float &v) const { v = (float)(Upf() * ObservedPos()); }
     void m_loop(tb_loop mode);
     void ms_xzone(float value);   // zone length in units
-    void mg_xzone(float &v) const { v = units_per_frame * zonereq; }
+    void mg_xzone(float &v) const { v = Upf() * set.zonereq; }
     void ms_xfade(int mode);      // 0 keep loop .. 3 inside loop
+    void mg_xfade(int &v) const { v = set.xfade; }
     void ms_xshape(int shape);    // 0 linear, 1 quarter sine, 2 half sine
+    void mg_xshape(int &v) const { v = set.xshape; }
 
     // ---- position ----
     // [audio-thread] clamps frames into the record's [zonemin, zonemax] and
     // stores it; a NaN becomes zonemin.
     void setpos(double x) { tr.pos = clampinto(x, audio_plan.zonemin, audio_plan.zonemax); }
     // [main-thread] the position clamped, or wrapped, into the zone range of
-    // the settings, sent to the signal routine; a non-finite value or an
-    // empty zone range gives zonemin when wrapping.
+    // the message side's plan, sent to the signal routine; a non-finite
+    // value or an empty zone range gives zonemin when wrapping.
     void sendpos(double x);
     void sendposmod(double x);
     static double clampinto(double x, double lo, double hi) {
@@ -100,12 +112,16 @@ public:
     static bool PlaceZone(float units_per_frame, int rngmin, int rngmax, float req,
                           int xfade, int frames, int32_t &zmin,
                           int32_t &zmax, float &zlen);
-    // Derive (tonbank.h) of the looper's plan: the players' part, then the
-    // zone placed in the buffer, the loop engine that goes with it and the
-    // zone's geometry.
-    static void Derive(LooperSig &L, const BufShape &b);
-    // [main-thread] zonelen, zonemin and zonemax for the settings.
-    bool do_xzone();
+    // Derive (tonbank.h) of the looper's plan from the settings s: s copied
+    // in, the players' part, then the fade table, the zone placed in the
+    // buffer, the loop engine that goes with it and the zone's geometry.
+    // s may be L's own copy.
+    static void Derive(const Settings &s, const BufShape &b, LooperSig &L);
+    // Whether the zone can be placed with the units and the buffer of a
+    // plan (the placement keeps the zone range it had otherwise).
+    static bool Placeable(const LooperSig &L, const BufShape &b) {
+        return L.units_per_frame != 0 && b.frames > 0;
+    }
 
     // ---- position engines ([audio-thread]; tblooper_engines.cpp) ----
     // One vector as the engines see it: the players' block, the vectors,
@@ -156,34 +172,26 @@ protected:
     void PrepZone();
     void FreeZone();
     // the hand-off (tonbank.h, tbvoice.h)
-    void FillSig() override;
+    void DeriveMain(const BufShape &b) override { Derive(set, b, main_plan); }
     void DeriveSig(SigBase &p, const BufShape &b) const override {
-        Derive(static_cast<LooperSig &>(p), b);
+        LooperSig &L = static_cast<LooperSig &>(p);
+        Derive(L.set, b, L);
     }
     void SigAdapt() override;
+    // [main-thread] The settings become next: the message side's plan is
+    // derived from them at once, then the updates the flags name run (they
+    // derive it again where they change the settings).
+    void Settle(const Settings &next, unsigned int flags);
 
-    float zonereq;       // requested zone length, frames
-    float zonelen;       // effective zone length, frames
-    int32_t zonemin;     // zone range, frames
-    int32_t zonemax;
-    int xfade;
-    int xshape;
-    t_sample **zonesig;  // nouts vectors of zoneblk samples
-    t_sample *zonepos;   // zoneblk samples
-    t_sample *zonegain;  // zoneblk samples
-    const float *fadetab;
-    int zoneblk;         // samples per zone vector, 0 = none allocated
-    int engine;          // the engine while playing (eng_*)
+    Settings set;   // what the messages set [main-thread]
+    // The message side's plan [main-thread] (the zone it places, the
+    // engine and the zone vectors are read there) and the signal routine's
+    // [audio-thread].
+    LooperSig main_plan, audio_plan;
 
 private:
-    LooperSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
-
     t_sample **zoneout;  // nouts + 1 output pointers for a stretch
     int vecblk;          // vector size of the last "dsp64"
-    // Whether anything reads the position outlet (the host counted a
-    // connection at the last "dsp64"); when nothing does, the engines leave
-    // it unwritten ([main-thread]; the engines read the record's).
-    bool posout = true;
 };
 
 #endif

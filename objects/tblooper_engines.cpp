@@ -340,6 +340,7 @@ void tblooper::CbSignal() OBRIX_NONBLOCKING
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
     if (!SigBegin()) {
+        const int nouts = audio_plan.set.nouts;
         silence(n, nouts, out);
         if (audio_plan.posout) ZeroSamples(out[nouts], n);
     } else {
@@ -363,7 +364,7 @@ void tblooper::RunEngine(Engine e, int n, t_sample *const *in,
                          t_sample *const *out)
 {
     LoopBlock b;
-    static_cast<Block &>(b) = VoiceBlock();
+    static_cast<Block &>(b) = VoiceBlock(audio_plan.set.nouts);
     b.n = n;
     b.in = in;
     b.out = out;

@@ -8,15 +8,17 @@
 
 tbreader::tbreader(int argc, const atom *argv)
 {
-    loopmode = reader_clamped;
+    std::memset(static_cast<void *>(&set), 0, sizeof set);
     std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
     std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    SigRecords(&main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    VoiceDefaults(1);
+    set.loopmode = reader_clamped;
 
     const int n = ReadArguments(tbdesc::reader_shape, argc, argv);
     if (n < 0) return;   // refused: the creation fails
-    nouts = mcchans = n;
-    DeclarePorts(tbdesc::reader_shape, nouts);
+    set.nouts = audio_plan.set.nouts = mcchans = n;
+    DeclarePorts(tbdesc::reader_shape, n);
 }
 
 tbreader::~tbreader() {}
@@ -28,13 +30,15 @@ void tbreader::CbSignal() OBRIX_NONBLOCKING
     const int n = VectorSize();
     t_sample *const *in = InSig();
     t_sample *const *out = OutSig();
+    const bool ok = SigBegin();
+    const int nouts = audio_plan.set.nouts;   // of the plan taken
 
-    if (!SigBegin() || nouts < 1) {
+    if (!ok || nouts < 1) {
         if (nouts >= 1) silence(n, nouts, out);
         SigEnd();
         return;
     }
-    read(audio_plan, tr, VoiceBlock(), n, in, out);
+    read(audio_plan, tr, VoiceBlock(nouts), n, in, out);
     SigEnd();
 }
 
@@ -56,20 +60,20 @@ void tbreader::read(const VoiceSig &p, const obrix_transport &t,
 
 void tbreader::m_loop(tb_loop mode)
 {
-    loopmode = mode;
+    set.loopmode = mode;
     Update(upd_play, true);
 }
 
 void tbreader::m_print()
 {
-    const char *in = tbdesc::print_name(tbdesc::interp_mode, interp,
+    const char *in = tbdesc::print_name(tbdesc::interp_mode, set.interp,
                                         tbdesc::interp_values[0].print);
-    const float length = units_per_frame * float(smpbuf.Frames());
-    const float perunit = 1.0f / units_per_frame;
+    const float length = Upf() * float(smpbuf.Frames());
+    const float perunit = 1.0f / Upf();
     post("%s - current settings:", thisName());
     post("bufname = '%s', length = %.3f, channels = %i", smpbuf.Name(),
          double(length), smpbuf.Channels());
-    post("out channels = %i, samples/unit = %.3f, interpolation = %s", nouts,
+    post("out channels = %i, samples/unit = %.3f, interpolation = %s", (int)set.nouts,
          double(perunit), in);
     post("%s", "");
 }

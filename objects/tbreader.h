@@ -27,10 +27,29 @@ public:
     void m_print() override;
     void m_loop(tb_loop mode);
 
+    // The reader's plan: the players' plan and the settings it was derived
+    // from.
+    struct ReaderSig : VoiceSig {
+        Settings set;
+    };
+    // Derive (tonbank.h) of the reader's plan from the settings s (which
+    // may be p's own copy): s copied in, then the players' part.
+    static void Derive(const Settings &s, const BufShape &b, ReaderSig &p) {
+        if (&s != &p.set) p.set = s;
+        tbvoice::Derive(p.set, b, p);
+    }
+
     static void setup(obrix_class *c);
 
 private:
-    VoiceSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
+    void DeriveMain(const BufShape &b) override { Derive(set, b, main_plan); }
+    void DeriveSig(SigBase &p, const BufShape &b) const override {
+        ReaderSig &r = static_cast<ReaderSig &>(p);
+        Derive(r.set, b, r);
+    }
+
+    Settings set;   // what the messages set [main-thread]
+    ReaderSig main_plan, audio_plan;   // the hand-off records [main-thread], [audio-thread]
 };
 
 #endif

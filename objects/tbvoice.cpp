@@ -3,11 +3,14 @@
 
 #include "describe/objects.h"
 
-tbvoice::tbvoice()
-    : nouts(1),
-      interp(interp_4point),
-      loopmode(loop_forward)
+tbvoice::tbvoice() {}
+
+void tbvoice::VoiceDefaults(int n)
 {
+    Settings &s = vset();
+    s.interp = interp_4point;
+    s.loopmode = loop_forward;
+    s.nouts = n;
 }
 
 tbvoice::~tbvoice() {}
@@ -26,21 +29,12 @@ void tbvoice::m_stop()
     Update(upd_play | upd_transport, true);
 }
 
-void tbvoice::FillSig()
-{
-    tonbank::FillSig();
-    VoiceSig &v = main_voice();
-    v.interp = interp;
-    v.loopmode = loopmode;
-    v.nouts = nouts;
-}
-
 void tbvoice::m_chans(int n)
 {
     if (!mcform) {
         error("%s - chans: the channels of %s are its %i audio outlets, made "
               "at creation; mc.%s plays any number on one outlet",
-              thisName(), thisName(), nouts, thisName());
+              thisName(), thisName(), int(vset().nouts), thisName());
         return;
     }
     if (n < 0 || n > tbdesc::mc_max_channels) {
@@ -64,7 +58,7 @@ bool tbvoice::CbDsp()
 {
     if (mcform) {
         const int n = OutSigChannels(0);
-        if (n != nouts) {
+        if (n != vset().nouts) {
             SetOutputChannels(n);
             Update(upd_play);
         }
@@ -74,22 +68,22 @@ bool tbvoice::CbDsp()
 
 void tbvoice::m_interp(tb_intp mode)
 {
-    interp = mode;
+    vset().interp = mode;
     Update(upd_play, true);
 }
 
 // Chooses the kernels for the modes and the buffer's shape, so the signal
 // path never chooses; a buffer without frames keeps the channel count the
 // kernels were last chosen for.
-void tbvoice::KernelsFor(VoiceSig &v, const BufShape &b)
+void tbvoice::KernelsFor(const Settings &s, const BufShape &b, VoiceSig &v)
 {
     if (!b.bound) {
         v.playptr = v.kgeneral = &tbdsp::play0<-1, -1>;
         return;
     }
-    const int fam = family(v.interp);
-    const bool wrap = v.loopmode == loop_wraps;
+    const int fam = family(s.interp);
+    const bool wrap = s.loopmode == loop_wraps;
     v.kchans = b.chans;
-    v.playptr = tbdsp::select(fam, wrap, v.kchans, v.nouts);
+    v.playptr = tbdsp::select(fam, wrap, v.kchans, s.nouts);
     v.kgeneral = tbdsp::pick<-1, -1>(fam, wrap);
 }

@@ -38,14 +38,21 @@ public:
                       interp_4point >= 0,
                   "every mode word the players rely on is in its table");
 
+    // What the messages set for the players, besides the base's: the
+    // interpolation and loop modes, stored as given, and the number of
+    // audio channels played (made at creation; the multichannel form's at
+    // "dsp64").
+    struct Settings : tonbank::Settings {
+        tb_intp interp;
+        tb_loop loopmode;
+        int32_t nouts;
+    };
+
     // What the players' signal routines read besides SigBase.
     struct VoiceSig : SigBase {
-        tbdsp::kernel playptr;    // derived: for kchans buffer channels
-        tbdsp::kernel kgeneral;   // derived: the general member of its family
+        tbdsp::kernel playptr;    // for kchans buffer channels
+        tbdsp::kernel kgeneral;   // the general member of its family
         int kchans;
-        int interp;
-        int loopmode;
-        int nouts;
     };
     tbvoice();
     ~tbvoice() override;
@@ -59,8 +66,10 @@ public:
     void m_start();
     void m_stop();
     void m_interp(tb_intp mode);
+    void mg_interp(tb_intp &v) const { v = vset().interp; }
+    void mg_loop(tb_loop &v) const { v = vset().loopmode; }
     void m_chans(int n);
-    void mg_chans(int &n) const { n = mcform ? mcchans : nouts; }
+    void mg_chans(int &n) const { n = mcform ? mcchans : vset().nouts; }
 
     // The multichannel form: its audio outlet carries mcchans channels, or
     // with 0 the buffer's channels as they are when the chain is built
@@ -80,9 +89,10 @@ public:
         bool zone;
         int zmin, zmax;
     };
-    // The block of a vector over the buffer claimed [audio-thread].
-    Block VoiceBlock() const {
-        return Block{nouts, view.data, view.frames, view.chans, false, 0, 0};
+    // The block of a vector over the buffer claimed, for the n outputs of
+    // the plan [audio-thread].
+    Block VoiceBlock(int n) const {
+        return Block{n, view.data, view.frames, view.chans, false, 0, 0};
     }
     // The plan's kernel reads the buffer at the n positions in posv[0] into
     // the b.nouts vectors out; silence when not running or when the kernel
@@ -121,37 +131,31 @@ public:
 
     static void __setup__(obrix_class *c) { tonbank::__setup__(c); }
 
-    // The kernels for the plan's modes and the buffer's shape: those for
-    // playing (the signal routine is silent while stopped); the silent ones
-    // without a usable buffer.
-    static void KernelsFor(VoiceSig &v, const BufShape &b);
+    // The kernels for the modes and the buffer's shape: those for playing
+    // (the signal routine is silent while stopped); the silent ones without
+    // a usable buffer.
+    static void KernelsFor(const Settings &s, const BufShape &b, VoiceSig &v);
     // Derive (tonbank.h) of the players' plan: the base's part, then the
     // kernels.
-    static void Derive(VoiceSig &v, const BufShape &b) {
-        tonbank::Derive(v, b);
-        KernelsFor(v, b);
+    static void Derive(Settings &s, const BufShape &b, VoiceSig &v) {
+        tonbank::Derive(s, b, v);
+        KernelsFor(s, b, v);
     }
 
 protected:
     friend struct tbdesc::Entries;
 
-    // the records of the most derived class, seen as the players' part
-    VoiceSig &main_voice() { return *static_cast<VoiceSig *>(msig_); }
-    const VoiceSig &audio_voice() const { return *static_cast<const VoiceSig *>(sig_); }
-    VoiceSig &audio_voice() { return *static_cast<VoiceSig *>(sig_); }
+    // The settings of the most derived class, seen as the players' part
+    // [main-thread].
+    Settings &vset() { return static_cast<Settings &>(*set_); }
+    const Settings &vset() const { return static_cast<const Settings &>(*set_); }
+    // The players' settings as a new object has them: nouts channels.
+    void VoiceDefaults(int nouts);
 
-    void FillSig() override;
-    void DeriveSig(SigBase &p, const BufShape &b) const override {
-        Derive(static_cast<VoiceSig &>(p), b);
-    }
-
-    int nouts;      // audio channels played (output vectors before the others)
     int mcchans = 1;   // multichannel form: channels asked for, 0 the buffer's
     // [main-thread] At "dsp64": the multichannel form plays n channels from
     // now on (the signal routine of the chain being built reads them).
-    virtual void SetOutputChannels(int n) { nouts = n; }
-    tb_intp interp;
-    tb_loop loopmode;
+    virtual void SetOutputChannels(int n) { vset().nouts = n; }
 
 private:
     // The family an interpolation mode selects; other values play without

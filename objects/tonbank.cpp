@@ -8,16 +8,10 @@
 tonbank::tonbank()
     : mcform(tbdesc::is_mc_name(thisName())),
       smpbuf(),
-      unitmode(unit_ms),
-      sclmode(scale_units),
-      rngmin(0),
-      rngmax(1 << 30),
-      units_per_frame(0),
       updmask(upd_all),
       argsbad(false),
       bufnews(false)
 {
-    UnitsPerFrame(units_per_frame);
     smpbuf.SetOwner(reinterpret_cast<object *>(thisHdr()));
     view.held = nullptr;
     view.data = nullptr;
@@ -72,30 +66,37 @@ void tonbank::Refresh()
             DoUpdate(upd_buffer);
         }
         // the message side's plan follows the settings at once
-        if (msig_) {
-            FillSig();
-            DeriveSig(*msig_, MainShape());
-        }
+        Replan();
     }
 }
 
 // ---------------------------------------------------------------------------
 // Hand-off to the signal routine.
 
-void tonbank::FillSig()
+void tonbank::SigRecords(Settings *set, SigBase *msg, SigBase *sig, size_t size)
 {
-    SigBase &s = *msig_;
-    s.bufref = smpbuf.Ref();
-    s.bufobj = smpbuf.Object();
-    s.bufdata = smpbuf.Data();
-    s.bufframes = smpbuf.Frames();
-    s.bufchans = smpbuf.Channels();
-    s.rngmin = rngmin;
-    s.rngmax = rngmax;
-    s.units_per_frame = units_per_frame;
-    s.sr = Samplerate();
-    s.unitmode = unitmode;
-    s.sclmode = sclmode;
+    set_ = set;
+    msig_ = msg;
+    sig_ = sig;
+    sigsize_ = size;
+    set->unitmode = unit_ms;
+    set->sclmode = scale_units;
+    set->rngmin = 0;
+    set->rngmax = 1 << 30;
+    msg->units_per_frame = 0;
+    UnitsPerFrame(msg->units_per_frame);
+    handoff.Init(size);
+}
+
+void tonbank::Bind()
+{
+    SigBase &p = *msig_;
+    p.bufref = smpbuf.Ref();
+    p.bufobj = smpbuf.Object();
+    p.bufdata = smpbuf.Data();
+    p.bufframes = smpbuf.Frames();
+    p.bufchans = smpbuf.Channels();
+    p.sr = Samplerate();
 }
 
 // ---------------------------------------------------------------------------
@@ -152,12 +153,14 @@ void tonbank::ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int 
     }
 }
 
-void tonbank::Derive(SigBase &p, const BufShape &b)
+void tonbank::Derive(Settings &s, const BufShape &b, SigBase &p)
 {
     const int frames = b.bound ? b.frames : 0;
-    if (b.bound) ClampRange(p.rngmin, p.rngmax, b.frames);
-    UnitsFor(p.unitmode, frames, p.sr, p.units_per_frame);
-    ScaleFor(p.sclmode, p.units_per_frame, p.rngmin, p.rngmax, frames, p.scloffs,
+    if (b.bound) ClampRange(s.rngmin, s.rngmax, b.frames);
+    p.rngmin = s.rngmin;
+    p.rngmax = s.rngmax;
+    UnitsFor(s.unitmode, frames, p.sr, p.units_per_frame);
+    ScaleFor(s.sclmode, p.units_per_frame, p.rngmin, p.rngmax, frames, p.scloffs,
              p.sclfact);
 }
 
@@ -171,8 +174,7 @@ void tonbank::CbCommit()
     // them to a visit of the main thread.
     const bool main = OnMain();
     if (!main && handoff.Waiting()) VisitOnMain();
-    FillSig();
-    DeriveSig(*msig_, MainShape());
+    Replan();
     handoff.Publish(msig_, main);
 }
 
@@ -286,8 +288,8 @@ void tonbank::DoReset()
 
 void tonbank::ResetRange()
 {
-    rngmin = 0;
-    rngmax = smpbuf.Frames();
+    set_->rngmin = 0;
+    set_->rngmax = smpbuf.Frames();
     Update(upd_range);
 }
 
@@ -300,17 +302,17 @@ void tonbank::DoUpdate(unsigned int flags)
     const bool bound = smpbuf.Ok();
     const int frames = smpbuf.Frames();
 
-    if ((flags & upd_range) && bound) ClampRange(rngmin, rngmax, frames);
+    if ((flags & upd_range) && bound) ClampRange(set_->rngmin, set_->rngmax, frames);
 
     if (flags & upd_units) {
-        UnitsPerFrame(units_per_frame);
-        if (!tbdesc::valid(tbdesc::unit_mode, unitmode))
+        UnitsPerFrame(msig_->units_per_frame);
+        if (!tbdesc::valid(tbdesc::unit_mode, set_->unitmode))
             post("%s - Unknown unit mode", thisName());
     }
 
     // The scale itself is derived with the plan (Derive); an unknown mode
     // is reported at every units update, until it is corrected.
-    if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, sclmode))
+    if ((flags & upd_units) && !tbdesc::valid(tbdesc::scale_mode, set_->sclmode))
         post("%s - Unknown scale mode", thisName());
 }
 
@@ -343,23 +345,23 @@ void tonbank::m_all()
 
 bool tonbank::UnitsPerFrame(float &f) const
 {
-    return UnitsFor(unitmode, smpbuf.Ok() ? smpbuf.Frames() : 0, Samplerate(),
+    return UnitsFor(set_->unitmode, smpbuf.Ok() ? smpbuf.Frames() : 0, Samplerate(),
                     f);
 }
 
 void tonbank::m_units(tb_unit mode)
 {
-    unitmode = mode;
+    set_->unitmode = mode;
     // While the object is built the refresh waits for the first update; the
     // factor is set at once so that positions given as creation attributes
     // (@min, @max, @pos, @xzone) are converted in the units chosen so far.
-    if (Initing()) UnitsPerFrame(units_per_frame);
+    if (Initing()) UnitsPerFrame(msig_->units_per_frame);
     Update(upd_units, true);
 }
 
 void tonbank::m_sclmode(tb_sclmd mode)
 {
-    sclmode = mode;
+    set_->sclmode = mode;
     Update(upd_units, true);
 }
 
@@ -373,27 +375,33 @@ static int UnitsToFrame(float value, float units_per_frame)
 
 void tonbank::m_min(float mn)
 {
-    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
-    const int fr = UnitsToFrame(mn, units_per_frame);
+    if (ChkBuffer(true) == 0) return;
+    const float upf = Upf();
+    if (upf == 0) return;
+    Settings &s = *set_;
+    const int fr = UnitsToFrame(mn, upf);
     if (fr < 0)
-        rngmin = 0;
-    else if (fr > rngmax)
-        rngmin = rngmax;
+        s.rngmin = 0;
+    else if (fr > s.rngmax)
+        s.rngmin = s.rngmax;
     else
-        rngmin = fr;
+        s.rngmin = fr;
     Update(upd_range, true);
 }
 
 void tonbank::m_max(float mx)
 {
-    if (ChkBuffer(true) == 0 || units_per_frame == 0) return;
-    const int fr = UnitsToFrame(mx, units_per_frame);
+    if (ChkBuffer(true) == 0) return;
+    const float upf = Upf();
+    if (upf == 0) return;
+    Settings &s = *set_;
+    const int fr = UnitsToFrame(mx, upf);
     if (fr > smpbuf.Frames())
-        rngmax = smpbuf.Frames();
-    else if (fr < rngmin)
-        rngmax = rngmin;
+        s.rngmax = smpbuf.Frames();
+    else if (fr < s.rngmin)
+        s.rngmax = s.rngmin;
     else
-        rngmax = fr;
+        s.rngmax = fr;
     Update(upd_range, true);
 }
 
@@ -407,6 +415,6 @@ void tonbank::mg_buffer(AtomList &l) const
 
 void tonbank::arrmul(int n, const t_sample *src, t_sample *dst) const
 {
-    const float fac = 1.0f / units_per_frame;
+    const float fac = 1.0f / Upf();
     MulSamples(dst, src, fac, n);
 }

@@ -6,10 +6,12 @@
 // through the update mask and one refresh step.
 //
 // Threads: message handlers, updates (Refresh, DoUpdate) and ChkBuffer run
-// on the main thread with the object locked, against the object's settings.
-// What the signal routine needs is a plain record (SigBase and the derived
-// classes' records) that the message side fills and publishes whole as the
-// host entry leaves the object (CbCommit, obplan.h); the signal routine
+// on the main thread with the object locked.  What the messages set is one
+// plain record per object, its Settings (each level adds its part), written
+// by the handlers and by nothing else.  What the signal routine needs is
+// the plan (SigBase and the derived classes' records): derived from the
+// settings and the buffer's shape by Derive alone, and published whole as
+// the host entry leaves the object (CbCommit, obplan.h); the signal routine
 // copies the newest at the top of a vector (SigBegin).  What the signal
 // routine owns (its transport: play or recording position, direction, play
 // state) is changed only by commands (obtransport.h), sent with the record
@@ -64,10 +66,21 @@ public:
         upd_all = 0xffff
     };
 
-    // What every signal routine reads, a plan made by the message side
-    // (plain values, compared and copied as bytes): the settings, copied in
-    // by FillSig, and what follows from them and the buffer's shape,
-    // derived by Derive.
+    // What the messages set, the base's part (plain 32-bit values, no
+    // padding: compared and copied as bytes with the plan).  The modes are
+    // stored as given; the range is kept within the buffer by the updates.
+    struct Settings {
+        tb_unit unitmode;
+        tb_sclmd sclmode;
+        int32_t rngmin, rngmax;   // frames, end exclusive
+    };
+
+    // What every signal routine reads, a plan derived by the message side
+    // (plain values, compared and copied as bytes): the buffer it was made
+    // for and the sample rate (the binding), and what Derive makes of the
+    // settings for them.  The most derived class's plan also holds the
+    // settings it was derived from (its member set), so that the signal
+    // routine can derive it again for a new buffer shape.
     struct SigBase {
         t_buffer_ref *bufref;   // the host's reference (lives as the object)
         // The buffer~ object the reference gave when the record was made,
@@ -77,11 +90,10 @@ public:
         const void *bufdata;    // the buffer as the record was made for
         int bufframes, bufchans;
         int rngmin, rngmax;     // frames, end exclusive; within the buffer
-        int scloffs;            // derived: the output scale
+        int scloffs;            // the output scale
         float sclfact;
-        float units_per_frame;              // units per frame
+        float units_per_frame;  // units per frame
         float sr;               // the sample rate of the units
-        int unitmode, sclmode;
     };
 
     // ---- the derivation of a plan (pure, allocating nothing: [any-thread]) --
@@ -99,10 +111,11 @@ public:
     // buffer's frames (0: none usable); unchanged for an unknown mode.
     static void ScaleFor(int32_t mode, float units_per_frame, int mn, int mx, int frames,
                          int &offs, float &fact);
-    // What follows in p from its settings and the buffer's shape: the range
-    // within the buffer (when usable), the units and the scale.  The
-    // derived classes' Derive does its own part after its base's.
-    static void Derive(SigBase &p, const BufShape &b);
+    // What follows in p from the settings s and the buffer's shape: the
+    // range within the buffer (when usable; s, the plan's own copy, is
+    // kept within it too), the units and the scale.  The derived classes'
+    // Derive does its own part after its base's.
+    static void Derive(Settings &s, const BufShape &b, SigBase &p);
 
     tonbank();
     ~tonbank() override;
@@ -137,6 +150,8 @@ public:
     // Units per frame for the current unit mode and buffer; false (f
     // unchanged) for an unknown mode.
     bool UnitsPerFrame(float &f) const;
+    // Units per frame as the message side's plan has them [main-thread].
+    float Upf() const { return msig_->units_per_frame; }
 
     // messages and attributes [main-thread]
     void m_set(int argc, const atom *argv);
@@ -144,11 +159,14 @@ public:
     void m_reset();
     void m_all();
     void m_units(tb_unit mode);
+    void mg_units(tb_unit &v) const { v = set_->unitmode; }
     void m_sclmode(tb_sclmd mode);
+    void mg_sclmode(tb_sclmd &v) const { v = set_->sclmode; }
+    void mg_scale(float &v) const { v = Upf(); }
     void m_min(float mn);
     void m_max(float mx);
-    void mg_min(float &v) const { v = units_per_frame * rngmin; }
-    void mg_max(float &v) const { v = units_per_frame * rngmax; }
+    void mg_min(float &v) const { v = Upf() * set_->rngmin; }
+    void mg_max(float &v) const { v = Upf() * set_->rngmax; }
     void mg_buffer(AtomList &l) const;
     void ms_buffer(const AtomList &l) { m_set(l.Count(), l.Atoms()); }
 
@@ -209,19 +227,25 @@ protected:
     int portch = 1;
 
     // ---- hand-off ----
-    // The records of the most derived class: the message side's (filled by
-    // FillSig) and the signal routine's copy (set by its constructor).
-    void SigRecords(SigBase *msg, SigBase *sig, size_t size) {
-        msig_ = msg;
-        sig_ = sig;
-        sigsize_ = size;
-        handoff.Init(size);
+    // The records of the most derived class, set by its constructor: its
+    // settings, the message side's plan and the signal routine's copy.
+    // The plans start zeroed; the unit factor follows the settings at once.
+    void SigRecords(Settings *set, SigBase *msg, SigBase *sig, size_t size);
+    // [main-thread] The message side's plan derived from the settings for
+    // the buffer as the message side sees it (Bind, then DeriveMain).
+    void Replan() {
+        Bind();
+        DeriveMain(MainShape());
     }
-    // [main-thread] fills the record with the settings; each level its own
-    // fields, its base's first.
-    virtual void FillSig();
-    // [any-thread] Derive of the most derived class's record.
-    virtual void DeriveSig(SigBase &p, const BufShape &b) const { Derive(p, b); }
+    // [main-thread] The binding of the message side's plan: the buffer as
+    // the message side sees it and the sample rate.
+    void Bind();
+    // [main-thread] Derive of the most derived class: the message side's
+    // plan from the settings for the shape b.
+    virtual void DeriveMain(const BufShape &b) = 0;
+    // [audio-thread] Derive of the most derived class: the plan p from its
+    // own copy of the settings for the shape b, allocating nothing.
+    virtual void DeriveSig(SigBase &p, const BufShape &b) const = 0;
     // [main-thread] the shape of the buffer as the message side sees it.
     BufShape MainShape() const {
         return BufShape{smpbuf.Frames(), smpbuf.Channels(), smpbuf.Ok()};
@@ -243,14 +267,11 @@ protected:
     buffer::Claim view;
     obrix_transport tr;
     obrix_handoff handoff;
+    Settings *set_ = nullptr;   // the most derived class's settings
     SigBase *msig_ = nullptr, *sig_ = nullptr;
     size_t sigsize_ = 0;
 
     buffer smpbuf;
-    tb_unit unitmode;
-    tb_sclmd sclmode;
-    int rngmin, rngmax;   // frames, end exclusive
-    float units_per_frame;            // units per frame
     unsigned int updmask;
 
 private:

@@ -3,6 +3,7 @@
 #include "hosttest.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -28,6 +29,7 @@ bool perform_on_audio = true;
 std::vector<int> disabled_seen;
 t_clock *perform_clock = nullptr;   // triggered by every perform when set
 std::vector<std::pair<int, int>> shared;   // (output, input) of one memory
+std::map<long, std::pair<const double *, const double *>> vecs_seen;   // id: in 0, out 0
 
 void *sig_new(t_symbol *, short argc, t_atom *argv)
 {
@@ -56,6 +58,7 @@ void sig_perform(t_object *ob, t_object *, double **ins, long numins,
     disabled_seen.push_back(x->z.z_disabled);
     if (perform_clock) clock_delay(perform_clock, 0);
     shared.clear();
+    vecs_seen[x->id] = {numins ? ins[0] : nullptr, numouts ? outs[0] : nullptr};
     for (long k = 0; k < numouts; ++k)
         for (long m = 0; m < numins; ++m)
             if (outs[k] == ins[m]) shared.push_back({int(k), int(m)});
@@ -418,6 +421,48 @@ TEST_F(Signal, OutputsShareInputMemoryAsThePatternSaysUnlessRefused)
             EXPECT_EQ(hostsim::signal_output(x, k)[2],
                       (1.0 + in_sum + r.ins * 2.0) * (k + 1));
     }
+}
+
+// An input of one connection whose source other inputs read too is that
+// source's vector, read as it is and never the memory of an output (the
+// other readers still need it); a source read by one input only is copied
+// and shared as the pattern says; a feed handed out is added from then on.
+TEST_F(Signal, AnInputOfAFannedOutSourceReadsItWithoutACopy)
+{
+    hostsim::set_vector_sharing(hostsim::VectorSharing::straight);
+    t_object *src = sig(1, 0, 1, 5);
+    t_object *b = sig(2, 1, 1, 1), *c = sig(3, 1, 1, 1);
+    t_object *one = sig(4, 0, 1, 7), *d = sig(5, 1, 1, 1);
+    hostsim::connect_signal(src, 0, b, 0);
+    hostsim::connect_signal(src, 0, c, 0);
+    hostsim::connect_signal(one, 0, d, 0);
+    hostsim::set_audio_params(44100, 4);
+    hostsim::dsp_start();
+    hostsim::run_vector();
+    const double *s = hostsim::signal_output(src, 0);
+    for (long id : {2, 3}) {
+        EXPECT_EQ(vecs_seen[id].first, s) << id;
+        EXPECT_NE(vecs_seen[id].second, s) << id;
+    }
+    EXPECT_EQ(hostsim::signal_output(b, 0)[3], 6.0);
+    EXPECT_EQ(hostsim::signal_output(c, 0)[3], 6.0);
+    EXPECT_EQ(s[3], 5.0);
+    // one reader: its own copy, which its output shares
+    EXPECT_EQ(vecs_seen[5].first, vecs_seen[5].second);
+    EXPECT_NE(vecs_seen[5].first, hostsim::signal_output(one, 0));
+    EXPECT_EQ(hostsim::signal_output(d, 0)[3], 8.0);
+
+    double *feed = hostsim::signal_input(b, 0);
+    for (int n = 0; n < 4; ++n) feed[n] = 100;
+    hostsim::run_vector();
+    EXPECT_NE(vecs_seen[2].first, s);
+    EXPECT_EQ(hostsim::signal_output(b, 0)[3], 106.0);
+    EXPECT_EQ(hostsim::signal_output(c, 0)[3], 6.0);
+    // a second connection: the sum of both
+    hostsim::connect_signal(one, 0, c, 0);
+    hostsim::run_vector();
+    EXPECT_EQ(hostsim::signal_output(c, 0)[3], 13.0);
+    EXPECT_EQ(s[3], 5.0);
 }
 
 TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)

@@ -22,11 +22,11 @@ struct capture_probe : tbcapture {
     }
     static int in_channels(const tbcapture *c)
     {
-        return int(c->*&capture_probe::nins);
+        return int((c->*&capture_probe::set).nins);
     }
     static float draw_interval(const tbcapture *c)
     {
-        return c->*&capture_probe::drawintv;
+        return (c->*&capture_probe::set).drawintv;
     }
 };
 

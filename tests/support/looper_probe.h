@@ -15,19 +15,17 @@ namespace tbtest {
 struct looper_probe : tblooper {
     static double play_pos(const tblooper *l) { return l->ObservedPos(); }
     static float play_dir(const tblooper *l) { return l->ObservedDir(); }
-    static float zone_len(const tblooper *l) { return l->*&looper_probe::zonelen; }
-    static int zone_min(const tblooper *l) { return l->*&looper_probe::zonemin; }
-    static int zone_max(const tblooper *l) { return l->*&looper_probe::zonemax; }
-    static int zone_block(const tblooper *l) { return l->*&looper_probe::zoneblk; }
-    static const float *fade_table(const tblooper *l)
-    {
-        return l->*&looper_probe::fadetab;
-    }
+    // the message side's plan
+    static const LooperSig &plan(const tblooper *l) { return l->*&looper_probe::main_plan; }
+    static float zone_len(const tblooper *l) { return plan(l).zonelen; }
+    static int zone_min(const tblooper *l) { return plan(l).zonemin; }
+    static int zone_max(const tblooper *l) { return plan(l).zonemax; }
+    static int zone_block(const tblooper *l) { return plan(l).zoneblk; }
+    static const float *fade_table(const tblooper *l) { return plan(l).fadetab; }
     // The engine (eng_*) the signal routine runs.
     static int engine_of(const tblooper *l)
     {
-        return l->ObservedPlaying() ? l->*&looper_probe::engine
-                                    : int(eng_off);
+        return l->ObservedPlaying() ? plan(l).engine : int(eng_off);
     }
 };
 
