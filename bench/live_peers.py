@@ -341,8 +341,9 @@ class Monitor:
 
     def __init__(self, args, env):
         runner = os.path.join(args.build, 'bin', 'tonbank-run')
-        self.proc = subprocess.Popen([runner, '--live', '--quiet', '--progress', '--name',
-                                      'monitor', '-'], stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen(['taskset', '-c', str(args.core), runner, '--live',
+                                      '--quiet', '--progress', '--name', 'monitor', '-'],
+                                     stdin=subprocess.PIPE,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                      text=True, env=env)
         self.reports = []  # (xruns, load)
@@ -367,10 +368,12 @@ class Monitor:
             return len(self.reports) - 1
 
     def window(self, seconds, log):
-        """(xruns, the program's own, highest load) over the next reports
-        covering seconds; the program's own are those the server's log
-        (file `log`) puts on a client other than the monitor that was still
-        running at the deadline."""
+        """Xruns over the next reports covering seconds: (all the server
+        counted, the program's own, the timer's, highest DSP load).  The
+        server's log (file `log`) tells them apart: the program's own are
+        those where a client other than the monitor was still running its
+        callback at the deadline; the timer's, those where the server's own
+        timer woke too late to start the cycle in time (the machine's)."""
         a = self.next()
         start = os.path.getsize(log)
         b = a
@@ -381,7 +384,8 @@ class Monitor:
             text = f.read().decode(errors='replace')
         own = sum(1 for c in re.findall(r'client = (\S+) was not finished, state = Running',
                                         text) if c != 'monitor')
-        return (self.reports[b][0] - self.reports[a][0], own,
+        timer = len(re.findall(r'TimedDriver::Process XRun', text))
+        return (self.reports[b][0] - self.reports[a][0], own, timer,
                 max(r[1] for r in self.reports[a + 1:b + 1]))
 
     def stop(self):
@@ -389,12 +393,13 @@ class Monitor:
         self.proc.wait()
 
 
-def monitor(args, env, seconds):
+def idle(args, env, seconds):
+    """(xruns, the timer's, highest load) of the server with the monitor alone."""
     m = Monitor(args, env)
     try:
         m.next()
-        xruns, _, load = m.window(seconds, args.jack_log)
-        return xruns, load
+        xruns, _, timer, load = m.window(seconds, args.jack_log)
+        return xruns, timer, load
     finally:
         m.stop()
 
@@ -419,8 +424,26 @@ def flood(prog, kind, n, rate, stop):
     return k
 
 
-def trial(args, env, prog, kind, n, rate):
-    """(passed, xruns, load) of N voices."""
+class Trial:
+    """What one trial of N voices found."""
+
+    def __init__(self, xruns=-1, own=0, timer=0, load=0.0, why=''):
+        self.xruns, self.own, self.timer, self.load, self.why = xruns, own, timer, load, why
+
+    def ok(self, args):
+        if self.why:
+            return False
+        return (self.own if args.own else self.xruns) == 0
+
+    def text(self):
+        if self.xruns < 0:
+            return self.why
+        return '%d xruns (%d its own, %d the timer\'s), DSP load up to %.1f%% %s' % (
+            self.xruns, self.own, self.timer, self.load, self.why)
+
+
+def trial(args, env, prog, kind, n, rate, seconds):
+    """A Trial of N voices over seconds."""
     mon = Monitor(args, env)
     try:
         mon.next()
@@ -428,18 +451,18 @@ def trial(args, env, prog, kind, n, rate):
     except Exception as e:  # a program that cannot start N voices fails
         prog.stop()
         mon.stop()
-        return False, -1, 0.0, str(e)[:200]
+        return Trial(why=str(e)[:200])
     time.sleep(1.0)
     stop = threading.Event()
     t = None
     if rate:
         t = threading.Thread(target=flood, args=(prog, kind, n, rate, stop), daemon=True)
         t.start()
-    own = 0
+    r = Trial()
     try:
-        xruns, own, load = mon.window(args.trial, args.jack_log)
+        r.xruns, r.own, r.timer, r.load = mon.window(seconds, args.jack_log)
     except RuntimeError:
-        xruns, load = -1, 0.0
+        r.why = 'no report from the monitor'
     finally:
         stop.set()
         if t:
@@ -447,57 +470,86 @@ def trial(args, env, prog, kind, n, rate):
         alive = prog.proc is not None and prog.proc.poll() is None
         prog.stop()
         mon.stop()
-    if xruns < 0:
-        return False, xruns, load, 'no report from the monitor'
-    if not alive:
-        return False, xruns, load, 'the program stopped'
-    if args.own:
-        return own == 0, xruns, load, '(%d its own)' % own
-    return xruns == 0, xruns, load, ''
+    if not r.why and not alive:
+        r.why = 'the program stopped'
+    return r
 
 
-def passes(args, env, prog, kind, n, rate, log, fewer=None):
-    """fewer: (voices, DSP load) of a smaller count that passed: a count
-    whose load is below that is no longer played (an overloaded client the
-    server stopped running) and fails."""
-    for attempt in range(args.attempts):
-        ok, xruns, load, why = trial(args, env, prog, kind, n, rate)
-        if ok and fewer and load < fewer[1]:
-            ok, why = False, '(the DSP load fell: the server no longer runs it)'
-        log('  %s %s flood %d: %d voices: %s (%d xruns, DSP load up to %.1f%%) %s' %
-            (prog.name, kind, rate, n, 'ok' if ok else 'FAIL', xruns, load, why))
+def passes(args, env, prog, kind, n, rate, log, seconds, fewer=None, attempts=None):
+    """Whether N voices pass a trial of seconds, tried up to --attempts
+    times while it has xruns, and the DSP load.  fewer: (voices, DSP load)
+    of a smaller count that passed: a count whose load is below that is no
+    longer played (an overloaded client the server stopped running) and
+    fails."""
+    load = 0.0
+    for attempt in range(attempts or args.attempts):
+        r = trial(args, env, prog, kind, n, rate, seconds)
+        load = r.load
+        ok = r.ok(args)
+        if ok and fewer and fewer[0] < n and r.load < fewer[1] * 0.9:
+            ok, r.why = False, '(the DSP load fell: the server no longer runs it)'
+        log('  %s %s flood %d: %d voices, %g s: %s (%s)' %
+            (prog.name, kind, rate, n, seconds, 'ok' if ok else 'FAIL', r.text()))
+        args.trials.append({'program': prog.name, 'kind': kind, 'flood': rate, 'voices': n,
+                            'seconds': seconds, 'ok': ok, 'xruns': r.xruns, 'own': r.own,
+                            'timer': r.timer, 'load': r.load, 'why': r.why})
         if ok:
             return True, load
-        if xruns < 0 or (why and not why.startswith('(')) or 'load fell' in why:
+        if r.why:  # it did not start, stopped, or is no longer run
             return False, load
     return False, load
 
 
 def search(args, env, prog, kind, rate, log):
-    """The most voices that pass, and the DSP load there."""
+    """The most voices that pass, the DSP load there, and whether the
+    search stopped at --most.  With --coarse S the bisection runs trials of
+    S seconds and the count found is then confirmed with trials of --trial
+    seconds, stepping down by a 16th until one passes (at most --steps
+    times: the last is reported as it went)."""
+    coarse = args.coarse or args.trial
     best, best_load = 0, 0.0
     n = args.start
     fail = None
     while n <= args.most:
-        ok, load = passes(args, env, prog, kind, n, rate, log,
+        ok, load = passes(args, env, prog, kind, n, rate, log, coarse,
                           (best, best_load) if best else None)
         if not ok:
             fail = n
             break
         best, best_load = n, load
         n *= 2
-    if fail is None:
-        return best, best_load, True
+    capped = fail is None
     lo, hi = best, fail
-    while hi - lo > max(1, lo // 16):
+    while not capped and hi - lo > max(1, lo // 16):
         mid = (lo + hi) // 2
-        ok, load = passes(args, env, prog, kind, mid, rate, log,
+        ok, load = passes(args, env, prog, kind, mid, rate, log, coarse,
                           (lo, best_load) if lo else None)
         if ok:
             lo, best_load = mid, load
         else:
             hi = mid
-    return lo, best_load, False
+    if lo == 0 and not capped:
+        # fewer than --start: halve down
+        n = args.start // 2
+        while n >= 1:
+            ok, load = passes(args, env, prog, kind, n, rate, log, coarse)
+            if ok:
+                lo, best_load = n, load
+                break
+            n //= 2
+    confirmed = None
+    if args.coarse and args.coarse < args.trial and lo > 0:
+        step = max(1, lo // 16)
+        for _ in range(args.steps + 1):
+            ok, load = passes(args, env, prog, kind, lo, rate, log, args.trial,
+                              attempts=args.confirm_attempts)
+            confirmed = args.trials[-1]
+            if ok:
+                best_load = load
+                break
+            if _ < args.steps:
+                lo -= step
+    return lo, best_load, capped, confirmed
 
 
 def main():
@@ -512,6 +564,16 @@ def main():
     ap.add_argument('--most', type=int, default=16384)
     ap.add_argument('--attempts', type=int, default=2,
                     help='trials of N before it fails (each with xruns)')
+    ap.add_argument('--coarse', type=float, default=0,
+                    help='seconds per trial of the bisection, whose result is then '
+                    'confirmed with trials of --trial seconds')
+    ap.add_argument('--confirm-attempts', type=int, default=0,
+                    help='trials of N in the confirmation (default: --attempts)')
+    ap.add_argument('--steps', type=int, default=8,
+                    help='steps down by a 16th when the confirming trials fail')
+    ap.add_argument('--idle', type=int, default=1,
+                    help='trials of the monitor alone before the searches: the '
+                    "machine's own xruns")
     ap.add_argument('--own', action='store_true',
                     help="count only the program's own xruns: those where the "
                     "server found its callback still running at the deadline "
@@ -536,47 +598,57 @@ def main():
                               '-d', 'dummy', '-r', str(SR), '-p', str(PERIOD)],
                              stdout=jack_log, stderr=subprocess.STDOUT, env=env)
     results = []
+    args.trials = []
 
     def log(text):
         print(text, flush=True)
 
     try:
         time.sleep(2)
-        xruns, load = monitor(args, env, args.trial)
-        log('the machine alone: %d xruns in %g s (DSP load up to %.1f%%)' %
-            (xruns, args.trial, load))
-        results.append({'program': 'none', 'xruns': xruns, 'load': load})
+        if jackd.poll() is not None:
+            sys.exit('jackd did not start (is a server named %s running?): see %s' %
+                     (args.server, args.jack_log))
+        for i in range(args.idle):
+            xruns, timer, load = idle(args, env, args.trial)
+            log('the machine alone: %d xruns (%d the timer\'s) in %g s (DSP load up to '
+                '%.1f%%)' % (xruns, timer, args.trial, load))
+            results.append({'program': 'none', 'xruns': xruns, 'timer': timer,
+                            'seconds': args.trial, 'load': load})
         for kind in args.kinds.split(','):
             for rate in [int(r) for r in args.floods.split(',')]:
                 for name in progs:
                     prog = PROGRAMS[name](args, work, env)
-                    n, load, capped = search(args, env, prog, kind, rate, log)
+                    n, load, capped, confirmed = search(args, env, prog, kind, rate, log)
                     log('%s %s flood %d: %s%d voices (DSP load %.1f%%)' %
                         (name, kind, rate, '>= ' if capped else '', n, load))
                     results.append({'program': name, 'what': prog.what[kind], 'kind': kind,
                                     'flood': rate, 'voices': n, 'capped': capped,
-                                    'load': load})
+                                    'load': load, 'confirmed': confirmed})
     finally:
         jackd.terminate()
         jackd.wait()
     print()
-    print('| case | flood (msg/s) | program | what | voices at 0 xruns | tb/x |')
-    print('|---|---|---|---|---|---|')
+    print('| case | flood (msg/s) | program | what | voices at 0 xruns | DSP load | tb/x | '
+          'a trial of %g s there |' % args.trial)
+    print('|---|---|---|---|---|---|---|---|')
     for r in results:
         if r['program'] == 'none':
             continue
         tb = [q['voices'] for q in results if q.get('kind') == r['kind'] and
               q.get('flood') == r['flood'] and q['program'] == 'tonbank']
         ratio = '%.2f' % (tb[0] / r['voices']) if tb and r['voices'] else '-'
-        print('| %s | %d | %s | %s | %s%d | %s |' %
+        c = r.get('confirmed')
+        there = ('%d xruns (%d its own, %d the timer\'s)' % (c['xruns'], c['own'], c['timer'])
+                 if c else '-')
+        print('| %s | %d | %s | %s | %s%d | %.0f%% | %s | %s |' %
               (r['kind'], r['flood'], r['program'], r['what'],
-               '>= ' if r['capped'] else '', r['voices'],
-               '-' if r['program'] == 'tonbank' else ratio))
+               '>= ' if r['capped'] else '', r['voices'], r['load'],
+               '-' if r['program'] == 'tonbank' else ratio, there))
     if args.json:
         with open(args.json, 'w') as f:
-            json.dump({'trial': args.trial, 'core': args.core, 'own': args.own,
-                       'attempts': args.attempts, 'results': results}, f,
-                      indent=1)
+            json.dump({'trial': args.trial, 'coarse': args.coarse, 'core': args.core,
+                       'own': args.own, 'attempts': args.attempts, 'results': results,
+                       'trials': args.trials}, f, indent=1)
     shutil.rmtree(work, ignore_errors=True)
 
 

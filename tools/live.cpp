@@ -95,10 +95,7 @@ public:
     ~JackLive() override
     {
         if (client_) {
-            if (active_) {
-                hostsim::audio_driver(false);
-                jack_deactivate(client_);
-            }
+            deactivate();
             jack_client_close(client_);
         }
     }
@@ -146,8 +143,14 @@ public:
     {
         if (!active_) return;
         hostsim::audio_driver(false);
+        // libjack may cancel the process thread wherever it is: first let
+        // the callback under way finish its vectors and run no more, so that
+        // no vector is left half run (the host would wait for its end for
+        // ever when objects are freed).
+        hold();
         if (!gone()) jack_deactivate(client_);
         active_ = false;
+        release();
     }
 
     void *register_port(const std::string &name, bool output,
@@ -287,10 +290,11 @@ private:
         {
             Fill &f = *static_cast<Fill *>(arg);
             const int vs = f.plan->vs;
+            if (f.first)
+                for (const LivePlan::Inlet &in : f.plan->constants)
+                    in.source->fill(in.in, vs, f.samplerate);
             for (const LivePlan::Inlet &in : f.plan->inlets) {
-                if (in.constant && !f.first)
-                    in.source->position += vs;
-                else if (in.source)
+                if (in.source)
                     in.source->fill(in.in, vs, f.samplerate);
                 else
                     std::fill(in.in, in.in + vs, 0.0);
@@ -304,6 +308,32 @@ private:
             f.first = false;
         }
     };
+
+    // The sum of the outlets into an output port's vector: in double, in
+    // the order they were named, rounded once to the port's float.  Four
+    // outlets at a time (the same sums as one after the other), the next
+    // four fetched meanwhile: with hundreds of voices, each outlet was
+    // written before the others ran and is no longer near.
+    static void mix(float *out, double *__restrict acc,
+                    const std::vector<const double *> &outlets, int vs)
+    {
+        const size_t n = outlets.size();
+        const double *const *s = outlets.data();
+        std::fill(acc, acc + vs, 0.0);
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            for (size_t j = k + 4; j < n && j < k + 8; ++j)
+                for (int i = 0; i < vs; i += 8) __builtin_prefetch(s[j] + i);
+            const double *__restrict a = s[k], *__restrict b = s[k + 1],
+                                     *__restrict c = s[k + 2], *__restrict d = s[k + 3];
+            for (int i = 0; i < vs; ++i) acc[i] = (((acc[i] + a[i]) + b[i]) + c[i]) + d[i];
+        }
+        for (; k < n; ++k) {
+            const double *__restrict a = s[k];
+            for (int i = 0; i < vs; ++i) acc[i] += a[i];
+        }
+        for (int i = 0; i < vs; ++i) out[i] = static_cast<float>(acc[i]);
+    }
 
     void process(int n)
     {
@@ -345,14 +375,11 @@ private:
                     if (!hostsim::audio_drive(&Fill::run, &fill)) break;
                     drove = true;
                     fresh_ = false;
-                    for (const LivePlan::Out &o : plan->outs) {
-                        float *buf = static_cast<float *>(
-                            jack_port_get_buffer(static_cast<jack_port_t *>(o.port), frames)) +
-                            off;
-                        for (const double *s : o.outlets)
-                            for (int i = 0; i < vs; ++i)
-                                buf[i] += static_cast<float>(s[i]);
-                    }
+                    for (const LivePlan::Out &o : plan->outs)
+                        mix(static_cast<float *>(jack_port_get_buffer(
+                                static_cast<jack_port_t *>(o.port), frames)) +
+                                off,
+                            plan->mix.data(), o.outlets, vs);
                     for (const LivePlan::Tap &t : plan->taps)
                         t.ring->push(t.outlets.data(), vs);
                 }

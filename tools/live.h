@@ -44,14 +44,11 @@ private:
 // What one callback does, made by the main thread and never changed once
 // published.  Ports are the client's jack_port_t handles.
 struct LivePlan {
-    // A signal inlet fed by a source (may be null) plus input ports.  A
-    // constant alone stays in the inlet's feed, which only the callback
-    // writes: it is written at the plan's first vector only.
+    // A signal inlet fed by a source (may be null) plus input ports.
     struct Inlet {
         double *in = nullptr;
         SignalSource *source = nullptr;  // the callback moves its position
         std::vector<void *> ports;
-        bool constant = false;           // a constant source, no ports
     };
     // An output port and the signal outlets that play into it (summed).
     struct Out {
@@ -64,7 +61,14 @@ struct LivePlan {
     };
     bool chain = false;  // a signal chain runs
     int vs = 64;         // its vector size: the period is a multiple
-    std::vector<Inlet> inlets;
+    // The callback's own: a vector of vs where an output port's outlets are
+    // summed.
+    mutable std::vector<double> mix;
+    std::vector<Inlet> inlets;  // filled at every vector
+    // Inlets fed by a constant alone: it stays in the inlet's feed, which
+    // only the callback writes, so they are written at the plan's first
+    // vector only.
+    std::vector<Inlet> constants;
     std::vector<Out> outs;
     std::vector<Tap> taps;
     std::vector<void *> outputs;  // every output port: silence first

@@ -269,10 +269,11 @@ int main(int argc, char **argv)
     // The objects whose signal outlets the scripts read (dump, tap), known
     // beforehand when every script is a regular file or the demo: only
     // their outlets count as read.  A script from standard input or a pipe
-    // is not read ahead, and then every outlet counts as read.
+    // is not read ahead, and neither are the lines OSC brings to a live run:
+    // then every outlet counts as read.
     {
         tbrun::Session::Reads reads;
-        bool known = true;
+        bool known = run_options.osc.empty();
         if (scripts.empty()) {
             std::istringstream demo(tbrun::demo_script);
             tbrun::Session::scan_reads(demo, reads);

@@ -336,12 +336,19 @@ void Session::scan_reads(std::istream &in, Reads &reads)
     int64_t line_no = 0;
     std::string fault;
     while (next_script_line(in, line, line_no, fault)) {
-        if (!fault.empty() || !split_words(line, words, reason) || words.size() < 2 || words[0].quoted ||
-            (words[0].text != "dump" && words[0].text != "tap"))
+        if (!fault.empty() || !split_words(line, words, reason) || words.size() < 2 || words[0].quoted)
+            continue;
+        // dump and tap read outlets, and so does jack out, which plays one
+        // into a port of the live client
+        size_t at = 1;
+        if (words[0].text == "jack" && words.size() >= 3 && !words[1].quoted &&
+            words[1].text == "out")
+            at = 2;
+        else if (words[0].text != "dump" && words[0].text != "tap")
             continue;
         // ID, ID:N or ID:N-M; anything else read loosely: every outlet of
         // the ID
-        const OutletText ref = split_outlet_ref(words[1].text);
+        const OutletText ref = split_outlet_ref(words[at].text);
         std::set<int> &outs = reads[ref.id];
         if (!ref.indexed) {
             outs.insert(0);

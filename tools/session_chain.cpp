@@ -103,32 +103,31 @@ void Session::run_vectors(int64_t count, int64_t frames, int64_t before)
     // The inlets fed by sources, looked up once: nothing a run does between
     // its vectors (delivering queued output) changes the chain or the
     // sources.
-    std::vector<std::pair<double *, SignalSource *>> feeds;
+    // The feeds are filled on the audio thread right before each vector,
+    // where the objects read them.  A constant stays in its feed vector,
+    // which only the runner writes: it is written at the first vector only.
+    using Feeds = std::vector<std::pair<double *, SignalSource *>>;
+    Feeds feeds, constants;
     if (chain_running_)
         for (auto &s : sources_)
             if (double *in = hostsim::signal_input(s.first.first, s.first.second))
-                feeds.emplace_back(in, &s.second);
-    // The feeds are filled on the audio thread right before each vector,
-    // where the objects read them.  A constant stays in its feed vector,
-    // which only the runner writes: it is written at the first vector.
+                (s.second.kind == SignalSource::constant ? constants : feeds)
+                    .emplace_back(in, &s.second);
     struct Fill {
-        std::vector<std::pair<double *, SignalSource *>> *feeds;
+        Feeds *feeds, *constants;
         int n;
         double sr;
         bool first;
         static void run(void *p)
         {
             Fill &f = *static_cast<Fill *>(p);
-            for (auto &fd : *f.feeds) {
-                if (f.first || fd.second->kind != SignalSource::constant)
-                    fd.second->fill(fd.first, f.n, f.sr);
-                else
-                    fd.second->position += f.n;
-            }
+            if (f.first)
+                for (auto &fd : *f.constants) fd.second->fill(fd.first, f.n, f.sr);
+            for (auto &fd : *f.feeds) fd.second->fill(fd.first, f.n, f.sr);
             f.first = false;
         }
     };
-    Fill fill{&feeds, chain_vectorsize_, chain_samplerate_, true};
+    Fill fill{&feeds, &constants, chain_vectorsize_, chain_samplerate_, true};
     const double sr = current_samplerate();
     const int vs = current_vectorsize();
     Progress progress(options_, static_cast<double>(frames) / sr);
@@ -144,8 +143,9 @@ void Session::run_vectors(int64_t count, int64_t frames, int64_t before)
         if (chain_running_) {
             const long most =
                 static_cast<long>(taps_.empty() ? std::min(count - v, batch) : 1);
-            ran = feeds.empty() ? hostsim::run_vectors(most, nullptr, nullptr)
-                                : hostsim::run_vectors(most, &Fill::run, &fill);
+            ran = feeds.empty() && (constants.empty() || !fill.first)
+                      ? hostsim::run_vectors(most, nullptr, nullptr)
+                      : hostsim::run_vectors(most, &Fill::run, &fill);
             for (Tap &t : taps_) take_vector(t, 0);
         } else {
             hostsim::advance_time(vectorsize_ * 1000.0 / samplerate_);

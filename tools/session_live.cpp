@@ -149,9 +149,14 @@ void Session::live_publish()
         for (const LiveState::PortUse &u : L.ins)
             for (const Port &p : u.ends)
                 if (LivePlan::Inlet *in = inlet(p)) in->ports.push_back(u.port);
+        std::vector<LivePlan::Inlet> every;
         for (LivePlan::Inlet &in : plan->inlets)
-            in.constant = in.source && in.source->kind == SignalSource::constant &&
-                          in.ports.empty();
+            (in.source && in.source->kind == SignalSource::constant && in.ports.empty()
+                 ? plan->constants
+                 : every)
+                .push_back(std::move(in));
+        plan->inlets = std::move(every);
+        plan->mix.assign(static_cast<size_t>(std::max(plan->vs, 0)), 0.0);
         for (const LiveState::PortUse &u : L.outs) {
             LivePlan::Out o;
             o.port = u.port;

@@ -16,6 +16,39 @@ bool IsMarker(const atom &a)
 
 typedef TablePtrMap<int, const symbol *, 32> NameOrder;
 
+// An accessor of a value of type T called on self with v: a setter reads
+// v, a getter writes it.  Always true, so that a setter's call can end the
+// test of its argument.
+template <class T>
+bool Access(obrix_methfun f, obrix_base_single *self, T &v)
+{
+    obrix_fncast<bool (*)(obrix_base_single *, T &)>(f)(self, v);
+    return true;
+}
+
+// A setter of type T called with v.
+template <class T>
+bool SetWith(obrix_methfun f, obrix_base_single *self, T v)
+{
+    return Access(f, self, v);
+}
+
+// What a getter of type T gives, from v.
+template <class T>
+T Got(obrix_methfun f, obrix_base_single *self, T v)
+{
+    Access(f, self, v);
+    return v;
+}
+
+// The list made the one atom set(v).
+template <class T>
+void PutOne(obrix_single::AtomList &l, T v, void (*set)(atom &, T))
+{
+    l(1, nullptr);
+    set(l[0], v);
+}
+
 // Orders the attribute names of the inlet-0 set of a table by the index of
 // their first item (the setter's when there is one).
 void CollectAttribs(const obrix_base_single::ItemCont *c, NameOrder &names)
@@ -89,33 +122,23 @@ bool obrix_base_single::SetAttrib(const symbol *tag, AttrItem *a, int argc,
     bool fits = false;
     switch (a->argtp) {
     case arg_float:
-        if (argc == 1 && CanbeFloat(argv[0])) {
-            float v = GetAFloat(argv[0]);
-            fits = true;
-            obrix_fncast<methfun_f>(a->fun)(this, v);
-        }
+        fits = argc == 1 && CanbeFloat(argv[0]) &&
+               SetWith<float>(a->fun, this, GetAFloat(argv[0]));
         break;
     case arg_int:
-        if (argc == 1 && CanbeInt(argv[0])) {
-            int v = GetAInt(argv[0]);
-            fits = true;
-            obrix_fncast<methfun_i>(a->fun)(this, v);
-        }
+        fits = argc == 1 && CanbeInt(argv[0]) &&
+               SetWith<int>(a->fun, this, GetAInt(argv[0]));
         break;
     case arg_bool:
-        if (argc == 1 && CanbeBool(argv[0])) {
-            bool v = GetABool(argv[0]);
-            fits = true;
-            obrix_fncast<methfun_b>(a->fun)(this, v);
-        }
+        fits = argc == 1 && CanbeBool(argv[0]) &&
+               SetWith<bool>(a->fun, this, GetABool(argv[0]));
         break;
     case arg_symbol:
         if (argc == 1 && IsSymbol(argv[0])) {
             atom at;
             GetParamSym(at, GetSymbol(argv[0]), thisCanvas());
             const symbol *v = GetSymbol(at);
-            fits = true;
-            obrix_fncast<obrix_methfun_S>(a->fun)(this, v);
+            fits = Access(a->fun, this, v);
         }
         break;
     case arg_atomlist: {
@@ -129,8 +152,7 @@ bool obrix_base_single::SetAttrib(const symbol *tag, AttrItem *a, int argc,
                 l[i] = argv[i];
         }
         AtomList *lp = &l;
-        fits = true;
-        obrix_fncast<methfun_L>(a->fun)(this, lp);
+        fits = Access(a->fun, this, lp);
         break;
     }
     default:
@@ -156,37 +178,18 @@ bool obrix_base_single::GetAttrib(const symbol *, AttrItem *a,
     // accessors take the object itself; reading does not change it
     obrix_base_single *self = const_cast<obrix_base_single *>(this);
     switch (a->argtp) {
-    case arg_float: {
-        float v = 0;
-        obrix_fncast<methfun_f>(a->fun)(self, v);
-        l(1, nullptr);
-        SetFloat(l[0], v);
-        break;
-    }
-    case arg_int: {
-        int v = 0;
-        obrix_fncast<methfun_i>(a->fun)(self, v);
-        l(1, nullptr);
-        SetInt(l[0], v);
-        break;
-    }
-    case arg_bool: {
-        bool v = false;
-        obrix_fncast<methfun_b>(a->fun)(self, v);
-        l(1, nullptr);
-        SetBool(l[0], v);
-        break;
-    }
+    case arg_float: PutOne(l, Got<float>(a->fun, self, 0), SetFloat); break;
+    case arg_int: PutOne(l, Got<int>(a->fun, self, 0), SetInt); break;
+    case arg_bool: PutOne(l, Got<bool>(a->fun, self, false), SetBool); break;
     case arg_symbol: {
-        const symbol *v = sym__;
-        obrix_fncast<obrix_methfun_S>(a->fun)(self, v);
+        const symbol *v = Got<const symbol *>(a->fun, self, sym__);
         l(1, nullptr);
         SetSymbol(l[0], v ? v : sym__);
         break;
     }
     case arg_atomlist: {
         AtomList *lp = &l;
-        obrix_fncast<methfun_L>(a->fun)(self, lp);
+        Access(a->fun, self, lp);
         break;
     }
     default:
