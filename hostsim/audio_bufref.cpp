@@ -100,9 +100,8 @@ t_max_err buffer_ref_notify(t_buffer_ref *x, t_symbol *, t_symbol *, void *,
 float *buffer_locksamples(t_buffer_obj *b)
 {
     if (!b) return nullptr;
-    t_buffer *r = claim(b);
-    if (r && __atomic_load_n(&r->b_valid, __ATOMIC_ACQUIRE) != 0 && r->b_samples)
-        return r->b_samples;
+    if (claim(b) && b->valid.load(std::memory_order_acquire) != 0)
+        if (float *s = b->samples.load(std::memory_order_relaxed)) return s;
     release(b);
     return nullptr;
 }

@@ -75,7 +75,7 @@ void destroy_binding(t_symbol *s)
         ObjectInfo *info = record_info(x);
         if (info && info->is_buffer) {
             t_buffer *b = reinterpret_cast<t_buffer *>(x);
-            __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
+            store_valid(b, 0);
             wait_unused(b, true);
         }
         destroy_record(x);
@@ -89,7 +89,7 @@ void destroy_binding(t_symbol *s)
 void swap_samples(t_buffer *b, float *mem, int frames, int channels,
                   bool valid)
 {
-    __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
+    store_valid(b, 0);
     wait_unused(b, false);
     float *old = b->b_samples;
     b->b_samples = mem;
@@ -98,7 +98,7 @@ void swap_samples(t_buffer *b, float *mem, int frames, int channels,
     b->b_size = long(size_t(frames) * size_t(channels));
     delete[] old;
     bufobj_sync(b);
-    if (valid) __atomic_store_n(&b->b_valid, 1, __ATOMIC_SEQ_CST);
+    if (valid) store_valid(b, 1);
     notify_modified(b);
 }
 
@@ -238,8 +238,7 @@ t_buffer *buffer_resize(const std::string &name, int frames, int channels)
     if (!mem) return nullptr;
     /* a resize leaves the valid flag as it was; the old content is copied
      * once no perform routine uses it, since a recorder may be writing it */
-    const bool valid = __atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST) != 0;
-    __atomic_store_n(&b->b_valid, 0, __ATOMIC_SEQ_CST);
+    const bool valid = store_valid(b, 0) != 0;
     wait_unused(b, false);
     const int keepf = std::min(frames, int(b->b_frames));
     const int keepc = std::min(channels, int(b->b_nchans));
@@ -260,8 +259,7 @@ void buffer_set_valid(const std::string &name, bool valid)
     t_buffer *b = find_buffer(name);
     if (!b) return;
     const long v = valid ? 1L : 0L;
-    if (__atomic_exchange_n(&b->b_valid, v, __ATOMIC_SEQ_CST) != v)
-        notify_modified(b);
+    if (store_valid(b, v) != v) notify_modified(b);
 }
 
 long buffer_dirty_count(const std::string &name)

@@ -181,6 +181,7 @@ void bufobj_sync(t_buffer *b)
     auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
     _buffer_obj *o = info ? info->bufobj.load(std::memory_order_relaxed) : nullptr;
     if (!o || o->buf.load(std::memory_order_relaxed) != b) return;
+    o->samples.store(b->b_samples, std::memory_order_relaxed);
     o->frames.store(b->b_frames, std::memory_order_relaxed);
     o->channels.store(b->b_nchans, std::memory_order_relaxed);
     o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
@@ -197,6 +198,9 @@ void bufobj_bind(t_symbol *s, t_object *x)
         o->frames.store(b->b_frames, std::memory_order_relaxed);
         o->channels.store(b->b_nchans, std::memory_order_relaxed);
         o->samplerate.store(double(b->b_sr), std::memory_order_relaxed);
+        o->samples.store(b->b_samples, std::memory_order_relaxed);
+        o->valid.store(__atomic_load_n(&b->b_valid, __ATOMIC_SEQ_CST),
+                       std::memory_order_relaxed);
         o->dirty.store(0);
         o->buf.store(b, std::memory_order_seq_cst);
     }
@@ -218,7 +222,19 @@ void bufobj_unbind(t_object *x)
         o->frames.store(0, std::memory_order_relaxed);
         o->channels.store(0, std::memory_order_relaxed);
         o->samplerate.store(0.0, std::memory_order_relaxed);
+        o->samples.store(nullptr, std::memory_order_relaxed);
+        o->valid.store(0, std::memory_order_relaxed);
     }
+}
+
+long store_valid(t_buffer *b, long v)
+{
+    auto *info = static_cast<ObjectInfo *>(b->b_obj.o_inlet);
+    _buffer_obj *o = info ? info->bufobj.load(std::memory_order_relaxed) : nullptr;
+    const long was = __atomic_exchange_n(&b->b_valid, v, __ATOMIC_SEQ_CST);
+    if (o && o->buf.load(std::memory_order_relaxed) == b)
+        o->valid.store(v, std::memory_order_seq_cst);
+    return was;
 }
 
 /* The owners of the name's references, each once, in the order their

@@ -101,13 +101,18 @@ struct ObjectInfo;
  * before it is then seen, and a claim counted after it reads what the host
  * changed before. */
 enum { claim_slots = 64 };
-/* What a claim reads (the record, its shape) shares one cache line, apart
- * from the counts that claims write and from what notices change. */
+/* What a claim reads (the record, its samples, valid flag and shape)
+ * shares one cache line, apart from the counts that claims write and from
+ * what notices change.  samples and valid are copies of the published
+ * record's b_samples and b_valid (the host writes both together), so that
+ * a claim reads nothing else. */
 struct alignas(64) _buffer_obj {
     t_symbol *name = nullptr;
     std::atomic<t_buffer *> buf{nullptr};
     std::atomic<t_atom_long> frames{0}, channels{0};
     std::atomic<double> samplerate{0.0};
+    std::atomic<float *> samples{nullptr};
+    std::atomic<long> valid{0};
     alignas(64) std::atomic<long> claims{0};
     std::atomic<long> slot_claims[claim_slots] = {};
     /* a "buffer_modified" notification is queued (buffer_setdirty), and

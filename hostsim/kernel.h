@@ -246,9 +246,12 @@ void bufobj_bind(t_symbol *s, t_object *x);
 void bufobj_unbind(t_object *x);
 /* Waits until no claim on o is held (not on the audio thread). */
 void wait_claims(_buffer_obj *o);
-/* The copies of b's frames, channels and rate in its name's record (while
- * no claim can be held). */
+/* The copies of b's samples, frames, channels and rate in its name's record
+ * (while no claim can be held). */
 void bufobj_sync(t_buffer *b);
+/* b_valid of b set to v, and its copy in the name's record that publishes
+ * b; the value before. */
+long store_valid(t_buffer *b, long v);
 /* Notifies every owner of a reference to o, on the main thread. */
 void notify_refs(_buffer_obj *o, t_symbol *msg, void *data);
 /* Delivers the queued "buffer_modified" notifications (main thread). */
