@@ -489,15 +489,17 @@ def trial(args, env, prog, kind, n, rate, seconds):
 def passes(args, env, prog, kind, n, rate, log, seconds, fewer=None, attempts=None):
     """Whether N voices pass a trial of seconds, tried up to --attempts
     times while it has xruns, and the DSP load.  fewer: (voices, DSP load)
-    of a smaller count that passed: a count whose load is below that is no
-    longer played (an overloaded client the server stopped running) and
-    fails."""
+    of a smaller count that passed: a count whose load is below half that
+    is no longer played (an overloaded client the server stopped running)
+    and fails."""
     load = 0.0
     for attempt in range(attempts or args.attempts):
         r = trial(args, env, prog, kind, n, rate, seconds)
         load = r.load
         ok = r.ok(args)
-        if ok and fewer and fewer[0] < n and r.load < fewer[1] * 0.9:
+        # half: the highest load of a trial is spiky, and a client the
+        # server no longer runs shows a few per cent
+        if ok and fewer and fewer[0] < n and r.load < fewer[1] * 0.5:
             ok, r.why = False, '(the DSP load fell: the server no longer runs it)'
         log('  %s %s flood %d: %d voices, %g s: %s (%s)' %
             (prog.name, kind, rate, n, seconds, 'ok' if ok else 'FAIL', r.text()))
