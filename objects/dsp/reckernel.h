@@ -125,6 +125,23 @@ inline void rec_gated(float *data, int chns, int R, int m,
     }
 }
 
+// The frames the next vector records when it goes on from o (up to n of
+// them, before hi), asked of the caches now: their lines come in while
+// other work runs, so that the next vector's stores do not wait for them.
+// Changes nothing in memory.
+inline void ahead(const float *data, int chns, int o, int hi, int n)
+{
+    int m = hi - o;
+    if (m > n) m = n;
+    if (m <= 0) return;
+    const char *p = reinterpret_cast<const char *>(
+        data + static_cast<ptrdiff_t>(o) * chns);
+    const char *const e = reinterpret_cast<const char *>(
+        data + static_cast<ptrdiff_t>(o + m) * chns);
+    for (; p < e; p += 64) __builtin_prefetch(p, 1, 3);
+    __builtin_prefetch(e - 1, 1, 3);
+}
+
 }  // namespace detail
 
 template <int C, int I, int MIX, bool SIG, bool APPEND>
@@ -191,6 +208,8 @@ void record(RecBlock &b)
         }
         b.pos = o;
         b.marked = true;
+        if constexpr (MIX != mix_bad)
+            detail::ahead(data, chns, o >= hi && b.loop ? lo : o, hi, b.n);
     }
 
     if (n > 0 && po) {
