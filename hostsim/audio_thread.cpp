@@ -164,7 +164,11 @@ void gather(ObjSig *os, int m, long vs)
     const double *__restrict feed = os->feeds[size_t(m)];
     const auto &srcs = os->sources[size_t(m)];
     if (srcs.empty()) {
-        std::memcpy(in, feed, size_t(vs) * sizeof(double));
+        // a short vector copies faster than the call of memcpy
+        if (vs <= 8)
+            for (long i = 0; i < vs; ++i) in[i] = feed[i];
+        else
+            std::memcpy(in, feed, size_t(vs) * sizeof(double));
         return;
     }
     const double *__restrict s0 = srcs[0];

@@ -151,6 +151,8 @@ public:
     // ([audio-thread]; tests and benchmarks call it directly after a vector
     // took the plan).
     void RunEngine(Engine e, int n, t_sample *const *in, t_sample *const *out);
+    // The same, inline in the signal routine (tblooper_engines.cpp only).
+    inline void Run(Engine e, int n, t_sample *const *in, t_sample *const *out);
 
     // The fade tables of every crossfade shape (dsp/fade.h), made at the
     // first call, which the class set-up makes; read-only afterwards.

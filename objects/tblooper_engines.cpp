@@ -334,6 +334,21 @@ void tblooper::engine_crossfade(const LooperSig &p, obrix_transport &t,
 // ---------------------------------------------------------------------------
 // Signal routine (audio thread).
 
+// RunEngine's body, inlined into the signal routine.
+inline void tblooper::Run(Engine e, int n, t_sample *const *in,
+                          t_sample *const *out)
+{
+    LoopBlock b;
+    static_cast<Block &>(b) = VoiceBlock(audio_plan.set.nouts);
+    b.n = n;
+    b.in = in;
+    b.out = out;
+    b.scratch = zoneout;
+    b.bang = false;
+    e(audio_plan, tr, b);
+    if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
+}
+
 void tblooper::CbSignal() OBRIX_NONBLOCKING
 {
     const int n = VectorSize();
@@ -344,7 +359,7 @@ void tblooper::CbSignal() OBRIX_NONBLOCKING
         silence(n, nouts, out);
         if (audio_plan.posout) ZeroSamples(out[nouts], n);
     } else {
-        RunEngine(EngineOf(tr.run ? audio_plan.engine : int(eng_off)), n, in, out);
+        Run(EngineOf(tr.run ? audio_plan.engine : int(eng_off)), n, in, out);
     }
     SigEnd();
 }
@@ -363,13 +378,5 @@ tblooper::Engine tblooper::EngineOf(int e)
 void tblooper::RunEngine(Engine e, int n, t_sample *const *in,
                          t_sample *const *out)
 {
-    LoopBlock b;
-    static_cast<Block &>(b) = VoiceBlock(audio_plan.set.nouts);
-    b.n = n;
-    b.in = in;
-    b.out = out;
-    b.scratch = zoneout;
-    b.bang = false;
-    e(audio_plan, tr, b);
-    if (b.bang) ToOutBang(tbdesc::looper_out::loop_bang(portch));
+    Run(e, n, in, out);
 }

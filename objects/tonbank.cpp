@@ -209,32 +209,16 @@ t_max_err tonbank::CbNotify(const symbol *s, const symbol *msg, void *sender,
     return r;
 }
 
-bool tonbank::SigBegin()
+// The claim through the reference, when the record names no object or its
+// object holds no samples now: the routine's copy then keeps the object.
+bool tonbank::SigClaimRef()
 {
-    bool fresh;
-    const void *p = handoff.Take(&tr, fresh);
-    if (!p) return false;   // not yet made (the object is being built)
-    if (fresh) std::memcpy(static_cast<void *>(sig_), p, sigsize_);
     SigBase &s = *sig_;
-    // The object the record names, claimed directly; without one, or when
-    // it holds no samples now, through the reference, whose object the
-    // routine's copy then keeps.  (The shape is compared from the claim's
-    // own values, which the compiler keeps in registers, rather than from
-    // the view just stored.)
-    buffer::Claim c;
-    if (buffer::ClaimObject(s.bufobj, c)) {
-        view = c;
-        if (c.data == s.bufdata && c.frames == s.bufframes &&
-            c.chans == s.bufchans)
-            return true;
-    } else {
-        if (!buffer::ClaimSamples(s.bufref, view)) return false;
-        s.bufobj = static_cast<t_buffer_obj *>(view.held);
-        if (view.data == s.bufdata && view.frames == s.bufframes &&
-            view.chans == s.bufchans)
-            return true;
-    }
-    SigChanged();
+    if (!buffer::ClaimSamples(s.bufref, view)) return false;
+    s.bufobj = static_cast<t_buffer_obj *>(view.held);
+    if (view.data != s.bufdata || view.frames != s.bufframes ||
+        view.chans != s.bufchans)
+        SigChanged();
     return true;
 }
 
@@ -254,12 +238,6 @@ void tonbank::SigChanged()
         askchans = view.chans;
         ToQueueCall(0);
     }
-}
-
-void tonbank::SigEnd()
-{
-    buffer::Release(view);
-    handoff.Done(&tr);
 }
 
 void tonbank::PlanArrScale(const SigBase &p, int n, const t_sample *src,

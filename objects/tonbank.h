@@ -28,6 +28,7 @@
 #include "describe/glue.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class tonbank : public obrix_dsp_single {
@@ -190,8 +191,28 @@ public:
     // vector (view).  False (nothing claimed) when the object must be
     // silent.  SigEnd releases the claim and publishes the signal
     // routine's state; it is called after every SigBegin.
-    bool SigBegin();
-    void SigEnd();
+    // (Inline: the routine's fixed cost per vector.)
+    bool SigBegin() {
+        bool fresh;
+        const void *p = handoff.Take(&tr, fresh);
+        if (!p) return false;   // not yet made (the object is being built)
+        if (fresh) std::memcpy(static_cast<void *>(sig_), p, sigsize_);
+        const SigBase &s = *sig_;
+        // The object the record names, claimed directly.  (The shape is
+        // compared from the claim's own values, which the compiler keeps in
+        // registers, rather than from the view just stored.)
+        buffer::Claim c;
+        if (!buffer::ClaimObject(s.bufobj, c)) return SigClaimRef();
+        view = c;
+        if (c.data != s.bufdata || c.frames != s.bufframes ||
+            c.chans != s.bufchans)
+            SigChanged();
+        return true;
+    }
+    void SigEnd() {
+        buffer::Release(view);
+        handoff.Done(&tr);
+    }
     // Output positions from frames with the scale of the plan p (any
     // thread).
     static float PlanScale(const SigBase &p, float smp) {
@@ -284,6 +305,7 @@ private:
 
     // [audio-thread]
     void SigChanged();   // SigBegin found the buffer changed under the record
+    bool SigClaimRef();  // SigBegin's claim through the reference
     const void *askdata = nullptr;   // the buffer shape last reported
     int askframes = -1, askchans = -1;
 };

@@ -189,16 +189,7 @@ bool obrix_single::buffer::ClaimSamples(t_buffer_ref *r, Claim &c)
     c.held = nullptr;
     c.data = nullptr;
     c.frames = c.chans = 0;
-    if (!r) return false;
-    t_buffer_obj *o = buffer_ref_getobject(r);
-    if (!o) return false;
-    float *d = buffer_locksamples(o);
-    if (!d) return false;
-    c.held = o;
-    c.data = d;
-    c.frames = int(buffer_getframecount(o));
-    c.chans = int(buffer_getchannelcount(o));
-    return true;
+    return r && ClaimObject(buffer_ref_getobject(r), c);
 }
 
 void obrix_single::buffer::Dirty(bool)

@@ -64,10 +64,11 @@ public:
         float *data;
         int frames, chans;
     };
-    // [any-thread], meant for [audio-thread]: claims the buffer~ the reference refers to
-    // for one vector, so that the host does not free or replace its
-    // samples meanwhile; false (nothing held, c cleared) when there is no
-    // valid buffer~.  Every successful claim is given back with Release.
+    // [any-thread], meant for [audio-thread]: claims the buffer~ the
+    // reference refers to for one vector, so that the host does not free or
+    // replace its samples meanwhile; false (nothing held, c cleared) when
+    // there is no valid buffer~.  Every successful claim is given back with
+    // Release.
     static bool ClaimSamples(t_buffer_ref *ref, Claim &c);
     // The same for the buffer~ object a reference gave before (Object()),
     // without asking the reference again: false (nothing held, c left

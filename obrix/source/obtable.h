@@ -13,8 +13,8 @@
  * whole table is cleared.
  *
  * Tables are filled [main-thread] (class set-up, object creation) and
- * read from the thread that holds the owning object's lock;
- * they are not safe for concurrent writers.
+ * read from the thread that holds the owning object's lock; they are not
+ * safe for concurrent writers.
  */
 #ifndef OBRIX_SOURCE_OBTABLE_H
 #define OBRIX_SOURCE_OBTABLE_H

@@ -6,8 +6,8 @@
  * (Make*); this record owns what was made and releases it.  The type
  * codes are obrix_single's io_* (obatom.h).
  *
- * Declared, made and released [main-thread] (global region held); read by the host entries and the output with the object's lock
- * held.
+ * Declared, made and released [main-thread] (global region held); read
+ * by the host entries and the output with the object's lock held.
  */
 #ifndef OBRIX_SOURCE_OBXLET_H
 #define OBRIX_SOURCE_OBXLET_H
