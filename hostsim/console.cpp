@@ -56,18 +56,16 @@ void object_post(t_object *x, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vformat(fmt, ap);
+    console_line(false, vformat(fmt, ap), x);
     va_end(ap);
-    console_line(false, std::move(text), x);
 }
 
 void object_error(t_object *x, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vformat(fmt, ap);
+    console_line(true, vformat(fmt, ap), x);
     va_end(ap);
-    console_line(true, std::move(text), x);
 }
 
 }  // extern "C"

@@ -256,10 +256,13 @@ void tbcapture::CbSignal() OBRIX_NONBLOCKING
         SigEnd();
         return;
     }
+    // The shape from the record, which the claim found equal to the view
+    // (or was set to it): the view's two counts were just stored one by
+    // one, and reading them as one word would wait for those stores.
     RecBlock b;
     b.data = view.data;
-    b.chans = view.chans;
-    b.frames = view.frames;
+    b.chans = audio_plan.bufchans;
+    b.frames = audio_plan.bufframes;
     b.n = n;
     b.in = InSig();
     b.out = OutSig();

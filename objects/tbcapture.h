@@ -92,11 +92,14 @@ public:
 
     // One vector of the recorder: the buffer claimed, the vectors, and
     // what the caller owes after it (a "dirty" for the buffer, a bang).
+    // (in and out apart: the signal routine takes them from two words the
+    // host entry has just stored one by one, which a load of both at once
+    // would have to wait for.)
     struct RecBlock {
         float *data;
         int chans, frames;
-        int n;
         t_sample *const *in;
+        int n;
         t_sample *const *out;
         bool dirty, bang;
     };
