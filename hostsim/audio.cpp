@@ -164,7 +164,8 @@ void plan(Chain *c, ObjSig *os)
         const auto &src = os->sources[k];
         if (src.empty() && !os->in_shared[k]) {
             os->inptr[k] = os->feeds[k];
-        } else if (src.size() == 1 && !os->in_shared[k] && !os->feed_used[k]) {
+        } else if (src.size() == 1 && !os->in_shared[k] &&
+                   !os->feed_used[k].load(std::memory_order_relaxed)) {
             // nothing to add and nothing writes it: the source as it is
             os->inptr[k] = const_cast<double *>(src[0]);
         } else {
@@ -589,7 +590,8 @@ void dsp_start()
         for (int i = 0; i < os->nin; ++i, p += vs) os->feeds.push_back(p);
         os->sources.resize(size_t(os->nin));
         os->in_shared.assign(size_t(os->nin), false);
-        os->feed_used.assign(size_t(os->nin), false);
+        os->feed_used.reset(new std::atomic<bool>[size_t(os->nin)]());
+        os->gathered.reserve(size_t(os->nin));
         os->inptr = os->ins;
         c->index[x] = os.get();
         c->objs.push_back(std::move(os));
@@ -649,14 +651,17 @@ double *signal_input(t_object *x, int inlet)
     ObjSig *os = chained(x);
     if (!os || inlet < 0 || size_t(inlet) >= os->in_first.size()) return nullptr;
     const size_t first = size_t(os->in_first[size_t(inlet)]);
-    // the feed may hold samples from now on: added to the sources
+    // the feed may hold samples from now on: added to the sources from the
+    // next vector on, planned at its top on the audio thread, since a
+    // vector may be under way (an outside driver, a free-running chain)
     bool fresh = false;
     for (int ch = 0; ch < os->in_chans[size_t(inlet)]; ++ch)
-        if (!os->feed_used[first + size_t(ch)]) {
-            os->feed_used[first + size_t(ch)] = true;
+        if (!os->feed_used[first + size_t(ch)].exchange(true, std::memory_order_relaxed))
             fresh = true;
-        }
-    if (fresh) plan(A().running, os);
+    if (fresh) {
+        os->replan.store(true, std::memory_order_release);
+        A().running->replan.store(true, std::memory_order_release);
+    }
     return os->feeds[first];
 }
 
@@ -709,4 +714,17 @@ void set_disabled(t_object *x, bool disabled)
     reinterpret_cast<t_pxobject *>(x)->z_disabled = disabled ? 1 : 0;
 }
 
+}  // namespace hostsim
+
+namespace hostsim {
+namespace audio {
+
+void take_replans(Chain *c)
+{
+    if (!c->replan.exchange(false, std::memory_order_acquire)) return;
+    for (auto &os : c->objs)
+        if (os->replan.exchange(false, std::memory_order_acquire)) plan(c, os.get());
+}
+
+}  // namespace audio
 }  // namespace hostsim

@@ -74,13 +74,17 @@ struct ObjSig {
     std::vector<bool> in_shared;      /* per input vector: memory of an output */
     /* per input vector: its feed was handed out (signal_input), so it may
      * hold samples; an input whose feed never was is the sum of its
-     * sources alone */
-    std::vector<bool> feed_used;
+     * sources alone.  Set by the main thread, read by plan wherever it
+     * runs. */
+    std::unique_ptr<std::atomic<bool>[]> feed_used;
+    /* a feed was handed out since plan last ran: the audio thread plans
+     * the object again at the top of the next vector (Chain::replan) */
+    std::atomic<bool> replan{false};
     std::vector<std::vector<const double *>> sources;   /* per input vector */
     /* input vectors made before the object's first perform routine runs:
      * the feed plus every source (see plan); an input of one source, no
      * feed and no output in its memory is that source's vector itself */
-    std::vector<int> gathered;
+    std::vector<int> gathered;        /* room for every input: plan allocates nothing */
     std::vector<size_t> perf_at;      /* its entries in Chain::perfs */
 };
 
@@ -109,6 +113,8 @@ struct Chain {
     size_t dead = 0;   /* entries of objects that left */
     uint64_t vectors = 0;
     double ms = 0;   /* one vector's duration in milliseconds */
+    /* some object's replan is set (signal_input; taken by process) */
+    std::atomic<bool> replan{false};
 };
 
 /* The free-running audio thread of audio_start. */
@@ -161,6 +167,9 @@ struct Audio {
 
 Audio &A();
 
+/* Plans again, on the audio thread at the top of a vector, the inputs of
+ * the objects whose replan signal_input set (allocates nothing). */
+void take_replans(Chain *c);
 /* Runs one vector's perform routines (process) on the calling thread,
  * marked as the audio thread meanwhile (run_marked). */
 void process(Chain *c);

@@ -185,6 +185,7 @@ void process(Chain *c)
 {
     if (!c) return;
     ++c->vectors;
+    if (c->replan.load(std::memory_order_relaxed)) take_replans(c);
     const long vs = long(c->vs);
     const size_t bytes = size_t(vs) * sizeof(double);
     for (const Perf &p : c->perfs) {

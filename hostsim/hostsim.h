@@ -287,7 +287,8 @@ MAXAUDIO_EXPORT void dsp_stop();
 MAXAUDIO_EXPORT bool dsp_running();
 
 /* External feed of signal inlet m of x: the vector the caller fills before a
- * run (vector size doubles).  It is added to what connections carry.  Valid
+ * run (vector size doubles).  It is added to what connections carry, from
+ * the next vector on (one under way on another thread is left as it is).  Valid
  * while the chain is running (until dsp_stop, the next dsp_start or reset);
  * zeros unless written; null when x is not in the running chain. */
 MAXAUDIO_EXPORT double *signal_input(t_object *x, int inlet);

@@ -116,13 +116,20 @@ bool dispatch(t_object *x, ObjectInfo *info, t_symbol *s, short argc,
 
 /* The deliveries in progress on this thread, innermost last: their depth
  * stops message loops, and proxy_getinlet reads the inlet of the innermost
- * one to its object (messages on other threads do not change it). */
+ * one to its object (messages on other threads do not change it).  Plain
+ * data with nothing to destroy when the thread ends: MinGW destroys a
+ * thread-local object after its storage is gone. */
 namespace {
 struct Delivery {
     const t_object *x;
     int inlet;
 };
-thread_local std::vector<Delivery> t_deliveries;
+constexpr size_t max_depth = 256;   /* deeper is a loop */
+struct Deliveries {
+    Delivery at[max_depth + 1];
+    size_t n;
+};
+thread_local Deliveries t_deliveries = {};
 }
 
 bool atoms_fit(const char *what, size_t n)
@@ -137,8 +144,8 @@ bool atoms_fit(const char *what, size_t n)
 
 int current_inlet(const t_object *x)
 {
-    for (size_t i = t_deliveries.size(); i-- > 0;)
-        if (t_deliveries[i].x == x) return t_deliveries[i].inlet;
+    for (size_t i = t_deliveries.n; i-- > 0;)
+        if (t_deliveries.at[i].x == x) return t_deliveries.at[i].inlet;
     return 0;
 }
 
@@ -146,7 +153,7 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
 {
     ObjectInfo *info = record_info(x);
     if (!info || !s || !info->ci) return;
-    if (t_deliveries.size() > 256) {
+    if (t_deliveries.n > max_depth) {
         /* a message loop through connections: stop it instead of
          * overflowing the stack */
         console_line(true, "stack overflow: message loop stopped");
@@ -158,8 +165,8 @@ void deliver(t_object *x, int inlet, t_symbol *s, short argc, t_atom *argv)
     if (number < 0) return;   /* no such inlet */
     if (inlet > 0) via = info->places[size_t(inlet) - 1].in;
     struct Frame {
-        Frame(t_object *x, int inlet) { t_deliveries.push_back({x, inlet}); }
-        ~Frame() { t_deliveries.pop_back(); }
+        Frame(t_object *x, int inlet) { t_deliveries.at[t_deliveries.n++] = {x, inlet}; }
+        ~Frame() { --t_deliveries.n; }
     } frame(x, number);
 
     bool handled;

@@ -16,9 +16,17 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
     return TRUE;
 }
 #else
+// The host looks the export up by this name, with C linkage.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmain"
+#endif
 extern "C" __attribute__((visibility("default"))) int main()
 {
     tonbank_load();
     return 0;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #endif

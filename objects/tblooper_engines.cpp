@@ -334,7 +334,11 @@ void tblooper::engine_crossfade(const LooperSig &p, obrix_transport &t,
 // ---------------------------------------------------------------------------
 // Signal routine (audio thread).
 
-// RunEngine's body, inlined into the signal routine.
+// RunEngine's body, inlined into the signal routine (which the compiler
+// would otherwise not do for a function called twice).
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
 inline void tblooper::Run(Engine e, int n, t_sample *const *in,
                           t_sample *const *out)
 {

@@ -387,8 +387,11 @@ private:
                 mismatched_.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        // the scheduler's turn in a period without a vector
-        if (!held && !drove) hostsim::audio_turn();
+        // The scheduler's turn in a period without a vector.  Held too: a
+        // job is handed over only by the main thread, which then waits for
+        // it and changes nothing meanwhile; skipping it would leave the
+        // main thread waiting for a turn that never comes.
+        if (!drove) hostsim::audio_turn();
         frames_.fetch_add(n, std::memory_order_release);
         callbacks_.fetch_add(1, std::memory_order_relaxed);
         const double took = now_us() - t0;

@@ -125,6 +125,25 @@ inline void rec_gated(float *data, int chns, int R, int m,
     }
 }
 
+// The frames the next vector records when it goes on from o (up to n of
+// them, before hi), asked of the caches now: their lines come in while
+// other work runs, so that the next vector's stores do not wait for them.
+// Changes nothing in memory.  (The instruction is written out: the
+// compiler drops __builtin_prefetch in a loop of nothing else.)
+inline void ahead(const float *data, int chns, int o, int hi, int n)
+{
+    int m = hi - o;
+    if (m > n) m = n;
+    if (m <= 0) return;
+    const char *const p = reinterpret_cast<const char *>(
+        data + static_cast<ptrdiff_t>(o) * chns);
+    const ptrdiff_t bytes =
+        static_cast<ptrdiff_t>(m) * chns * static_cast<ptrdiff_t>(sizeof(float));
+    for (ptrdiff_t k = 0; k < bytes; k += 64)
+        __asm__ volatile("prefetcht0 %0" : : "m"(p[k]));
+    __asm__ volatile("prefetcht0 %0" : : "m"(p[bytes - 1]));
+}
+
 }  // namespace detail
 
 template <int C, int I, int MIX, bool SIG, bool APPEND>
@@ -191,6 +210,8 @@ void record(RecBlock &b)
         }
         b.pos = o;
         b.marked = true;
+        if constexpr (MIX != mix_bad)
+            detail::ahead(data, chns, o >= hi && b.loop ? lo : o, hi, b.n);
     }
 
     if (n > 0 && po) {

@@ -22,11 +22,15 @@ struct Held {
     t_object *who = nullptr;   // a console line: the object it is about
 };
 
-// What every entry touches, apart from what it holds back: plain data, so
-// that reaching it takes no initialisation check on the thread.
+// What every entry touches: plain data, so that reaching it takes no
+// initialisation check on the thread, and nothing to destroy when the
+// thread ends (a thread-local object with a destructor is destroyed after
+// its storage is gone by some toolchains' thread-exit order: MinGW's).
 struct ThreadState {
     int depth;    // object locks held by this thread
-    bool held;    // t_held may hold something
+    // what is held back, in the order made; made by the first output held
+    // and deleted once all of it is sent, so that no thread ends with it
+    std::vector<Held> *held;
     // the objects whose locks are held, innermost last (beyond the table
     // the innermost in it stands for the rest)
     static constexpr int kept = 16;
@@ -35,12 +39,11 @@ struct ThreadState {
 };
 
 OBRIX_THREAD_LOCAL ThreadState t_state = {};
-OBRIX_THREAD_LOCAL std::vector<Held> t_held;   // in the order made
 
 std::vector<Held> &hold()
 {
-    t_state.held = true;
-    return t_held;
+    if (!t_state.held) t_state.held = new std::vector<Held>;
+    return *t_state.held;
 }
 
 }  // namespace
@@ -100,10 +103,9 @@ void Send()
     // What a receiver sends in turn is held again by its own lock and sent
     // when it leaves it, inside this loop: depth first, as outlets go.
     if (!t_state.held || t_state.depth != 0) return;
-    std::vector<Held> &held = t_held;
-    while (!held.empty() && t_state.depth == 0) {
+    while (t_state.held && !t_state.held->empty() && t_state.depth == 0) {
         std::vector<Held> batch;
-        batch.swap(held);
+        batch.swap(*t_state.held);
         for (Held &h : batch) {
             switch (h.kind) {
             case k_bang: h.target.fns->bang(h.target.self, h.outlet); break;
@@ -120,7 +122,11 @@ void Send()
             }
         }
     }
-    t_state.held = !held.empty();
+    // A receiver's own Send inside the loop may have deleted it already.
+    if (t_state.held && t_state.held->empty() && t_state.depth == 0) {
+        delete t_state.held;
+        t_state.held = nullptr;
+    }
 }
 
 }  // namespace obrix_defer

@@ -3,6 +3,7 @@
 #include "hosttest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -463,6 +464,44 @@ TEST_F(Signal, AnInputOfAFannedOutSourceReadsItWithoutACopy)
     hostsim::run_vector();
     EXPECT_EQ(hostsim::signal_output(c, 0)[3], 13.0);
     EXPECT_EQ(s[3], 5.0);
+}
+
+// A feed handed out while an outside driver runs the chain (a live run
+// taking a new source) changes how the reader's input is made; that
+// change waits for the top of a vector, never lands in one under way.
+using SignalConcurrency = Signal;
+
+TEST_F(SignalConcurrency, AFeedHandedOutWhileADriverRunsTheChainIsAddedFromAVectorsTop)
+{
+    hostsim::set_vector_sharing(hostsim::VectorSharing::straight);
+    t_object *src = sig(1, 0, 1, 5);
+    std::vector<t_object *> readers;
+    for (long id = 2; id < 34; ++id) {
+        readers.push_back(sig(id, 1, 1, 1));
+        hostsim::connect_signal(src, 0, readers.back(), 0);
+    }
+    hostsim::set_audio_params(44100, 4);
+    hostsim::dsp_start();
+    std::atomic<bool> stop{false};
+    std::atomic<long> vectors{0};
+    hostsim::audio_driver(true);
+    std::thread driver([&] {
+        while (!stop.load())
+            if (hostsim::audio_drive(nullptr, nullptr)) ++vectors;
+    });
+    while (vectors.load() < 2) std::this_thread::yield();
+    std::vector<double *> feeds;
+    for (t_object *r : readers) {
+        feeds.push_back(hostsim::signal_input(r, 0));
+        const long seen = vectors.load();
+        while (vectors.load() < seen + 2) std::this_thread::yield();
+    }
+    hostsim::audio_driver(false);
+    stop = true;
+    driver.join();
+    for (double *f : feeds) std::fill(f, f + 4, 100.0);
+    hostsim::run_vector();
+    for (t_object *r : readers) EXPECT_EQ(hostsim::signal_output(r, 0)[3], 106.0);
 }
 
 TEST_F(Signal, ObjectLeavingTheChainIsNotCalledAndFeedsSilence)
