@@ -67,10 +67,7 @@ void tbcapture::setup(obrix_class *c)
 
 tbcapture::tbcapture(int argc, const atom *argv)
 {
-    std::memset(static_cast<void *>(&set), 0, sizeof set);
-    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
-    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(set, main_plan, audio_plan);
     set.nins = 1;
     set.appmode = 1;
     set.mixmode = mix_none;

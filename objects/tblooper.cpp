@@ -52,10 +52,7 @@ tblooper::tblooper(int argc, const atom *argv)
     : zoneout(nullptr),
       vecblk(Blocksize())
 {
-    std::memset(static_cast<void *>(&set), 0, sizeof set);
-    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
-    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(set, main_plan, audio_plan);
     VoiceDefaults(1);
     main_plan.engine = eng_off;
     main_plan.posout = audio_plan.posout = 1;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -113,6 +114,15 @@ bool shortvector(const Plan &p, const obrix_transport &t, const Block &b,
     t_sample *out = b.out[0];
     const int n = b.n;
     using namespace tbdsp;
+    // The pass of the interpolator I, wrapping its taps at the range ends
+    // or clamping them; false when the range is shorter than its taps.
+    auto pass = [&](auto *tag, bool wrap) {
+        using I = std::remove_pointer_t<decltype(tag)>;
+        if (hi - lo < I::taps) return false;
+        bang = wrap ? shortpass<Rule, I, true>(rule, o, spd, pos, out, b.data, lo, hi, n)
+                    : shortpass<Rule, I, false>(rule, o, spd, pos, out, b.data, lo, hi, n);
+        return true;
+    };
     switch (p.shortk) {
     case tblooper::short_none_clamp:
         bang = shortpass<Rule, interp_none, false>(rule, o, spd, pos, out,
@@ -120,22 +130,12 @@ bool shortvector(const Plan &p, const obrix_transport &t, const Block &b,
         return true;
     case tblooper::short_linear_clamp:
     case tblooper::short_linear_wrap:
-        if (hi - lo < interp_linear::taps) return false;
-        bang = p.shortk == tblooper::short_linear_wrap
-                   ? shortpass<Rule, interp_linear, true>(rule, o, spd, pos,
-                                                          out, b.data, lo, hi, n)
-                   : shortpass<Rule, interp_linear, false>(rule, o, spd, pos,
-                                                           out, b.data, lo, hi, n);
-        return true;
+        return pass(static_cast<interp_linear *>(nullptr),
+                    p.shortk == tblooper::short_linear_wrap);
     case tblooper::short_cubic_clamp:
     case tblooper::short_cubic_wrap:
-        if (hi - lo < interp_cubic::taps) return false;
-        bang = p.shortk == tblooper::short_cubic_wrap
-                   ? shortpass<Rule, interp_cubic, true>(rule, o, spd, pos,
-                                                         out, b.data, lo, hi, n)
-                   : shortpass<Rule, interp_cubic, false>(rule, o, spd, pos,
-                                                          out, b.data, lo, hi, n);
-        return true;
+        return pass(static_cast<interp_cubic *>(nullptr),
+                    p.shortk == tblooper::short_cubic_wrap);
     default:
         return false;
     }

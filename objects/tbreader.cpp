@@ -8,10 +8,7 @@
 
 tbreader::tbreader(int argc, const atom *argv)
 {
-    std::memset(static_cast<void *>(&set), 0, sizeof set);
-    std::memset(static_cast<void *>(&main_plan), 0, sizeof main_plan);
-    std::memset(static_cast<void *>(&audio_plan), 0, sizeof audio_plan);
-    SigRecords(&set, &main_plan, &audio_plan, sizeof main_plan);
+    SigRecords(set, main_plan, audio_plan);
     VoiceDefaults(1);
     set.loopmode = reader_clamped;
 

@@ -252,6 +252,16 @@ protected:
     // settings, the message side's plan and the signal routine's copy.
     // The plans start zeroed; the unit factor follows the settings at once.
     void SigRecords(Settings *set, SigBase *msg, SigBase *sig, size_t size);
+    // The same for records of the derived class's own types, zeroed here
+    // first (plain data: the settings and the two plans).
+    template <class S, class P>
+    void SigRecords(S &set, P &msg, P &sig)
+    {
+        std::memset(static_cast<void *>(&set), 0, sizeof set);
+        std::memset(static_cast<void *>(&msg), 0, sizeof msg);
+        std::memset(static_cast<void *>(&sig), 0, sizeof sig);
+        SigRecords(&set, &msg, &sig, sizeof msg);
+    }
     // [main-thread] The message side's plan derived from the settings for
     // the buffer as the message side sees it (Bind, then DeriveMain).
     void Replan() {

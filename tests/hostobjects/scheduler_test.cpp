@@ -16,6 +16,23 @@ void fill(t_buffer *b, float v)
     for (long k = 0; k < b->b_frames * b->b_nchans; ++k) b->b_samples[k] = v;
 }
 
+// Buffers a (0.25 throughout) and b (0.75), and a looper on a.
+t_object *looper_on_a()
+{
+    fill(hostsim::buffer_create("a", 256, 1), 0.25f);
+    fill(hostsim::buffer_create("b", 256, 1), 0.75f);
+    return hostsim::new_object("tblooper~", tbtest::atoms("1 a"));
+}
+
+// The chain on at 44.1 kHz and 64 samples, x's speed 1.
+void play_at_speed_one(t_object *x)
+{
+    hostsim::set_audio_params(44100, 64);
+    hostsim::dsp_start();
+    double *speed = hostsim::signal_input(x, 0);
+    for (int k = 0; k < 64; ++k) speed[k] = 1;
+}
+
 enum Route { timer_thread, audio_between_vectors, audio_running, other_thread };
 
 struct Case {
@@ -38,15 +55,10 @@ TEST_F(SchedulerObjects, SetOffTheMainThreadRebindsOnTheMainThread)
         hostsim::reset();
         hostsim::set_scheduler(c.route == timer_thread ? hostsim::SchedulerMode::thread
                                                        : hostsim::SchedulerMode::audio);
-        fill(hostsim::buffer_create("a", 256, 1), 0.25f);
-        fill(hostsim::buffer_create("b", 256, 1), 0.75f);
-        t_object *x = hostsim::new_object("tblooper~", tbtest::atoms("1 a"));
+        t_object *x = looper_on_a();
         ASSERT_NE(x, nullptr);
         tbtest::send_messages(x, "units 0; loop 1; start");
-        hostsim::set_audio_params(44100, 64);
-        hostsim::dsp_start();
-        double *speed = hostsim::signal_input(x, 0);
-        for (int k = 0; k < 64; ++k) speed[k] = 1;
+        play_at_speed_one(x);
         hostsim::run_vector();
         EXPECT_EQ(hostsim::signal_output(x, 0)[10], 0.25);
 
@@ -78,18 +90,13 @@ TEST_F(SchedulerObjects, SetOffTheMainThreadRebindsOnTheMainThread)
 // thread after it: the later one wins.
 TEST_F(SchedulerObjects, SetOnTheMainThreadWaitsBehindOneDeferredBeforeIt)
 {
-    fill(hostsim::buffer_create("a", 256, 1), 0.25f);
-    fill(hostsim::buffer_create("b", 256, 1), 0.75f);
-    t_object *x = hostsim::new_object("tblooper~", tbtest::atoms("1 a"));
+    t_object *x = looper_on_a();
     ASSERT_NE(x, nullptr);
     std::thread([&] { hostsim::send_any_thread(x, 0, gensym("set"), tbtest::atoms("b")); })
         .join();
     tbtest::send_messages(x, "set a; units 0; loop 1; start");
     hostsim::run_deferred();
-    hostsim::set_audio_params(44100, 64);
-    hostsim::dsp_start();
-    double *speed = hostsim::signal_input(x, 0);
-    for (int k = 0; k < 64; ++k) speed[k] = 1;
+    play_at_speed_one(x);
     hostsim::run_vector();
     EXPECT_EQ(hostsim::signal_output(x, 0)[10], 0.25);
     EXPECT_EQ(tbtest::console_texts(), std::vector<std::string>{});
@@ -107,15 +114,10 @@ using SchedulerConcurrency = tbtest::HostTest;
 
 TEST_F(SchedulerConcurrency, RebindsFromEveryThreadAtOnceAllHappenOnTheMainThread)
 {
-    fill(hostsim::buffer_create("a", 256, 1), 0.25f);
-    fill(hostsim::buffer_create("b", 256, 1), 0.75f);
-    t_object *x = hostsim::new_object("tblooper~", tbtest::atoms("1 a"));
+    t_object *x = looper_on_a();
     ASSERT_NE(x, nullptr);
     tbtest::send_messages(x, "units 0; loop 1; start");
-    hostsim::set_audio_params(44100, 64);
-    hostsim::dsp_start();
-    double *speed = hostsim::signal_input(x, 0);
-    for (int k = 0; k < 64; ++k) speed[k] = 1;
+    play_at_speed_one(x);
     ASSERT_TRUE(hostsim::audio_start());
     std::thread other([&] {
         for (int k = 0; k < 2000; ++k)
