@@ -139,9 +139,14 @@ inline void ahead(const float *data, int chns, int o, int hi, int n)
         data + static_cast<ptrdiff_t>(o) * chns);
     const ptrdiff_t bytes =
         static_cast<ptrdiff_t>(m) * chns * static_cast<ptrdiff_t>(sizeof(float));
+#if defined(__x86_64__) || defined(__i386__)
     for (ptrdiff_t k = 0; k < bytes; k += 64)
         __asm__ volatile("prefetcht0 %0" : : "m"(p[k]));
     __asm__ volatile("prefetcht0 %0" : : "m"(p[bytes - 1]));
+#else
+    for (ptrdiff_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k, 1, 3);
+    __builtin_prefetch(p + bytes - 1, 1, 3);
+#endif
 }
 
 }  // namespace detail
